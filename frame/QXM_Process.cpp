@@ -1,0 +1,106 @@
+#include "QXM_Process.h"
+
+#include "CommonHelpers.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QSettings>
+#include <QStringList>
+
+QXM_Process *languageTableInstance()
+{
+    static QXM_Process *instance = nullptr;
+    if (instance)
+        return instance;
+    instance = new QXM_Process;
+    QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    const uint index = ini.value(QStringLiteral("system/Languageindex"), 0).toUInt();
+    instance->setLanguage(uchar(index & 0xFF));
+    return instance;
+}
+
+QString QXM_Process::codeById(int id) const
+{
+    QReadLocker lock(&m_lock);
+    const auto it = m_table.constFind(quint32(id));
+    if (it == m_table.constEnd())
+        return QStringLiteral("not Code");
+    return it.value();
+}
+
+void QXM_Process::setLanguage(uchar index)
+{
+    {
+        QWriteLocker lock(&m_lock);
+        m_table.clear();
+    }
+    if (index == 0)
+        loadFile(QStringLiteral("LingualDir/Lingual_ZH"));
+    else if (index == 1)
+        loadFile(QStringLiteral("LingualDir/Lingual_English"));
+}
+
+void QXM_Process::loadFile(const QString &name)
+{
+    const QDomDocument doc = loadDomFromFile(appDirPath() + QLatin1Char('/') + name + QStringLiteral(".xml"));
+    const QDomElement root = doc.documentElement();
+    QHash<quint32, QString> table;
+    if (root.tagName() == QStringLiteral("语言模块")) {
+        // Every child node counts, comments included: a comment has no "ID" and lands on id 0
+        // with an empty text.
+        for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+            const QDomElement e = node.toElement();
+            const QString code = e.attribute(QStringLiteral("Code"));
+            bool ok = false;
+            quint32 id = e.attribute(QStringLiteral("ID")).toUInt(&ok, 10);
+            if (!ok)
+                id = 0;
+            table.insert(id, code);
+        }
+    }
+    QWriteLocker lock(&m_lock);
+    m_table = table;
+}
+
+QString QXM_Process::codeByRef(const QString &text, short *id) const
+{
+    if (text.isEmpty()) {
+        if (id)
+            *id = 0;
+        return QString();
+    }
+    if (text.startsWith(QLatin1Char('@'))) {
+        QString digits = text;
+        digits.remove(QLatin1Char('@'));
+        bool ok = false;
+        int n = digits.toInt(&ok, 10);
+        if (!ok)
+            n = 0;
+        if (id)
+            *id = short(n);
+        // codeById takes the read lock itself: a second read lock in one thread would deadlock
+        // against a waiting writer.
+        return codeById(n);
+    }
+    return text;
+}
+
+QString QXM_Process::fillPlaceholders(const QString &text, const QStringList &args)
+{
+    QString out;
+    int argIndex = 0;
+    int pos = 0;
+    while (pos < text.size()) {
+        const int at = text.indexOf(QStringLiteral("%s"), pos);
+        if (at < 0 || argIndex >= args.size()) {
+            out += text.midRef(pos);
+            break;
+        }
+        out += text.midRef(pos, at - pos);
+        out += args.at(argIndex++);
+        pos = at + 2;
+    }
+    return out;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+
+// The language object: holds the text table of the current language (0 Chinese, 1 English) and
+// answers lookups by text id. One instance for the whole run, reached through
+// languageTableInstance().
+class QXM_Process : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The text of `id`, or "not Code" when the table has none. Any thread may ask.
+    QString codeById(int id) const;
+    // Clears the table and loads the file of `index` (taken as one byte); other values leave it
+    // empty. Does not emit LanguageChange().
+    void setLanguage(uchar index);
+    // Resolves a data file's text reference: "" gives "" and id 0; "@<n>" gives the text of n and
+    // sets id to n; anything else is returned unchanged, id untouched.
+    QString codeByRef(const QString &text, short *id) const;
+
+    // Fills each "%s" of `text`, in order, with the next argument; a missing argument leaves the
+    // rest as written. Texts are never used as printf formats.
+    static QString fillPlaceholders(const QString &text, const QStringList &args);
+
+signals:
+    // Emitted by the global settings page after a language switch.
+    void LanguageChange();
+
+private:
+    QXM_Process() = default;
+    friend QXM_Process *languageTableInstance();
+    void loadFile(const QString &name);
+
+    mutable QReadWriteLock m_lock;
+    QHash<quint32, QString> m_table;
+};
+
+QXM_Process *languageTableInstance();
