@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// One top-level collection of a HID interface, as enumeration reports it. All collections of one
+// interface (one hidraw node) share its path and device id; each carries its own report lengths
+// with Windows semantics: per report kind, the longest report of the collection in bytes + 1 for
+// the report id byte, 0 when the collection has no report of that kind.
+struct HidInterfaceInfo
+{
+    QString path;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    quint16 releaseNumber = 0;
+    QString productString;
+    quint32 deviceId = 0; // never 0 for a usable interface; 0 means "ignore"
+    int interfaceNumber = -1;
+    quint16 usagePage = 0;
+    quint16 usage = 0;
+    int inputReportLength = 0;
+    int outputReportLength = 0;
+    int featureReportLength = 0;
+};
+
+// An open interface; what it holds belongs to the backend that opened it.
+class HidHandle
+{
+public:
+    virtual ~HidHandle() = default;
+};
+
+// The HID service the hub talks to: hidapi on hidraw on Linux, or the device simulator.
+// Every call may come from any thread; calls on one handle are serialised by the backend.
+// Buffers hold the report id in byte 0, as hidapi's do.
+class HidBackend
+{
+public:
+    virtual ~HidBackend() = default;
+
+    // Every interface, or those of one vendor and product id (0, 0 = all).
+    virtual QList<HidInterfaceInfo> enumerate(quint16 vendorId = 0, quint16 productId = 0) = 0;
+    // The interface at `path`, or null when it can't be opened.
+    virtual HidHandle *open(const QString &path) = 0;
+    virtual void close(HidHandle *handle) = 0;
+
+    // Fetches a feature report: data[0] names the report id on entry. Returns the bytes read
+    // (report id included) or -1.
+    virtual int getFeatureReport(HidHandle *handle, uchar *data, int length) = 0;
+    // Sends a feature report; returns the bytes sent or -1.
+    virtual int sendFeatureReport(HidHandle *handle, const uchar *data, int length) = 0;
+    // Writes an output report; returns the bytes written or -1.
+    virtual int write(HidHandle *handle, const uchar *data, int length) = 0;
+    // Reads one input report, waiting at most `ms` of the hub's clock (the backend scales it;
+    // 0 = don't wait). Returns the bytes read, 0 on time-out, -1 on error or when the device is gone.
+    virtual int readTimeout(HidHandle *handle, uchar *data, int length, int ms) = 0;
+
+    virtual QString productString(HidHandle *handle) = 0;
+    virtual quint16 releaseNumber(HidHandle *handle) = 0;
+    // Report lengths of the opened interface (Windows semantics, see HidInterfaceInfo); for an
+    // interface with several collections, the longest of each kind.
+    virtual int inputReportLength(HidHandle *handle) = 0;
+    virtual int outputReportLength(HidHandle *handle) = 0;
+    virtual int featureReportLength(HidHandle *handle) = 0;
+
+    // The device id of the interface at `path` (0 when it has none): the one rule that
+    // registration and arrival both use.
+    virtual quint32 deviceIdForPath(const QString &path) = 0;
+};
+
+// The backend picked at start-up (the Linux one unless the simulator was chosen).
+HidBackend *hidBackend();
+// Installs a backend (not owned); null restores the Linux backend.
+void setHidBackend(HidBackend *backend);
