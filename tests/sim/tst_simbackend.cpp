@@ -5,6 +5,7 @@
 #include "platform/HidBackend.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -263,6 +264,13 @@ void TstSimBackend::shippedDevicesFromTheCatalogue()
               " dataLength=\"520\" dataLength24g=\"20\"/>\n"
               "</YProduct>\n");
     xml.close();
+    // The cable keyboard starts from its product's factory images.
+    QVERIFY(QDir().mkpath(dir.filePath("Products/PRD1")));
+    QFile ini(dir.filePath("Products/PRD1/PRD1_data.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[KeyboradConfig]\nConfig=\"06,84,00,00,01,00,80,00,00,03,00,02,00,00,00,00,00,00,01,5c\"\n"
+              "[BaseColorMap]\ncoloMap=\"06,8a,00,00,01,00,00,02,ff,00,80\"\n");
+    ini.close();
 
     HidBackend *before = hidBackend();
     selectDeviceBackends(true, dir.path());
@@ -274,6 +282,9 @@ void TstSimBackend::shippedDevicesFromTheCatalogue()
     QCOMPARE(ids.size(), 3);
     QCOMPARE(sim->device(ids.at(0))->kind(), SimDeviceSpec::KbdCable);
     QCOMPARE(sim->device(ids.at(0))->modelCode(), hex("111111111111"));
+    QCOMPARE(sim->device(ids.at(0))->config().left(13), hex("00030002000000000000015c00"));
+    QCOMPARE(sim->device(ids.at(0))->base().left(4), hex("ff008000"));
+    QCOMPARE(sim->device(ids.at(0))->base().mid(504, 4), hex("00005aa5"));
     QCOMPARE(sim->device(ids.at(1))->kind(), SimDeviceSpec::KbdReceiver);
     QCOMPARE(sim->device(ids.at(1))->modelCode(), hex("222222222222"));
     QCOMPARE(sim->device(ids.at(2))->kind(), SimDeviceSpec::MouseCable);
