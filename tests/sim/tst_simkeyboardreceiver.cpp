@@ -289,6 +289,21 @@ void TstSimKeyboardReceiver::echoFaults()
     rig.write(p);
     QCOMPARE(rig.read(), p);
 
+    // An event ahead of an echo, and ahead of a link answer.
+    rig.dev->interleaveEvent(2, rig.dev->eventReport(3, 4));
+    const QByteArray chunk2 = packet(0x13, 0x04, 10, 2, 14, QByteArray(14, '\x01'));
+    rig.write(p);
+    rig.write(packet(0x13, 0x04, 10, 1, 14, QByteArray(14, '\x01')));
+    rig.write(chunk2);
+    QCOMPARE(rig.read(), p);
+    rig.read();
+    QCOMPARE(rig.read(), packet(0x13, 0x0a, 0, 0, 0, hex("0304")));
+    QCOMPARE(rig.read(), chunk2);
+    rig.dev->interleaveEvent(0);
+    rig.write(packet(0x13, 0x07, 0x01));
+    QCOMPARE(rig.read().mid(1, 1), hex("0a"));
+    QCOMPARE(rig.read().mid(1, 1), hex("07"));
+
     rig.dev->setEchoMismatch(1);
     rig.write(p);
     const QByteArray echo = rig.read();
