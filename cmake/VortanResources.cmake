@@ -18,7 +18,7 @@ function(vortan_render_resources target)
     get_target_property(rcc_exe Qt5::rcc IMPORTED_LOCATION)
     add_custom_command(
         OUTPUT "${qrc}" "${cpp}"
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
                 $<TARGET_FILE:vortan_svgrender> "${ARG_SOURCE_DIR}" "${out_dir}" "${ARG_PREFIX}" "${qrc}"
         COMMAND "${rcc_exe}" --name "${ARG_NAME}" --output "${cpp}" "${qrc}"
         DEPENDS vortan_svgrender ${deps}

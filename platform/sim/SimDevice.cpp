@@ -109,7 +109,7 @@ SimDevice::SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path)
     m_online = isReceiver() ? spec.online : true;
     m_modelCode = sized(spec.modelCode, 6);
 
-    // Defaults when the spec gives no image: a plausible configuration block (1000 Hz, Top Speed
+    // Defaults when the device spec (SimDeviceSpec) gives no image: a plausible configuration block (1000 Hz, Top Speed
     // off, never sleep), an extra tail and colour maps with recognisable patterns, so that a test
     // can tell the device's bytes from zeros and see that the host keeps them.
     if (spec.config.isEmpty()) {

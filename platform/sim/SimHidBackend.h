@@ -25,7 +25,7 @@
 // Paths: by default Windows-shaped ("\\?\hid#vid_VVVV&pid_PPPP&mi_02&col01#8&HHHHHHHH&0&0000#{...}")
 // with the device id in the fifth "&" field, so the hub's one path rule is exercised; or hidraw
 // style ("/dev/hidrawN"), whose id the simulator knows. Ids come from a counter (never 0, growing)
-// unless the spec fixes one. Time-outs follow the hub's clock (Clock::setScale): with scale 0 a
+// unless the SimDeviceSpec fixes one. Time-outs follow the hub's clock (Clock::setScale): with scale 0 a
 // timed read returns what is queued at once, else 0.
 // VORTAN_SIM_TRACE=<file> appends every report to that file: time in ms, device id, direction,
 // kind, bytes in hex, one report a line.
