@@ -88,8 +88,10 @@ void InstallBase::closeEvent(QCloseEvent *event)
 
 void InstallBase::reject()
 {
-    // Escape goes through the same door as the close button.
-    close();
+    // Escape would hide the dialog under the worker just the same.
+    if (m_busy)
+        return;
+    BasicWindow::reject();
 }
 
 void InstallBase::onCustomBtnClicked()
