@@ -49,7 +49,7 @@ QImage drawFrame(int frame)
     const double phase = double(frame) / kFrames;
 
     // Glow under the keyboard.
-    QRadialGradient glow(400, 330, 330);
+    QRadialGradient glow(400, 300, 280);
     QColor glowColour = waveColour(phase);
     glowColour.setAlpha(70);
     glow.setColorAt(0, glowColour);
