@@ -1,0 +1,144 @@
+#include "BasicWindow.h"
+
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/InstallBase/Resources/00069[256x256x8BPP].png")));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("*{font-family: Microsoft YaHei;}"));
+    updateEdgeZones();
+}
+
+void BasicWindow::onShowClose(bool)
+{
+    close();
+}
+
+void BasicWindow::onShowMin(bool)
+{
+    showMinimized();
+}
+
+void BasicWindow::updateEdgeZones()
+{
+    const int w = width();
+    const int h = height();
+    // Inclusive pixel ranges: each band 4 pixels deep, the corners 4 x 4.
+    m_zoneRects[TopLeft] = QRect(QPoint(0, 0), QPoint(3, 3));
+    m_zoneRects[Top] = QRect(QPoint(4, 0), QPoint(w - 5, 3));
+    m_zoneRects[TopRight] = QRect(QPoint(w - 4, 0), QPoint(w - 1, 3));
+    m_zoneRects[Right] = QRect(QPoint(w - 4, 4), QPoint(w - 1, h - 5));
+    m_zoneRects[BottomRight] = QRect(QPoint(w - 4, h - 4), QPoint(w - 1, h - 1));
+    m_zoneRects[Bottom] = QRect(QPoint(4, h - 4), QPoint(w - 5, h - 1));
+    m_zoneRects[BottomLeft] = QRect(QPoint(0, h - 4), QPoint(3, h - 1));
+    m_zoneRects[Left] = QRect(QPoint(0, 4), QPoint(3, h - 5));
+}
+
+int BasicWindow::edgeZoneAt(const QPoint &p) const
+{
+    static const int order[] = {TopLeft, BottomLeft, TopRight, BottomRight, Left, Right, Top, Bottom};
+    for (int zone : order) {
+        if (m_zoneRects[zone].contains(p))
+            return zone;
+    }
+    return None;
+}
+
+int BasicWindow::updateEdgeCursor(const QPoint &p)
+{
+    m_zone = edgeZoneAt(p);
+    switch (m_zone) {
+    case Top:
+    case Bottom: setCursor(Qt::SizeVerCursor); break;
+    case Right:
+    case Left: setCursor(Qt::SizeHorCursor); break;
+    case TopLeft:
+    case BottomRight: setCursor(Qt::SizeFDiagCursor); break;
+    case TopRight:
+    case BottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+    default: setCursor(Qt::ArrowCursor); break;
+    }
+    return m_zone;
+}
+
+void BasicWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_dragOffset = event->globalPos() - pos();
+        m_dragGeometry = geometry();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BasicWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    updateEdgeZones();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BasicWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->localPos().toPoint();
+    if (!m_pressed) {
+        updateEdgeCursor(p);
+    } else if (m_zone != None) {
+        m_pointer = mapToGlobal(p);
+        resizeByEdge();
+    } else {
+        move(event->globalPos() - m_dragOffset);
+    }
+    updateEdgeZones();
+    QWidget::mouseMoveEvent(event);
+}
+
+void BasicWindow::resizeByEdge()
+{
+    int left = m_dragGeometry.left();
+    int top = m_dragGeometry.top();
+    int right = m_dragGeometry.right();
+    int bottom = m_dragGeometry.bottom();
+    const int x = m_pointer.x();
+    const int y = m_pointer.y();
+    switch (m_zone) {
+    case TopLeft: left = x; top = y; break;
+    case Top: top = y; break;
+    case TopRight: top = y; right = x; break;
+    case Right: right = x; break;
+    case BottomRight: right = x; bottom = y; break;
+    case Bottom: bottom = y; break;
+    case BottomLeft: left = x; bottom = y; break;
+    case Left: left = x; break;
+    default: break;
+    }
+    if (right - left + 1 < 1000) {
+        left = this->x();
+        right = left + 999;
+    }
+    if (bottom - top + 1 < 800) {
+        top = this->y();
+        bottom = top + 799;
+    }
+    move(left, top);
+    resize(right - left + 1, bottom - top + 1);
+}
+
+void BasicWindow::paintEvent(QPaintEvent *)
+{
+    // A translucent frameless window shows its style-sheet background only when it paints it.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+void BasicWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+
+// A frameless, translucent dialog that paints its style-sheet background, moves with a left drag
+// and resizes from eight 4-pixel zones along its border.
+class BasicWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum EdgeZone { None = 0, TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
+
+    explicit BasicWindow(QWidget *parent = nullptr);
+
+    int edgeZone() const { return m_zone; }
+    bool isPressed() const { return m_pressed; }
+    int edgeZoneAt(const QPoint &p) const;
+
+public slots:
+    void onShowClose(bool);
+    void onShowMin(bool);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    void updateEdgeZones();
+    int updateEdgeCursor(const QPoint &p);
+    void resizeByEdge();
+
+private:
+    bool m_pressed = false;
+    int m_zone = None;
+    QRect m_zoneRects[9];
+    QPoint m_dragOffset;
+    QRect m_dragGeometry;
+    QPoint m_pointer;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace Registration {
+struct UninstallRecord;
+}
+
+namespace Installer {
+
+// The installation that the uninstall record names, when it is safe to replace: the record's
+// "InstallPath" is absolute and holds a file named "ExeName", "ExeName" is a plain file name, and
+// the folder is neither "/", the home folder, one of its ancestors, nor a standard location.
+struct PreviousInstall
+{
+    bool valid = false;
+    QString path;    // canonical path of the folder
+    QString exeName;
+    QString reason;  // why the record does not count, for the log
+};
+PreviousInstall judgePreviousInstall(const Registration::UninstallRecord *record);
+
+// What the worker hands back to the window when it has finished.
+struct InstallResult
+{
+    bool success = false;
+    QString failText;          // the failed state's text
+    QStringList trailerFields; // fields 1 to 7 of the payload
+    QString installDir;        // where the hub now is, as chosen
+    PreviousInstall previous;  // the installation that was replaced, if any
+};
+
+// The worker's side of an install: its reports and its result. Created and owned by the window
+// in the GUI thread; `runInstallTask` fills it on a pool thread and its signals reach the window
+// queued. The window reads the result only after the task's finished signal.
+class InstallJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit InstallJob(QObject *parent = nullptr) : QObject(parent) {}
+    const InstallResult &result() const { return m_result; }
+    InstallResult &mutableResult() { return m_result; }
+
+signals:
+    void signalUpdateProgress(double progress);
+    void signalUpdateState(QString state);
+
+private:
+    InstallResult m_result;
+};
+
+// The install: reads and checks the payload of `payloadPath`, unpacks it beside `installFolder`,
+// carries the previous installation's user files over, puts the new folder in place and removes
+// the previous installation. A failure at any step before the new folder is in place leaves
+// everything as it was.
+void runInstallTask(const QString &installFolder, const QString &payloadPath, InstallJob *job);
+
+// Deletes a folder tree except hidden entries (and the folders that keep them). Symbolic links
+// are deleted, never followed; `keep`, and everything in it, is left alone. The folder's
+// parents stay. An empty path does nothing and gives false.
+bool removeDirRecursive(const QString &path, const QString &keep = QString());
+
+// Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
+// Log.txt, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and the active
+// configuration named in each product's <dir>_data.ini when the new installation has it.
+bool copyUserFiles(const QString &from, const QString &to);
+
+// Moves every entry of `from` into `to`, merging folders; an entry already in `to` is replaced
+// when `overwrite` is set and left as it is otherwise.
+bool moveTreeOver(const QString &from, const QString &to, bool overwrite);
+
+// The lock file that the running hub holds.
+QString hubLockPath(const QString &exeName);
+
+QString failedText();
+QString hubRunningText();
+
+} // namespace Installer

@@ -1,0 +1,167 @@
+#include "JlCompress.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace Installer {
+
+JlCompress::JlCompress(QObject *parent) : QObject(parent)
+{
+}
+
+QString JlCompress::destinationFor(const QString &folder, const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return QString();
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    QString dest = QDir::cleanPath(root + QLatin1Char('/') + name);
+    // The comparison takes the separator with it, so "/x/VORTAN2" is not inside "/x/VORTAN".
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if (!dest.startsWith(prefix) || dest.size() <= prefix.size())
+        return QString();
+    if (name.endsWith(QLatin1Char('/')))
+        dest += QLatin1Char('/');
+    return dest;
+}
+
+QStringList JlCompress::unpackArchive(const QString &archiveFile, const QString &folder)
+{
+    QuaZip archive(archiveFile);
+    return unpackArchive(archive, folder);
+}
+
+QStringList JlCompress::unpackArchive(QuaZip &archive, const QString &folder)
+{
+    if (!archive.isOpen() && !archive.open(QuaZip::mdUnzip)) {
+        qDebug() << "cannot open the archive, error" << archive.getZipError();
+        return QStringList();
+    }
+    if (!archive.goToFirstFile()) {
+        qDebug() << "the archive has no entries";
+        archive.close();
+        return QStringList();
+    }
+    const int total = archive.getEntriesCount();
+    QStringList unpacked;
+    do {
+        const QString name = archive.getCurrentFileName();
+        const QString dest = destinationFor(folder, name);
+        if (dest.isEmpty() || !unpackEntry(archive, QString(), dest)) {
+            qDebug() << "cannot unpack" << name << (dest.isEmpty() ? "(outside the folder)" : "");
+            removeUnpacked(unpacked);
+            archive.close();
+            return QStringList();
+        }
+        unpacked << dest;
+        emit signalUnCompressProgress(unpacked.size(), total);
+    } while (archive.goToNextFile());
+
+    const int error = archive.getZipError();
+    archive.close();
+    if (error != 0 || archive.getZipError() != 0 || unpacked.size() != total) {
+        qDebug() << "the archive ended with error" << error << "after" << unpacked.size() << "of" << total;
+        removeUnpacked(unpacked);
+        return QStringList();
+    }
+    return unpacked;
+}
+
+bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString &destination)
+{
+    if (archive.getMode() != QuaZip::mdUnzip)
+        return false;
+    if (!name.isEmpty() && !archive.setCurrentFile(name))
+        return false;
+
+    QuaZipFile entry(&archive);
+    if (!entry.open(QIODevice::ReadOnly) || entry.getZipError() != 0)
+        return false;
+
+    const bool isDir = destination.endsWith(QLatin1Char('/'));
+    const QString folder = isDir ? destination : QFileInfo(destination).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+
+    QuaZipFileInfo64 info;
+    if (!archive.getCurrentFileInfo(&info))
+        return false;
+    const QFile::Permissions permissions = info.getPermissions();
+
+    if (isDir) {
+        entry.close();
+        if (!QFileInfo(destination).isDir())
+            return false;
+        if (permissions != 0)
+            QFile::setPermissions(destination, permissions);
+        return true;
+    }
+
+    QFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!copyInChunks(entry, out) || entry.getZipError() != 0) {
+        out.close();
+        out.remove();
+        return false;
+    }
+    const bool written = out.flush() && out.error() == QFileDevice::NoError;
+    out.close();
+    entry.close();
+    if (!written || entry.getZipError() != 0) {
+        // A CRC mismatch shows only when the entry is closed.
+        QFile::remove(destination);
+        return false;
+    }
+    if (permissions != 0)
+        QFile::setPermissions(destination, permissions);
+    return true;
+}
+
+bool JlCompress::copyInChunks(QIODevice &in, QIODevice &out)
+{
+    char buffer[4096];
+    while (!in.atEnd()) {
+        const qint64 got = in.read(buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        if (out.write(buffer, got) != got)
+            return false;
+    }
+    return true;
+}
+
+bool JlCompress::removeUnpacked(const QStringList &paths)
+{
+    bool ok = true;
+    QStringList folders;
+    for (const QString &path : paths) {
+        if (path.endsWith(QLatin1Char('/'))) {
+            folders << path;
+            continue;
+        }
+        if (!QFile::remove(path)) {
+            qDebug() << "cannot remove" << path;
+            ok = false;
+        }
+    }
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+    });
+    for (const QString &folder : folders) {
+        if (!QDir().rmdir(folder)) {
+            qDebug() << "cannot remove" << folder;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace Installer

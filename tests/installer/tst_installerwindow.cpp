@@ -1,0 +1,330 @@
+// The installer's window: the folder rule, the progress bar's steps, the frameless window's
+// zones, folding, and the install road in process to its finished and failed states.
+
+#include "InstallerTestSupport.h"
+
+#include "BasicWindow.h"
+#include "InstallBase.h"
+#include "InstallerClock.h"
+#include "Launcher.h"
+#include "ProgressLabel.h"
+#include "Registration.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest/QtTest>
+
+using namespace InstallerTest;
+
+namespace {
+
+QPushButton *button(QWidget *w, const char *name)
+{
+    return w->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, w->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+struct StartRecorder
+{
+    QStringList calls;
+    StartRecorder()
+    {
+        Launcher::setStartHookForTests([this](const QString &program, const QString &dir) {
+            calls << program << dir;
+            return true;
+        });
+    }
+    ~StartRecorder() { Launcher::setStartHookForTests(Launcher::StartHook()); }
+};
+
+} // namespace
+
+class TestInstallerWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_payload;
+    QString target() const { return homePath() + QStringLiteral("/VORTAN"); }
+
+private slots:
+    void initTestCase()
+    {
+        InstallerClock::setScale(0.01);
+        m_payload = isolatedRoot() + QStringLiteral("/payload/VORTAN HUB_setup");
+        QVERIFY(writeInstaller(m_payload, samplePayload()));
+    }
+
+    void init()
+    {
+        QDir(target()).removeRecursively();
+        QFile::remove(Registration::uninstallRecordPath());
+        QDir(homePath() + QStringLiteral("/Desktop")).removeRecursively();
+        QDir(homePath() + QStringLiteral("/.local/share/applications")).removeRecursively();
+    }
+
+    void brandFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("root") << "/" << "/VORTAN";
+        QTest::newRow("plain") << "/home/u/apps" << "/home/u/apps/VORTAN";
+        QTest::newRow("part VORTAN") << "/home/u/VORTAN/x" << "/home/u/VORTAN/x";
+        QTest::newRow("other case") << "/home/u/vortan" << "/home/u/vortan/VORTAN";
+        QTest::newRow("prefix only") << "/home/u/VORTANS" << "/home/u/VORTANS/VORTAN";
+        QTest::newRow("doubled separators") << "/home//u/" << "/home/u/VORTAN";
+    }
+    void brandFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        QCOMPARE(InstallBase::appendBrandFolder(chosen), expected);
+    }
+
+    void progressSteps()
+    {
+        ProgressLabel bar;
+        bar.resize(777, 40);
+        QSignalSpy finished(&bar, &ProgressLabel::signalLoadFinished);
+
+        bar.setProgress(0.1);
+        int steps = 0;
+        while (bar.isStepping()) {
+            bar.updateGraph();
+            ++steps;
+        }
+        QCOMPARE(steps, 4); // three steps of 0.04, then the tick that stops
+        QVERIFY(qAbs(bar.currentProgress() - 0.12) < 1e-9);
+
+        // Reports faster than the bar: it creeps on to the latest without stopping between.
+        bar.setProgress(0.3);
+        bar.updateGraph();
+        bar.setProgress(0.6);
+        while (bar.isStepping())
+            bar.updateGraph();
+        QVERIFY(bar.currentProgress() >= 0.6 && bar.currentProgress() < 0.64);
+        QCOMPARE(finished.size(), 0);
+
+        // A lower target only stops it; the fill never moves back.
+        const double reached = bar.currentProgress();
+        bar.setProgress(0.2);
+        bar.updateGraph();
+        QVERIFY(!bar.isStepping());
+        QCOMPARE(bar.currentProgress(), reached);
+
+        bar.setProgress(1.0);
+        while (bar.isStepping())
+            bar.updateGraph();
+        QCOMPARE(bar.currentProgress(), 1.0);
+        QCOMPARE(finished.size(), 1);
+        // A full bar told 1.0 again says so again at the next tick.
+        bar.setProgress(1.0);
+        bar.updateGraph();
+        QCOMPARE(finished.size(), 2);
+    }
+
+    void edgeZones_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("zone");
+        QTest::newRow("top-left corner") << QPoint(3, 3) << int(BasicWindow::TopLeft);
+        QTest::newRow("top") << QPoint(4, 0) << int(BasicWindow::Top);
+        QTest::newRow("top-right") << QPoint(296, 3) << int(BasicWindow::TopRight);
+        QTest::newRow("right") << QPoint(299, 100) << int(BasicWindow::Right);
+        QTest::newRow("bottom-right") << QPoint(299, 199) << int(BasicWindow::BottomRight);
+        QTest::newRow("bottom") << QPoint(150, 196) << int(BasicWindow::Bottom);
+        QTest::newRow("bottom-left") << QPoint(0, 196) << int(BasicWindow::BottomLeft);
+        QTest::newRow("left") << QPoint(3, 4) << int(BasicWindow::Left);
+        QTest::newRow("inside") << QPoint(4, 4) << int(BasicWindow::None);
+    }
+    void edgeZones()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(int, zone);
+        BasicWindow w;
+        w.resize(300, 200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The zones follow the size after a release.
+        sendMouse(&w, QEvent::MouseButtonRelease, QPoint(100, 100), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(w.edgeZoneAt(point), zone);
+    }
+
+    void dragMovesAndEdgeResizes()
+    {
+        BasicWindow w;
+        w.setGeometry(100, 100, 300, 200);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        sendMouse(&w, QEvent::MouseButtonRelease, QPoint(1, 1), Qt::LeftButton, Qt::NoButton);
+
+        // A left drag that starts on a border band moves the window while no zone was found.
+        sendMouse(&w, QEvent::MouseButtonPress, QPoint(299, 100), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(w.isPressed());
+        sendMouse(&w, QEvent::MouseMove, QPoint(309, 120), Qt::NoButton, Qt::LeftButton);
+        QTRY_COMPARE(w.pos(), QPoint(110, 120));
+        sendMouse(&w, QEvent::MouseButtonRelease, QPoint(309, 120), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!w.isPressed());
+
+        // A move with the right button over the right band finds zone 4 ...
+        sendMouse(&w, QEvent::MouseButtonPress, QPoint(298, 100), Qt::RightButton, Qt::RightButton);
+        QVERIFY(!w.isPressed());
+        sendMouse(&w, QEvent::MouseMove, QPoint(298, 100), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(w.edgeZone(), int(BasicWindow::Right));
+        QCOMPARE(w.cursor().shape(), Qt::SizeHorCursor);
+        sendMouse(&w, QEvent::MouseButtonRelease, QPoint(298, 100), Qt::RightButton, Qt::NoButton);
+        // ... so the next left drag, wherever it starts, resizes the right edge; too narrow and
+        // too low become 1000 x 800 at the window's place.
+        sendMouse(&w, QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(&w, QEvent::MouseMove, QPoint(60, 50), Qt::NoButton, Qt::LeftButton);
+        QTRY_COMPARE(w.size(), QSize(1000, 800));
+        QCOMPARE(w.pos(), QPoint(110, 120));
+    }
+
+    void foldAndUnfold()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(793, 580));
+        QCOMPARE(w.windowTitle(), QStringLiteral("ZudUvezaRareva"));
+        QCOMPARE(w.findChild<QWidget *>("pathEdit")->property("text").toString(), target());
+        QWidget *panel = w.findChild<QWidget *>("customWidget");
+        QPushButton *custom = button(&w, "customBtn");
+        QCOMPARE(custom->pos(), QPoint(510, 543));
+        QVERIFY(!panel->isVisible());
+
+        QTest::mouseClick(custom, Qt::LeftButton);
+        QTRY_COMPARE(w.height(), 700);
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(custom->pos(), QPoint(510, 663));
+
+        // Folding hides the panel at once; a press during the fold turns back towards 700.
+        QTest::mouseClick(custom, Qt::LeftButton);
+        QVERIFY(!panel->isVisible());
+        QTRY_COMPARE(w.height(), 580);
+        QVERIFY(!panel->isVisible());
+    }
+
+    void installRoadToTheFinish()
+    {
+        // A previous installation elsewhere under another executable name, with its shortcuts.
+        const QString old = isolatedRoot() + QStringLiteral("/old/VORTAN");
+        QVERIFY(writeFile(old + QStringLiteral("/Old Hub"), "old"));
+        QVERIFY(writeFile(old + QStringLiteral("/Products/PRD1/moidefConfig/m.bin"), "macro"));
+        Registration::UninstallRecord r;
+        r.installPath = old;
+        r.exeName = QStringLiteral("Old Hub");
+        QVERIFY(Registration::writeUninstallRecord(r));
+        QVERIFY(QDir().mkpath(homePath() + QStringLiteral("/Desktop")));
+        QVERIFY(Registration::writeDesktopShortcut(r.exeName, "Old", old + "/Old Hub", old, QString()));
+        QVERIFY(Registration::writeStartMenuShortcut(r.exeName, "Old", old + "/Old Hub", old, QString()));
+
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QPushButton *installBtn = button(&w, "installBtn");
+        QCOMPARE(installBtn->text(), QStringLiteral("立即安装"));
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+
+        QVERIFY(w.isBusy());
+        QVERIFY(!installBtn->isVisible());
+        QVERIFY(!button(&w, "customBtn")->isVisible());
+        ProgressLabel *bar = w.progressLabel();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->geometry(), QRect(8, 532, 777, 40));
+        // Closing is ignored while the installation is replaced; minimising still works.
+        QTest::mouseClick(button(&w, "sysClose"), Qt::LeftButton);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(installBtn->isVisible(), 20000);
+        QVERIFY(!w.isBusy());
+        QVERIFY(!w.hasFailed());
+        QCOMPARE(installBtn->text(), QStringLiteral("安装完成"));
+        QCOMPARE(installBtn->pos(), QPoint(270, 500));
+        QVERIFY(installBtn->property("installover").toBool());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(bar->stateText(), QStringLiteral("安装完成"));
+
+        // The record names the new installation; the old one and its shortcuts are gone.
+        Registration::UninstallRecord record;
+        QVERIFY(Registration::readUninstallRecord(record));
+        QCOMPARE(record.installPath, target());
+        QCOMPARE(record.exeName, QStringLiteral("VORTAN HUB"));
+        QCOMPARE(record.displayName, QStringLiteral("VORTAN HUB"));
+        QCOMPARE(record.displayIcon, target() + QStringLiteral("/VORTANlogo.png"));
+        QCOMPARE(record.displayVersion, QStringLiteral("1.1.0.1"));
+        QCOMPARE(record.publisher, QStringLiteral("VORTAN"));
+        QCOMPARE(record.uninstallString, QLatin1Char('"') + target() + QStringLiteral("/UnInstall\""));
+        QVERIFY(!QFileInfo::exists(old));
+        QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/m.bin")), QByteArray("macro"));
+        QVERIFY(!QFileInfo::exists(homePath() + QStringLiteral("/Desktop/Old Hub.desktop")));
+        QVERIFY(!QFileInfo::exists(Registration::startMenuFolder() + QStringLiteral("/Old Hub.desktop")));
+        QVERIFY(QFileInfo(homePath() + QStringLiteral("/Desktop/VORTAN HUB.desktop")).isFile());
+        QVERIFY(QFileInfo(Registration::startMenuFolder() + QStringLiteral("/VORTAN HUB.desktop")).isFile());
+
+        // The finish press starts the installed hub and closes the installer.
+        StartRecorder starts;
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+        QCOMPARE(starts.calls, QStringList() << target() + QStringLiteral("/VORTAN HUB") << target());
+        QVERIFY(!w.isVisible());
+    }
+
+    void noShortcutsWhenBothBoxesAreCleared()
+    {
+        QVERIFY(QDir().mkpath(homePath() + QStringLiteral("/Desktop")));
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        w.findChild<QCheckBox *>("shortcutCheck")->setChecked(false);
+        w.findChild<QCheckBox *>("quickRunCheck")->setChecked(false);
+        QTest::mouseClick(button(&w, "installBtn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(button(&w, "installBtn")->isVisible(), 20000);
+        QVERIFY(!w.hasFailed());
+        QVERIFY(QFileInfo::exists(Registration::uninstallRecordPath()));
+        QVERIFY(QDir(homePath() + QStringLiteral("/Desktop")).isEmpty());
+        QVERIFY(!QFileInfo::exists(Registration::startMenuFolder()));
+    }
+
+    void damagedPayloadEndsInTheFailedState()
+    {
+        QByteArray bytes = readFile(m_payload);
+        bytes.append('x'); // the trailer no longer ends the file
+        const QString damaged = isolatedRoot() + QStringLiteral("/damaged");
+        QVERIFY(writeFile(damaged, bytes));
+
+        StartRecorder starts;
+        InstallBase w(nullptr, damaged);
+        w.show();
+        QPushButton *installBtn = button(&w, "installBtn");
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.hasFailed(), 20000);
+        QVERIFY(!w.isBusy());
+        QVERIFY(w.progressLabel()->isVisible());
+        QCOMPARE(w.progressLabel()->stateText(), QStringLiteral("安装失败"));
+        QVERIFY(installBtn->isVisible());
+        QCOMPARE(installBtn->text(), QStringLiteral("关闭"));
+        QVERIFY(!installBtn->property("installover").toBool());
+        QVERIFY(!QFileInfo::exists(Registration::uninstallRecordPath()));
+        QVERIFY(!QFileInfo::exists(target()));
+
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QVERIFY(starts.calls.isEmpty());
+    }
+};
+
+INSTALLER_TEST_MAIN(TestInstallerWindow)
+#include "tst_installerwindow.moc"

@@ -1,0 +1,341 @@
+// The install worker: a fresh install, reinstalls that keep the user's files, failures that
+// change nothing, and previous installations that must not be followed or removed.
+
+#include "InstallerTestSupport.h"
+
+#include "InstallTask.h"
+#include "InstallerClock.h"
+#include "PayloadTrailer.h"
+#include "Registration.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest/QtTest>
+
+using namespace InstallerTest;
+using Installer::InstallResult;
+
+namespace {
+
+struct Run
+{
+    InstallResult result;
+    QList<double> progress;
+    QStringList states;
+};
+
+Run install(const QString &target, const QString &payload)
+{
+    Installer::InstallJob job;
+    QSignalSpy progress(&job, &Installer::InstallJob::signalUpdateProgress);
+    QSignalSpy states(&job, &Installer::InstallJob::signalUpdateState);
+    Installer::runInstallTask(target, payload, &job);
+    Run run;
+    run.result = job.result();
+    for (const auto &args : qAsConst(progress))
+        run.progress << args.at(0).toDouble();
+    for (const auto &args : qAsConst(states))
+        run.states << args.at(0).toString();
+    return run;
+}
+
+void writeRecord(const QString &installPath, const QString &exeName = QStringLiteral("VORTAN HUB"))
+{
+    Registration::UninstallRecord r;
+    r.installPath = installPath;
+    r.exeName = exeName;
+    QVERIFY(Registration::writeUninstallRecord(r));
+}
+
+QString iniValue(const QString &path, const QString &key)
+{
+    QSettings s(path, QSettings::IniFormat);
+    return s.value(key).toString();
+}
+
+QStringList hiddenLeftovers(const QString &folder)
+{
+    // The new or the set-aside folder beside the target never stays behind.
+    return QDir(folder).entryList(QStringList() << QStringLiteral(".*.new-*") << QStringLiteral(".*.old-*"),
+                                  QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+class TestInstallWorker : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_payload;
+    QString target() const { return homePath() + QStringLiteral("/VORTAN"); }
+
+    // A fixture root outside the home folder.
+    QString outside() const { return isolatedRoot() + QStringLiteral("/outside"); }
+
+private slots:
+    void initTestCase()
+    {
+        InstallerClock::setScale(0.01);
+        m_payload = isolatedRoot() + QStringLiteral("/payload/VORTAN HUB_setup");
+        QVERIFY(writeInstaller(m_payload, samplePayload()));
+    }
+
+    void init()
+    {
+        QDir(target()).removeRecursively();
+        QDir(outside()).removeRecursively();
+        QFile::remove(Registration::uninstallRecordPath());
+    }
+
+    void freshInstall()
+    {
+        const Run run = install(target(), m_payload);
+        QVERIFY(run.result.success);
+        QCOMPARE(run.result.trailerFields, shippedFields());
+        QVERIFY(!run.result.previous.valid);
+
+        const QList<PayloadFile> files = samplePayload();
+        QCOMPARE(run.states, QStringList() << "卸载中..." << "解包中..." << "安装程序中...");
+        QCOMPARE(run.progress.size(), 3 + files.size());
+        QCOMPARE(run.progress.mid(0, 3), QList<double>() << 0.1 << 0.3 << 0.6);
+        for (int k = 1; k <= files.size(); ++k)
+            QVERIFY(qFuzzyCompare(run.progress.at(2 + k), 0.6 + 0.4 * k / files.size()));
+        QCOMPARE(run.progress.last(), 1.0);
+
+        const auto tree = snapshot(target());
+        QCOMPARE(tree.size(), files.size());
+        for (const PayloadFile &f : files)
+            QCOMPARE(tree.value(f.name), f.data);
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+        // The worker leaves the record to the window.
+        QVERIFY(!QFileInfo::exists(Registration::uninstallRecordPath()));
+    }
+
+    void reinstallKeepsTheUsersFiles()
+    {
+        QVERIFY(install(target(), m_payload).result.success);
+        writeRecord(target());
+        const QString prd = target() + QStringLiteral("/Products/PRD1");
+        QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
+        QVERIFY(writeFile(target() + QStringLiteral("/Log.txt"), "old log\r\n"));
+        QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Base.xml"), "<edited/>"));
+        QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Mine.xml"), "<mine/>"));
+        QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Base/Base.xml"), "<template/>"));
+        QVERIFY(writeFile(prd + QStringLiteral("/moidefConfig/m.bin"), "{\"RunOne\":1}"));
+        QVERIFY(writeFile(prd + QStringLiteral("/PageParam.ini"), "[page]\n"));
+        QVERIFY(writeFile(prd + QStringLiteral("/rhythmLight.ini"), "[old]\n"));
+        QVERIFY(writeFile(prd + QStringLiteral("/stale.png"), "from an old version"));
+        QVERIFY(writeFile(target() + QStringLiteral("/.hidden"), "left alone"));
+        QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
+
+        const Run run = install(target(), m_payload);
+        QVERIFY(run.result.success);
+        QVERIFY(run.result.previous.valid);
+        QCOMPARE(readFile(target() + QStringLiteral("/data.ini")), QByteArray("[system]\nLanguageindex=1\n"));
+        QCOMPARE(readFile(target() + QStringLiteral("/Log.txt")), QByteArray("old log\r\n"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Base.xml")), QByteArray("<edited/>"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Base/Base.xml")), QByteArray("<template/>"));
+        QCOMPARE(readFile(prd + QStringLiteral("/moidefConfig/m.bin")), QByteArray("{\"RunOne\":1}"));
+        QCOMPARE(readFile(prd + QStringLiteral("/PageParam.ini")), QByteArray("[page]\n"));
+        QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
+                 QStringLiteral("Mine"));
+        // The lighting tables and everything else come from the payload.
+        QCOMPARE(readFile(prd + QStringLiteral("/rhythmLight.ini")), QByteArray("[new]\n"));
+        QVERIFY(!QFileInfo::exists(prd + QStringLiteral("/stale.png")));
+        // Hidden entries of the old installation stay, as they always did.
+        QCOMPARE(readFile(target() + QStringLiteral("/.hidden")), QByteArray("left alone"));
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+
+        // An active configuration the new installation lacks is not carried.
+        QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Ghost"));
+        QVERIFY(install(target(), m_payload).result.success);
+        QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
+                 QStringLiteral("Base"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
+    }
+
+    void previousInstallationElsewhere()
+    {
+        const QString old = outside() + QStringLiteral("/apps/VORTAN");
+        QVERIFY(install(old, m_payload).result.success);
+        writeRecord(old);
+        QVERIFY(writeFile(old + QStringLiteral("/Products/PRD1/moidefConfig/kept.bin"), "macro"));
+
+        QVERIFY(install(target(), m_payload).result.success);
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(QFileInfo(outside() + QStringLiteral("/apps")).isDir()); // its emptied parent stays
+        QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/kept.bin")), QByteArray("macro"));
+    }
+
+    void newFolderInsidePreviousOne()
+    {
+        QVERIFY(install(target(), m_payload).result.success);
+        writeRecord(target());
+        const QString inner = target() + QStringLiteral("/sub/VORTAN");
+        QVERIFY(install(inner, m_payload).result.success);
+        QVERIFY(QFileInfo(inner + QStringLiteral("/VORTAN HUB")).isFile());
+        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/VORTAN HUB")));
+        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/YProduct.xml")));
+    }
+
+    void failedInstallChangesNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("failText");
+        QTest::newRow("cut trailer") << "cut" << "安装失败";
+        QTest::newRow("corrupt last entry") << "corrupt" << "安装失败";
+        QTest::newRow("missing file") << "missing" << "安装失败";
+        QTest::newRow("hub running") << "lock" << "请先关闭 VORTAN HUB";
+    }
+    void failedInstallChangesNothing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, failText);
+        QVERIFY(install(target(), m_payload).result.success);
+        writeRecord(target());
+        QVERIFY(writeFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/m.bin"), "macro"));
+
+        QString payload = isolatedRoot() + QStringLiteral("/damaged");
+        QByteArray bytes = readFile(m_payload);
+        if (damage == QLatin1String("cut")) {
+            bytes.chop(1);
+        } else if (damage == QLatin1String("corrupt")) {
+            // The last entry's data sits just before the central directory.
+            const int at = bytes.lastIndexOf("rhythmLight.ini", bytes.lastIndexOf("PK\x01\x02")) + 15 + 2;
+            bytes[at] = char(bytes[at] ^ 0xFF);
+        } else if (damage == QLatin1String("missing")) {
+            payload += QStringLiteral("-not-there");
+        }
+        if (damage != QLatin1String("missing"))
+            QVERIFY(writeFile(payload, bytes));
+        QLockFile hub(Installer::hubLockPath(QStringLiteral("VORTAN HUB")));
+        if (damage == QLatin1String("lock"))
+            QVERIFY(hub.tryLock(0));
+
+        const auto before = snapshot(homePath());
+        const Run run = install(target(), payload);
+        QVERIFY(!run.result.success);
+        QCOMPARE(run.result.failText, failText);
+        QCOMPARE(snapshot(homePath()), before);
+        // The reports stay those of the steps that ran.
+        QCOMPARE(run.progress.first(), 0.1);
+        QVERIFY(run.progress.size() < 3 + samplePayload().size());
+        QFile::remove(isolatedRoot() + QStringLiteral("/damaged"));
+    }
+
+    void linksInPreviousInstallationAreNotFollowed()
+    {
+        QVERIFY(install(target(), m_payload).result.success);
+        writeRecord(target());
+        QVERIFY(writeFile(outside() + QStringLiteral("/precious/file.txt"), "mine"));
+        QVERIFY(QFile::link(outside() + QStringLiteral("/precious"), target() + QStringLiteral("/Products/linkdir")));
+        QVERIFY(QFile::link(outside() + QStringLiteral("/precious/file.txt"), target() + QStringLiteral("/linkfile")));
+        QVERIFY(QFile::link(outside() + QStringLiteral("/precious"),
+                            target() + QStringLiteral("/Products/PRD1/UserConfig/linked")));
+
+        QVERIFY(install(target(), m_payload).result.success);
+        QCOMPARE(readFile(outside() + QStringLiteral("/precious/file.txt")), QByteArray("mine"));
+        QVERIFY(!QFileInfo(target() + QStringLiteral("/Products/linkdir")).isSymLink());
+        QVERIFY(!QFileInfo(target() + QStringLiteral("/linkfile")).isSymLink());
+        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/Products/PRD1/UserConfig/linked")));
+    }
+
+    void recordsThatDoNotCount_data()
+    {
+        QTest::addColumn<QString>("installPath");
+        QTest::addColumn<QString>("exeName");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "TARGET" << "VORTAN HUB" << true;
+        QTest::newRow("relative") << "VORTAN" << "VORTAN HUB" << false;
+        QTest::newRow("empty") << "" << "VORTAN HUB" << false;
+        QTest::newRow("name with a slash") << "TARGET" << "../VORTAN/VORTAN HUB" << false;
+        QTest::newRow("dot dot") << "TARGET" << ".." << false;
+        QTest::newRow("no such executable") << "TARGET" << "Other" << false;
+        QTest::newRow("home") << "HOME" << "VORTAN HUB" << false;
+        QTest::newRow("above home") << "ROOT" << "VORTAN HUB" << false;
+        QTest::newRow("root") << "/" << "bin" << false;
+        QTest::newRow("standard location") << "DESKTOP" << "VORTAN HUB" << false;
+    }
+    void recordsThatDoNotCount()
+    {
+        QFETCH(QString, installPath);
+        QFETCH(QString, exeName);
+        QFETCH(bool, valid);
+        QVERIFY(install(target(), m_payload).result.success);
+        const QString desktop = homePath() + QStringLiteral("/Desktop");
+        for (const QString &dir : {homePath(), isolatedRoot(), desktop})
+            QVERIFY(writeFile(dir + QStringLiteral("/VORTAN HUB"), "not the hub"));
+        installPath.replace(QStringLiteral("TARGET"), target())
+            .replace(QStringLiteral("HOME"), homePath())
+            .replace(QStringLiteral("ROOT"), isolatedRoot())
+            .replace(QStringLiteral("DESKTOP"), desktop);
+        Registration::UninstallRecord r;
+        r.installPath = installPath;
+        r.exeName = exeName;
+        QCOMPARE(Installer::judgePreviousInstall(&r).valid, valid);
+
+        if (!valid && !installPath.isEmpty() && installPath != QLatin1String("/")) {
+            // Installing with such a record leaves its folder alone.
+            writeRecord(installPath, exeName);
+            const QString other = outside() + QStringLiteral("/VORTAN");
+            const auto before = snapshot(installPath);
+            QVERIFY(install(other, m_payload).result.success);
+            const auto after = snapshot(installPath);
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2(after.contains(it.key()) && after.value(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        for (const QString &dir : {homePath(), isolatedRoot(), desktop})
+            QFile::remove(dir + QStringLiteral("/VORTAN HUB"));
+        QDir(desktop).removeRecursively();
+    }
+
+    void unrelatedFolderGetsTheFilesOverIt()
+    {
+        QVERIFY(writeFile(target() + QStringLiteral("/mine.txt"), "user file"));
+        QVERIFY(writeFile(target() + QStringLiteral("/YProduct.xml"), "old catalogue"));
+        QVERIFY(install(target(), m_payload).result.success);
+        QCOMPARE(readFile(target() + QStringLiteral("/mine.txt")), QByteArray("user file"));
+        QCOMPARE(readFile(target() + QStringLiteral("/YProduct.xml")), QByteArray("<YProduct/>\n"));
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+    }
+
+    void removeDirRecursive()
+    {
+        const QString root = outside() + QStringLiteral("/parent/dir");
+        QVERIFY(writeFile(root + QStringLiteral("/a/b/file"), "x"));
+        QVERIFY(writeFile(root + QStringLiteral("/plain/file"), "x"));
+        QVERIFY(writeFile(root + QStringLiteral("/withHidden/.secret"), "x"));
+        QVERIFY(writeFile(root + QStringLiteral("/.hiddenDir/file"), "x"));
+        QVERIFY(writeFile(root + QStringLiteral("/keep/file"), "x"));
+        QVERIFY(writeFile(outside() + QStringLiteral("/target/file"), "x"));
+        QVERIFY(QFile::link(outside() + QStringLiteral("/target"), root + QStringLiteral("/link")));
+
+        QVERIFY(!Installer::removeDirRecursive(QString()));
+        QVERIFY(Installer::removeDirRecursive(outside() + QStringLiteral("/nothing")));
+        QVERIFY(!Installer::removeDirRecursive(root, QDir::cleanPath(root + QStringLiteral("/keep"))));
+        const auto left = snapshot(outside()).keys();
+        QCOMPARE(left, QStringList() << "parent/" << "parent/dir/" << "parent/dir/.hiddenDir/"
+                                     << "parent/dir/.hiddenDir/file" << "parent/dir/keep/" << "parent/dir/keep/file"
+                                     << "parent/dir/withHidden/" << "parent/dir/withHidden/.secret"
+                                     << "target/" << "target/file");
+        QDir(root + QStringLiteral("/.hiddenDir")).removeRecursively();
+        QDir(root + QStringLiteral("/withHidden")).removeRecursively();
+        QDir(root + QStringLiteral("/keep")).removeRecursively();
+        QVERIFY(Installer::removeDirRecursive(root));
+        QVERIFY(QFileInfo(outside() + QStringLiteral("/parent")).isDir()); // parents stay
+    }
+};
+
+INSTALLER_TEST_MAIN(TestInstallWorker)
+#include "tst_installworker.moc"

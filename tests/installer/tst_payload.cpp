@@ -1,0 +1,275 @@
+// The payload reader and the unpacker: the trailer's checks, extraction with progress, rollback
+// and entries that would land outside the target.
+
+#include "InstallerTestSupport.h"
+
+#include "FileSliceDevice.h"
+#include "JlCompress.h"
+#include "PayloadPacker.h"
+#include "PayloadTrailer.h"
+
+#include <quazip/quazip.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace InstallerTest;
+using Installer::PayloadTrailer;
+
+namespace {
+
+QByteArray int64(qint64 v)
+{
+    QByteArray out;
+    for (int i = 0; i < 8; ++i)
+        out.append(char((quint64(v) >> (8 * i)) & 0xFF));
+    return out;
+}
+
+const QByteArray kMagic = int64(0xC17D4BB8LL);
+
+QByteArray field(const QByteArray &text)
+{
+    return int64(text.size()) + text;
+}
+
+QByteArray sevenFields()
+{
+    QByteArray out;
+    for (const QString &f : shippedFields())
+        out += field(f.toUtf8());
+    return out;
+}
+
+QByteArray smallZip()
+{
+    QByteArray zip;
+    PayloadPacker::makeZip({{QStringLiteral("a.txt"), QByteArray("alpha"), QFileDevice::ReadOwner}}, zip);
+    return zip;
+}
+
+} // namespace
+
+class TestPayload : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString fileWith(const QByteArray &bytes)
+    {
+        static int n = 0;
+        const QString path = m_dir.filePath(QStringLiteral("f%1").arg(++n));
+        writeFile(path, bytes);
+        return path;
+    }
+
+    bool parse(const QByteArray &bytes, PayloadTrailer &trailer)
+    {
+        QFile file(fileWith(bytes));
+        return file.open(QIODevice::ReadOnly) && Installer::readPayloadTrailer(file, trailer);
+    }
+
+private slots:
+    void findMagic_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+        QTest::newRow("seven bytes") << kMagic.left(7) << qint64(-1);
+        QTest::newRow("magic alone") << kMagic << qint64(0);
+        QTest::newRow("no magic") << QByteArray(4000, 'x') << qint64(-1);
+        QTest::newRow("last of two") << QByteArray(10, 'x') + kMagic + QByteArray(5, 'y') + kMagic + QByteArray(3, 'z')
+                                     << qint64(10 + 8 + 5);
+        QTest::newRow("overlapping pattern at the end")
+            << QByteArray(3, 'x') + kMagic.left(4) + kMagic << qint64(3 + 4);
+        // Only the last MiB is searched; an offset inside it is reported from the file's start.
+        QTest::newRow("before the last MiB") << kMagic + QByteArray(0x100000, 'x') << qint64(-1);
+        QTest::newRow("inside the last MiB of a larger file")
+            << QByteArray(0x100000, 'x') + kMagic + QByteArray(100, 'y') << qint64(0x100000);
+    }
+    void findMagic()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, expected);
+        QFile file(fileWith(bytes));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(Installer::findTrailerMagic(file, Installer::trailerMagic()), expected);
+    }
+
+    void packedTrailerReadsBack()
+    {
+        const QByteArray zip = smallZip();
+        const QByteArray program(1000, 'P');
+        const QByteArray bytes = PayloadPacker::installerBytes(program, zip, shippedFields());
+        PayloadTrailer t;
+        QVERIFY(parse(bytes, t));
+        QCOMPARE(t.fields, shippedFields());
+        QCOMPARE(t.archiveOffset, qint64(program.size() + 8));
+        QCOMPARE(t.archiveLength, qint64(zip.size()));
+        QCOMPARE(t.magicPos, qint64(program.size() + 8 + zip.size()));
+        // The shipped trailer's 80 fixed bytes plus its texts.
+        QCOMPARE(bytes.size() - t.magicPos, qint64(80 + 10 + 10 + 14 + 6 + 16 + 14 + 7));
+    }
+
+    void badTrailersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray zip = smallZip();
+        const QByteArray head = QByteArray(100, 'P') + QByteArray(8, '\0') + zip;
+        const qint64 len = zip.size();
+        const QByteArray good = head + kMagic + sevenFields() + int64(len) + int64(108);
+        PayloadTrailer t;
+        QVERIFY(parse(good, t)); // the rows below each break one thing of this file
+
+        QTest::newRow("no magic") << QByteArray(head + QByteArray(200, 'x'));
+        QTest::newRow("cut in the last number") << good.left(good.size() - 1);
+        QTest::newRow("cut inside a field") << QByteArray(head + kMagic + field("VORTAN HUB").left(12));
+        QTest::newRow("bytes after the trailer") << QByteArray(good + "x");
+        QTest::newRow("negative count") << QByteArray(head + kMagic + int64(-5) + sevenFields());
+        QTest::newRow("count above 2^31-1")
+            << QByteArray(head + kMagic + int64(0x80000000LL) + sevenFields() + int64(len) + int64(108));
+        QTest::newRow("count past the end") << QByteArray(head + kMagic + int64(1000) + "abc");
+        QTest::newRow("negative archive length")
+            << QByteArray(head + kMagic + sevenFields() + int64(-1) + int64(108));
+        QTest::newRow("negative offset") << QByteArray(head + kMagic + sevenFields() + int64(len) + int64(-8));
+        QTest::newRow("archive runs into the trailer")
+            << QByteArray(head + kMagic + sevenFields() + int64(len + 1) + int64(108));
+        QTest::newRow("offset past the end")
+            << QByteArray(head + kMagic + sevenFields() + int64(len) + int64(1 << 30));
+        // A field holding the magic's bytes moves the search onto it; the parse then misses the end.
+        QByteArray fields;
+        for (int i = 0; i < 7; ++i)
+            fields += field(i == 3 ? QByteArray("ab") + kMagic : QByteArray("x"));
+        QTest::newRow("magic inside a field") << QByteArray(head + kMagic + fields + int64(len) + int64(108));
+    }
+    void badTrailersAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        PayloadTrailer t;
+        QVERIFY(!parse(bytes, t));
+        QVERIFY(t.fields.isEmpty());
+    }
+
+    void unpacksWithProgressAndModes()
+    {
+        const QList<PayloadFile> files = samplePayload();
+        QList<PayloadPacker::ZipEntry> entries;
+        for (const PayloadFile &f : files)
+            entries << PayloadPacker::ZipEntry{f.name, f.data, f.permissions};
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip(entries, zip));
+        // Read through a slice of a larger file, as the installer reads its own file.
+        const QString path = fileWith(QByteArray(333, 'P') + zip + QByteArray(50, 'T'));
+        Installer::FileSliceDevice slice(path, 333, zip.size());
+        QuaZip archive(&slice);
+
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        QSignalSpy progress(&unpacker, &Installer::JlCompress::signalUnCompressProgress);
+        const QStringList unpacked = unpacker.unpackArchive(archive, target.path());
+        QCOMPARE(unpacked.size(), files.size());
+        QCOMPARE(progress.size(), files.size());
+        for (int k = 0; k < progress.size(); ++k) {
+            QCOMPARE(progress.at(k).at(0).toInt(), k + 1);
+            QCOMPARE(progress.at(k).at(1).toInt(), files.size());
+        }
+        for (const PayloadFile &f : files) {
+            const QString dest = target.path() + QLatin1Char('/') + f.name;
+            if (f.name.endsWith(QLatin1Char('/'))) {
+                QVERIFY2(QFileInfo(dest).isDir(), qPrintable(f.name));
+                continue;
+            }
+            QCOMPARE(readFile(dest), f.data);
+            QCOMPARE(QFileInfo(dest).permissions() & 0x7777, f.permissions & 0x7777);
+        }
+        QVERIFY(QFileInfo(target.path() + QStringLiteral("/VORTAN HUB")).isExecutable());
+    }
+
+    void corruptEntryRollsBack()
+    {
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip({{QStringLiteral("d/"), {}, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner},
+                                        {QStringLiteral("d/one.txt"), QByteArray(3000, 'a'), QFileDevice::ReadOwner},
+                                        {QStringLiteral("two.txt"), QByteArray(3000, 'b'), QFileDevice::ReadOwner},
+                                        {QStringLiteral("three.txt"), QByteArray("the third entry, long enough to deflate").repeated(50), QFileDevice::ReadOwner}},
+                                       zip));
+        // Damage the third entry's compressed data (just behind its local header's name).
+        const int at = zip.indexOf("three.txt") + 9 + 6;
+        QVERIFY(at > 9);
+        for (int i = 0; i < 8; ++i)
+            zip[at + i] = char(zip[at + i] ^ 0x5A);
+        QBuffer buffer(&zip);
+        QuaZip archive(&buffer);
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        QSignalSpy progress(&unpacker, &Installer::JlCompress::signalUnCompressProgress);
+        QVERIFY(unpacker.unpackArchive(archive, target.path()).isEmpty());
+        QCOMPARE(progress.size(), 3); // the three good entries were reported, then taken back
+        QVERIFY(snapshot(target.path()).isEmpty());
+    }
+
+    void entriesOutsideTheTargetAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("../x");
+        QTest::newRow("absolute") << QStringLiteral("/abs");
+        QTest::newRow("climbing back out") << QStringLiteral("a/../../x");
+        QTest::newRow("sibling with the same prefix") << QStringLiteral("../VORTAN2/x");
+        QTest::newRow("the folder itself") << QStringLiteral("a/../");
+    }
+    void entriesOutsideTheTargetAreRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir outer;
+        const QString target = outer.path() + QStringLiteral("/VORTAN");
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(Installer::JlCompress::destinationFor(target, name).isEmpty());
+
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip({{QStringLiteral("first.txt"), QByteArray("1"), QFileDevice::ReadOwner},
+                                        {name, QByteArray("evil"), QFileDevice::ReadOwner}},
+                                       zip));
+        QBuffer buffer(&zip);
+        QuaZip archive(&buffer);
+        Installer::JlCompress unpacker;
+        QVERIFY(unpacker.unpackArchive(archive, target).isEmpty());
+        QCOMPARE(snapshot(outer.path()).keys(), QStringList() << QStringLiteral("VORTAN/"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/abs")));
+    }
+
+    void destinationsInsideTheTarget()
+    {
+        QCOMPARE(Installer::JlCompress::destinationFor(QStringLiteral("/t/VORTAN"), QStringLiteral("a/b.txt")),
+                 QStringLiteral("/t/VORTAN/a/b.txt"));
+        QCOMPARE(Installer::JlCompress::destinationFor(QStringLiteral("/t/VORTAN"), QStringLiteral("a/./c/")),
+                 QStringLiteral("/t/VORTAN/a/c/"));
+        QCOMPARE(Installer::JlCompress::destinationFor(QStringLiteral("/t/VORTAN"), QStringLiteral("a/../b")),
+                 QStringLiteral("/t/VORTAN/b"));
+    }
+
+    void removeUnpackedGoesOnAfterAFailure()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + QStringLiteral("/a/");
+        const QString b = dir.path() + QStringLiteral("/a/b/");
+        QVERIFY(QDir().mkpath(b));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/a/b/f"), "x"));
+        QVERIFY(writeFile(dir.path() + QStringLiteral("/a/g"), "y"));
+        // "missing" cannot be removed; the rest still goes, folders after files, deepest first.
+        QVERIFY(!Installer::JlCompress::removeUnpacked({a, b, dir.path() + QStringLiteral("/missing"),
+                                                        dir.path() + QStringLiteral("/a/b/f"),
+                                                        dir.path() + QStringLiteral("/a/g")}));
+        QVERIFY(snapshot(dir.path()).isEmpty());
+    }
+};
+
+INSTALLER_TEST_MAIN(TestPayload)
+#include "tst_payload.moc"
