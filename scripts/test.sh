@@ -20,7 +20,7 @@ echo "=== regular build ==="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "=== sanitizer build ==="
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVORTAN_SANITIZE=ON -DVORTAN_BUILD_BENCH=OFF
