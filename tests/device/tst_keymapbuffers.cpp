@@ -2,6 +2,7 @@
 
 #include "device/DeviceRecord.h"
 #include "device/QKeyBoradMApMange.h"
+#include "frame/CommonHelpers.h"
 
 #include <QtConcurrent>
 
@@ -288,6 +289,32 @@ private slots:
         QByteArray expected(520, '\0');
         expected[1] = 0x04;
         QCOMPARE(report, expected);
+    }
+
+    // The layout file of the device's product gives Typ_Index, DiyNum and the effects.
+    void loadsTheProductLayout()
+    {
+        const QString dir = appDirPath() + QStringLiteral("/Products/KB1");
+        QVERIFY(QDir().mkpath(dir));
+        QFile file(dir + QStringLiteral("/KB1_KeyBoed.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KeyBoardRoot><KeyEffect>"
+                   "<Attribute Typ_Index=\"20\" DiyNum=\"100\"/>"
+                   "<Effect NameCode=\"81\" luminance_Speedindex=\"40\" Colour_Index=\"8\" ModelCode=\"3\" EditModel=\"EDIT_A\"/>"
+                   "<Effect NameCode=\"98\" luminance_Speedindex=\"-1\" Colour_Index=\"-1\" ModelCode=\"16\" EditModel=\"EDIT_N\"/>"
+                   "</KeyEffect></KeyBoardRoot>");
+        file.close();
+        QKeyBoradMApMange maps;
+        maps.loadKeyEffects(QStringLiteral("KB1"));
+        QCOMPARE(maps.typIndex(), short(20));
+        QCOMPARE(int(maps.diyNum()), 100);
+        const QByteArray report = take(maps.buildLightModelReport(81, 2, 3), 520);
+        QCOMPARE(uchar(report.at(21)), uchar(3));
+        QCOMPARE(uchar(report.at(40)), uchar(2));
+        QCOMPARE(maps.currentEffectCode(), short(81));
+        uchar *base = maps.buildBaseColorReport(98, 1, 2, 3);
+        QVERIFY(base);
+        std::free(base);
     }
 
     // The GUI thread and the report thread may both ask for a record's buffers first.
