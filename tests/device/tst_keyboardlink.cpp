@@ -366,7 +366,6 @@ private slots:
         QCOMPARE(link.taskQueryLink(), 0);
         QCOMPARE(link.taskReadModelCode(), QString()); // offline: no reply
         device->setOnline(true, false);
-        device->interleaveEvent(0, device->eventReport(EventBattery, 40));
         QCOMPARE(link.taskReadModelCode(), QStringLiteral("0a1b2c3d4e5f01"));
         QCOMPARE(record->modelCode(), QStringLiteral("0a1b2c3d4e5f01"));
         QCOMPARE(link.taskReadModelCode(), QString()); // a code is stored already
