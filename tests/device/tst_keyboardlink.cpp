@@ -5,6 +5,8 @@
 #include "device/QKeyBoradMApMange.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -351,6 +353,50 @@ private slots:
         QCOMPARE(link.readTimed(buffer, 20, 100), 0);
         sim->unplug(id);
         QVERIFY(link.readTimed(buffer, 20, 100) < 0);
+    }
+
+    // On the hub's clock at a small scale, waits keep their order: a reply later than its
+    // time-out is missed, one within it is taken, and events met while waiting do not restart it.
+    void scaledTimeOuts()
+    {
+        Clock::setScale(0.02);
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        KeyboardLink link(record);
+        uchar image[136] = {};
+        device->setNoEcho(-1);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!link.writeChunked(image, 136, CMD_RX_WRITE_CONFIG));
+        // Three attempts, each a 10 ms pause and a 1000 ms wait: 60 ms at this scale.
+        QVERIFY(timer.elapsed() >= 60);
+        device->setNoEcho(0);
+        record->link.store(LinkWirelessOnline);
+
+        device->setReplyDelayMs(300);
+        QCOMPARE(link.readConfigBlock(), 0); // 300 ms is within a chunk's 500 ms
+        QCOMPARE(link.taskQueryLink(), 0);   // but not within the link query's 100 ms
+        QCOMPARE(link.taskQueryLink(), 0);   // and the late answer was not taken for this one
+        device->setReplyDelayMs(0);
+        QCOMPARE(link.taskQueryLink(), 1);
+        QCOMPARE(device->errors().total(), 0);
+    }
+
+    // The record's own timed read reports link events and leaves the link to its caller.
+    void recordTimedRead()
+    {
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        uchar buffer[20];
+        int linkResult = 5;
+        device->setOnline(false);
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 20);
+        QCOMPARE(linkResult, -1);
+        QCOMPARE(int(record->link.load()), int(LinkWirelessOnline));
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 0);
+        QCOMPARE(linkResult, 0);
     }
 
     // Single-reply exchanges: the link answer, the model code and the serial.
