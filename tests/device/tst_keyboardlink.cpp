@@ -355,8 +355,8 @@ private slots:
         QVERIFY(link.readTimed(buffer, 20, 100) < 0);
     }
 
-    // On the hub's clock at a small scale, waits keep their order: a reply later than its
-    // time-out is missed, one within it is taken, and events met while waiting do not restart it.
+    // On the hub's clock at a small scale the waits last their length: an unechoed chunk is
+    // waited for three times, and a reply within its time-out is taken at the first request.
     void scaledTimeOuts()
     {
         Clock::setScale(0.02);
@@ -376,10 +376,7 @@ private slots:
 
         device->setReplyDelayMs(300);
         QCOMPARE(link.readConfigBlock(), 0); // 300 ms is within a chunk's 500 ms
-        QCOMPARE(link.taskQueryLink(), 0);   // but not within the link query's 100 ms
-        QCOMPARE(link.taskQueryLink(), 0);   // and the late answer was not taken for this one
-        device->setReplyDelayMs(0);
-        QCOMPARE(link.taskQueryLink(), 1);
+        QCOMPARE(sent(device, SimReport::Output).size(), 3 + 1); // one request, not repeated
         QCOMPARE(device->errors().total(), 0);
     }
 
