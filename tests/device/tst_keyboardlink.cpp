@@ -325,6 +325,64 @@ private slots:
         QCOMPARE(device->pendingInput(), 0);
     }
 
+    void eventAheadOfTheReply_data()
+    {
+        QTest::addColumn<int>("exchange");
+        QTest::addColumn<int>("eventKind");
+        QTest::newRow("echo, battery event") << 0 << 0;
+        QTest::newRow("echo, code report") << 0 << 1;
+        QTest::newRow("link answer, battery event") << 1 << 0;
+        QTest::newRow("link answer, code report") << 1 << 1;
+        QTest::newRow("model code, battery event") << 2 << 0;
+        QTest::newRow("model code, link-down event") << 2 << 2;
+    }
+    // An event (or a model-code report) ahead of an echo or a single answer is applied and
+    // skipped; the answer that follows is taken, and nothing is sent twice.
+    void eventAheadOfTheReply()
+    {
+        QFETCH(int, exchange);
+        QFETCH(int, eventKind);
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        KeyboardLink link(record);
+        LinkSpy spy;
+        spy.attach(link);
+        int seen = 0;
+        link.setEventCallback([&seen](const uchar *, int) { ++seen; });
+        QByteArray event = device->eventReport(EventBattery, 33);
+        if (eventKind == 1) {
+            event = QByteArray::fromHex("1305010007112233445566010000000000000000");
+            event[19] = char(wirelessChecksum(reinterpret_cast<const uchar *>(event.constData())));
+        } else if (eventKind == 2) {
+            event = device->eventReport(EventLink, 0);
+        }
+        device->interleaveEvent(0, event);
+        switch (exchange) {
+        case 0: {
+            uchar image[136] = {};
+            QVERIFY(link.writeChunked(image, 136, CMD_RX_WRITE_CONFIG));
+            break;
+        }
+        case 1:
+            QCOMPARE(link.taskQueryLink(), 1);
+            break;
+        default:
+            QCOMPARE(link.taskReadModelCode(), QStringLiteral("0a1b2c3d4e5f01"));
+            break;
+        }
+        QCOMPARE(sent(device, SimReport::Output).size(), exchange == 0 ? 10 : 1);
+        QCOMPARE(seen, 1);
+        if (eventKind == 0)
+            QCOMPARE(int(record->batteryLevel.load()), 33);
+        if (eventKind == 1)
+            QCOMPARE(record->modelCode(), QStringLiteral("112233445566"));
+        if (eventKind == 2)
+            QCOMPARE(spy.changes, (QVector<QPair<quint32, bool>>{{id, false}}));
+        QCOMPARE(device->pendingInput(), 0);
+        QCOMPARE(device->errors().total(), 0);
+    }
+
     void timedReadLinkResult_data()
     {
         QTest::addColumn<int>("type");
