@@ -64,6 +64,8 @@ InerWidget::InerWidget(QWidget *parent)
         setAppFont(w, 18);
     for (QWidget *w : {ui->MinLabel_1, ui->MinLabel_2, ui->MinLabel_3})
         setAppFont(w, 20);
+    // Icon and text share the button's 150 pixels.
+    setAppFont(ui->But_toWed, 16);
 
     RefreshLangual();
 

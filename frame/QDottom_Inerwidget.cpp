@@ -3,9 +3,15 @@
 #include <QPainter>
 #include <QTimer>
 
+namespace {
+const int kStripe = 6;
+}
+
 QDottom_Inerwidget::QDottom_Inerwidget(QWidget *parent)
     : QWidget(parent)
 {
+    // The dialog's colour (its style sheet) shows as a stripe at the panel's left edge.
+    setAttribute(Qt::WA_StyledBackground);
     mTimer = new QTimer(this);
     connect(mTimer, SIGNAL(timeout()), this, SLOT(on_timeout()));
 }
@@ -49,10 +55,14 @@ void QDottom_Inerwidget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    const QRect body = rect().adjusted(kStripe, 0, 0, 0);
     painter.setBrush(QColor(32, 34, 36));
-    painter.drawRoundedRect(rect(), 10, 10);
-    if (mTimer->isActive() && mBar.width() > 0) {
-        painter.setBrush(QColor(48, 83, 132));
-        painter.drawRoundedRect(QRect(mBar.left(), 0, mBar.width(), height()), 10, 10);
+    painter.drawRoundedRect(body, 10, 10);
+    if (mTimer->isActive()) {
+        const QRect bar = QRect(mBar.left(), 0, mBar.width(), height()).intersected(body);
+        if (bar.width() > 0) {
+            painter.setBrush(QColor(48, 83, 132));
+            painter.drawRoundedRect(bar, 10, 10);
+        }
     }
 }
