@@ -16,6 +16,7 @@
 #include "platform/TrayAvailability.h"
 
 #include "device/HID_API.h"
+#include "device/files/QJsonConfing.h"
 #include "macros/QEditPage.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
@@ -208,6 +209,27 @@ private slots:
         emit w->mHID_API->CLosingUsb();
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(w->mLastPage, static_cast<QWidget *>(w->mKeybordTabWidget));
+    }
+
+    void editorReadsTheMacroOnlyWhenAsked()
+    {
+        w->ProductName = QStringLiteral("PRD1");
+        QVERIFY(QDir().mkpath(w->macroDirPath()));
+        const QByteArray name("m1");
+        QVector<uchar> bytes{uchar(name.size())};
+        for (char c : name)
+            bytes << uchar(c);
+        bytes << 0x10 << 0x00 << 0x0A << 0x04;
+        QVERIFY(QJsonConfing().writeMacroFile(QStringLiteral("m1"), QJsonConfing::encodeMdfData(bytes), 1, 3));
+        // The editor is told "new macro" (an empty buffer) only when the file is missing.
+        QSignalSpy newMacro(w->mEditPage, &QEditPage::EditSeveAction);
+        w->on_TabChangeEditkeysDefinition(QStringLiteral("m1"), true);
+        QCOMPARE(newMacro.count(), 0);
+        QCOMPARE(w->pageContainer()->currentIndex(), 4);
+        w->on_TabChangeEditkeysDefinition(QStringLiteral("missing"), true);
+        QCOMPARE(newMacro.count(), 1);
+        w->on_TabChangeEditkeysDefinition(QStringLiteral("missing"));
+        QCOMPARE(newMacro.count(), 1);
     }
 
     void keyboardOpenLogsAndRespectsKeepBusy()
