@@ -19,8 +19,9 @@ QDottomMessgDlg::QDottomMessgDlg(QWidget *parent, QColor colour, QString text, b
     setAttribute(Qt::WA_TranslucentBackground);
     mAnswer = false;
 
+    // The rule is closed here: left open, the whole sheet is dropped and the colour never shows.
     setStyleSheet(QStringLiteral("#Dottom_Inerwidget{background-color: rgb(%1, %2, %3);"
-                                 "border-bottom-right-radius:10px;border-top-right-radius:10px")
+                                 "border-bottom-right-radius:10px;border-top-right-radius:10px}")
                       .arg(colour.red())
                       .arg(colour.green())
                       .arg(colour.blue()));
