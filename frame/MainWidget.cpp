@@ -1,10 +1,40 @@
 #include "MainWidget.h"
+#include "ui_MainWidget.h"
 
 #include "CommonHelpers.h"
+#include "QAnimationEffectsLable.h"
+#include "QCaroonMaskLabel.h"
+#include "QDottomMessgDlg.h"
+#include "QGlobalSetWidget.h"
+#include "QLR_PopWidget.h"
+#include "QLeftMenuPop.h"
+#include "QMaskGrayLabel.h"
+#include "QTitleWin.h"
+#include "QWaitLabel.h"
+#include "QWaitingAnimationDlg.h"
 #include "QXM_Process.h"
+#include "TrayIcon.h"
+#include "infotext.h"
+#include "platform/Clock.h"
+#include "platform/TrayAvailability.h"
 
-#include <QPointer>
+#include "device/HID_API.h"
+#include "macros/QEditPage.h"
+#include "pages/QDpiEditPage.h"
+#include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGraphicsDropShadowEffect>
+#include <QScopedPointer>
 #include <QSettings>
+#include <QTabBar>
+#include <QTimer>
+
+#include <exception>
 
 namespace {
 
@@ -30,15 +60,114 @@ MainWidget *GETMAININSTANCE()
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::MainWidget)
 {
+    initWindow();
     g_mainInstance = this;
+    createPages();
+    connectSignals();
+
+    TrayIcon *tray = trayIconInstance();
+    tray->setIcon(QStringLiteral(":/new/prefix1/Imges/appico.png"));
+    tray->setMainWidget(this);
+
+    QScopedPointer<QSettings> ini(appDataIni());
+    const uint index = ini->value(QStringLiteral("system/Languageindex"), 0).toUInt();
+    languageTableInstance()->setLanguage(uchar(index & 0xFF));
+    emit LangualChange();
 }
 
 MainWidget::~MainWidget()
 {
+    // The pages, and the threads they own, end while the window is still whole.
+    delete ui->Tab_BeseWdiget;
+    ui->Tab_BeseWdiget = nullptr;
+    mHID_API = nullptr;
+    mMouseTabWidget = nullptr;
+    mKeybordTabWidget = nullptr;
+    mGlobalSetWidget = nullptr;
+    mEditPage = nullptr;
+    mLastPage = nullptr;
+    if (mWaitingAnimationDlg)
+        delete mWaitingAnimationDlg.data();
+    if (popup)
+        delete popup.data();
     if (g_mainInstance == this)
         g_mainInstance = nullptr;
+    delete ui;
 }
+
+void MainWidget::initWindow()
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("VORTAN HUB"));
+    // The minimise hint lets the taskbar still minimise and restore the frameless window.
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    ui->Tab_BeseWdiget->tabBar()->hide();
+    auto *shadow = new QGraphicsDropShadowEffect(ui->Backdrop_Circle);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0, 0, 0, 255));
+    shadow->setBlurRadius(8);
+    ui->Backdrop_Circle->setGraphicsEffect(shadow);
+    mMaskGrayLabel = new QMaskGrayLabel(ui->Backdrop_Circle);
+    mMaskGrayLabel->hide();
+    installEventFilter(this);
+}
+
+void MainWidget::createPages()
+{
+    QTabWidget *tabs = ui->Tab_BeseWdiget;
+    mHID_API = new HID_API;
+    tabs->addTab(mHID_API, QStringLiteral("HIDAPI"));
+    mMouseTabWidget = new QLStyleMouseTabWidget;
+    tabs->addTab(mMouseTabWidget, QStringLiteral("MouseTabWidget"));
+    mKeybordTabWidget = new QLStyleKeybordTabWidget;
+    tabs->addTab(mKeybordTabWidget, QStringLiteral("KeybordTabWidget"));
+    mGlobalSetWidget = new QGlobalSetWidget;
+    tabs->addTab(mGlobalSetWidget, QStringLiteral("GlobalSetWidget"));
+    mEditPage = new QEditPage;
+    tabs->addTab(mEditPage, QStringLiteral("EditkeysDefinition"));
+    mLastPage = mHID_API;
+    tabs->setCurrentWidget(mHID_API);
+    if (!editPageInstance())
+        waitWithEvents(2000);
+    if (QLStyleKeybordTabWidget *keyboard = keyboardPageInstance())
+        connect(mEditPage, SIGNAL(MacroFileChangge(QString)), keyboard,
+                SLOT(on_MacroFileChangge(QString)));
+}
+
+void MainWidget::connectSignals()
+{
+    connect(ui->m_TitleWidget, SIGNAL(_quit()), this, SLOT(on_quit()));
+    connect(ui->m_TitleWidget, SIGNAL(_min()), this, SLOT(on_min()));
+    connect(ui->m_TitleWidget, SIGNAL(_Resize(bool)), this, SLOT(on_Resize(bool)));
+    if (QDpiEditPage *dpi = dpiEditPage())
+        connect(this, SIGNAL(W_Change()), dpi, SLOT(on_windowChange()));
+    connect(mGlobalSetWidget, SIGNAL(SetCurrLanguage(uchar)), this, SLOT(on_setLanuage(uchar)));
+    connect(mEditPage, SIGNAL(quitPage()), this, SLOT(on_MarcoQuitPage()));
+    connect(this, SIGNAL(LangualChange()), mKeybordTabWidget, SLOT(on_RefreshLangual()));
+    connect(this, SIGNAL(LangualChange()), mHID_API, SLOT(on_RefreshLangual()));
+    connect(this, SIGNAL(LangualChange()), mMouseTabWidget, SLOT(on_RefreshLangual()));
+    connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
+    connect(mHID_API, SIGNAL(freeDevicePageMemory()), this, SLOT(on_freeDevicePageMemory()));
+    connect(mHID_API, SIGNAL(ClearMouseDataBuff()), mMouseTabWidget, SLOT(ButExit_on_clicked()));
+    connect(mHID_API, SIGNAL(ClearKeyboardDataBuff()), mKeybordTabWidget,
+            SLOT(ButExit_on_clicked()));
+}
+
+QTabWidget *MainWidget::pageContainer() const { return ui->Tab_BeseWdiget; }
+QTitleWin *MainWidget::titleWidget() const { return ui->m_TitleWidget; }
+QWidget *MainWidget::backdrop() const { return ui->Backdrop_Circle; }
+
+QDpiEditPage *MainWidget::dpiEditPage() const
+{
+    if (!mMouseTabWidget)
+        return nullptr;
+    return mMouseTabWidget->findChild<QDpiEditPage *>(QStringLiteral("mDpiEditPage"));
+}
+
+// ---- product paths and settings files ----
 
 void MainWidget::setCurrentProductDirProvider(std::function<QString()> provider)
 {
@@ -95,4 +224,373 @@ QSettings *MainWidget::appDataIni() const
 QString MainWidget::textById(int id) const
 {
     return languageTableInstance()->codeById(id);
+}
+
+// ---- page operations ----
+
+void MainWidget::toKeybordEditPage(QString dirpath)
+{
+    ProductName = dirpath;
+    // Before the load: the keyboard page's function lists take the kind while they are built.
+    mDeviceKind = 2;
+    ui->Tab_BeseWdiget->setCurrentIndex(2);
+    showBusy(true);
+    writeLog(QStringLiteral("MainWidget  477 mKeybordTabWidget->SetconfigUi(ProductName);") + dirpath);
+    try {
+        if (mKeybordTabWidget)
+            mKeybordTabWidget->SetconfigUi(ProductName);
+    } catch (...) {
+        writeLog(QStringLiteral("MainWidget  477mKeybordTabWidget->SetconfigUi(ProductName); err"));
+    }
+    on_Hide_busy_Status();
+    writeLog(QStringLiteral("MainWidget  482 on_Hide_busy_Status"));
+}
+
+void MainWidget::toMouseEditPage(QString dirpath)
+{
+    ProductName = dirpath;
+    mDeviceKind = 1;
+    ui->Tab_BeseWdiget->setCurrentIndex(1);
+    if (mMouseTabWidget)
+        mMouseTabWidget->loadProductPage(ProductName);
+}
+
+void MainWidget::toDeviceListPage()
+{
+    ui->Tab_BeseWdiget->setCurrentIndex(0);
+}
+
+void MainWidget::on_TabChangeHID_API()
+{
+    if (!mHID_API)
+        return;
+    mLastPage = ui->Tab_BeseWdiget->currentWidget();
+    ui->Tab_BeseWdiget->setCurrentWidget(mHID_API);
+}
+
+void MainWidget::on_TabChangeGlobalSet()
+{
+    if (!mGlobalSetWidget)
+        return;
+    mLastPage = ui->Tab_BeseWdiget->currentWidget();
+    ui->Tab_BeseWdiget->setCurrentWidget(mGlobalSetWidget);
+}
+
+void MainWidget::on_TabChangeEditkeysDefinition(QString file, bool Read)
+{
+    if (!mEditPage)
+        return;
+    mEditPage->setMacroName(file);
+    if (Read)
+        readMacroIntoEditPage(file);
+    mLastPage = ui->Tab_BeseWdiget->currentWidget();
+    ui->Tab_BeseWdiget->setCurrentIndex(4);
+}
+
+void MainWidget::on_TabChangeEditkeysDefinition(QString file)
+{
+    on_TabChangeEditkeysDefinition(file, false);
+}
+
+void MainWidget::on_MarcoQuitPage()
+{
+    if (mLastPage)
+        ui->Tab_BeseWdiget->setCurrentWidget(mLastPage);
+}
+
+void MainWidget::on_SetEditkeysDefinitionRunWay(int modef)
+{
+    if (mEditPage)
+        mEditPage->setRunWay(modef, 1);
+}
+
+void MainWidget::setDpiPageLevels(const QVector<DpiLevelRecord> &levels, int current)
+{
+    if (mMouseTabWidget)
+        mMouseTabWidget->setDpiLevels(levels, current);
+}
+
+void MainWidget::setDpiPageLiftButton(int value)
+{
+    if (QDpiEditPage *dpi = dpiEditPage()) {
+        if (QAbstractButton *button = dpi->LodButtons.button(value))
+            button->setChecked(true);
+    }
+}
+
+void MainWidget::setDpiPageRateButton(int value)
+{
+    if (QDpiEditPage *dpi = dpiEditPage()) {
+        if (QAbstractButton *button = dpi->ReportButtons.button(value))
+            button->setChecked(true);
+    }
+}
+
+void MainWidget::on_freeDevicePageMemory()
+{
+    if (mMouseTabWidget)
+        mMouseTabWidget->releaseMousePage();
+    if (mKeybordTabWidget)
+        mKeybordTabWidget->releaseKeyboardPage();
+}
+
+void MainWidget::on_setLanuage(uchar lan)
+{
+    languageTableInstance()->setLanguage(lan);
+    emit LangualChange();
+}
+
+// ---- window state and shut-down ----
+
+void MainWidget::emitCloseOnce()
+{
+    if (m_closeEmitted)
+        return;
+    m_closeEmitted = true;
+    emit W_Close();
+}
+
+void MainWidget::playOwnMinimize()
+{
+    m_ownMinimize = true;
+    animationEffectsInstance()->playMinimize(this);
+    m_ownMinimize = false;
+}
+
+void MainWidget::on_quit()
+{
+    if (mGlobalSetWidget && mGlobalSetWidget->closeToTray()) {
+        if (TrayAvailability::isAvailable()) {
+            trayIconInstance()->setVisible(true);
+            hide();
+        } else {
+            // Without a notification area a hidden hub could never come back.
+            playOwnMinimize();
+        }
+        return;
+    }
+    if (m_closeScheduled)
+        return;
+    m_closeScheduled = true;
+    playOwnMinimize();
+    emitCloseOnce();
+    Clock::singleShot(1000, this, [this] { close(); });
+}
+
+void MainWidget::on_min()
+{
+    playOwnMinimize();
+}
+
+void MainWidget::on_Resize(bool)
+{
+    const Qt::WindowStates state = windowState();
+    if (state == Qt::WindowNoState)
+        showMaximized();
+    else if (state == Qt::WindowMaximized)
+        showNormal();
+}
+
+bool MainWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::WindowStateChange) {
+        emit W_Change();
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+        const bool isMinimizedNow = windowState() & Qt::WindowMinimized;
+        // A change the hub did not start is a window-system command; while the menu is open none
+        // plays an animation (the platform's own handling still runs).
+        if (!m_ownMinimize && !m_ownRestore && !leftMenuPopInstance()) {
+            if (isMinimizedNow && !wasMinimized) {
+                playOwnMinimize();
+            } else if (wasMinimized && !isMinimizedNow) {
+                // The flight runs a nested wait: never inside the state-change delivery.
+                QTimer::singleShot(0, this, [this] {
+                    m_ownRestore = true;
+                    animationEffectsInstance()->playRestore(this);
+                    m_ownRestore = false;
+                });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWidget::closeEvent(QCloseEvent *event)
+{
+    if (event->spontaneous()) {
+        // The window system's close ends the hub at once, tray setting or not.
+        if (!leftMenuPopInstance() && !isMinimized())
+            playOwnMinimize();
+    }
+    emitCloseOnce();
+    event->accept();
+}
+
+// ---- busy overlay ----
+
+void MainWidget::on_Show_busy_Status(bool ciecle)
+{
+    showBusy(ciecle);
+}
+
+void MainWidget::showBusy(bool circle)
+{
+    mMaskGrayLabel->mShowText = !circle;
+    mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
+    mMaskGrayLabel->show();
+    mMaskGrayLabel->raise();
+    mMaskGrayLabel->update();
+    if (circle && !mWaitingAnimationDlg) {
+        mWaitingAnimationDlg = new QWaitingAnimationDlg;
+        mWaitingAnimationDlg->move(QCursor::pos() + QPoint(10, 10));
+        mWaitingAnimationDlg->show();
+    }
+}
+
+void MainWidget::on_Hide_busy_Status()
+{
+    if (mKeepBusy)
+        return;
+    mMaskGrayLabel->hide();
+    if (mWaitingAnimationDlg) {
+        QWaitingAnimationDlg *dlg = mWaitingAnimationDlg.data();
+        mWaitingAnimationDlg = nullptr;
+        dlg->waitLabel()->on_Kill();
+        dlg->hide();
+        dlg->deleteLater();
+    }
+}
+
+void MainWidget::fadeOutBackground(int)
+{
+    fadeOutWidget(ui->Backdrop_Circle);
+}
+
+void MainWidget::setTitleEnabled(bool enabled)
+{
+    ui->m_TitleWidget->setEnabled(enabled);
+}
+
+// ---- messages ----
+
+bool MainWidget::messageDialogOpen() const
+{
+    return popup && qobject_cast<QDottomMessgDlg *>(popup.data());
+}
+
+bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
+{
+    if (messageDialogOpen())
+        return false;
+    // A hover hint gives way to a message.
+    closeTransientPopup();
+
+    // The mask goes back as it was found: a message during a busy write must not lift it.
+    const bool maskWasVisible = mMaskGrayLabel->isVisible();
+    const bool maskHadText = mMaskGrayLabel->mShowText;
+    mMaskGrayLabel->mShowText = false;
+    mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
+    mMaskGrayLabel->show();
+    mMaskGrayLabel->raise();
+    mMaskGrayLabel->update();
+
+    QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, width());
+    bool answer = false;
+    if (dialog) {
+        // A hint shown while the dialog was being built gives way to it as well.
+        closeTransientPopup();
+        popup = dialog.data();
+        dialog->move(pos().x(), pos().y() + height() / 3);
+        dialog->exec();
+        if (dialog) {
+            answer = dialog->answer();
+            if (popup == dialog.data())
+                popup = nullptr;
+            dialog->hide();
+            dialog->deleteLater();
+        }
+    }
+
+    mMaskGrayLabel->mShowText = maskHadText;
+    mMaskGrayLabel->setVisible(maskWasVisible);
+    return answer;
+}
+
+void MainWidget::on_CloroMessgBox(QString text)
+{
+    // A device message that finds a dialog open is not lost: it becomes a notice.
+    if (messageDialogOpen()) {
+        showPopMessage(textById(297), text);
+        return;
+    }
+    showMessageBox(QColor(0, 169, 224), text, true);
+}
+
+void MainWidget::errorMessage(bool clog, int errorID)
+{
+    MainWidget *main = GETMAININSTANCE();
+    if (!main)
+        return;
+    if (errorID == 0) {
+        main->showPopMessage(main->textById(296), main->textById(275));
+        return;
+    }
+    QString text;
+    switch (errorID) {
+    case 1:
+    case 2:
+    case 4:
+        text = main->textById(336);
+        break;
+    case 3:
+        text = main->textById(299);
+        break;
+    default:
+        return;
+    }
+    if (errorID == 4)
+        return;
+    if (clog && !main->messageDialogOpen())
+        main->showMessageBox(QColor(178, 179, 180), text, true);
+    else
+        main->showPopMessage(main->textById(297), text);
+}
+
+void MainWidget::on_ErrorMessgeBox(bool clog, int errorID)
+{
+    errorMessage(clog, errorID);
+}
+
+void MainWidget::showInfotext(QString text)
+{
+    if (popup)
+        return;
+    auto *hint = new infotext;
+    popup = hint;
+    hint->setText(text);
+    const QSize size = infotext::hintSize(text);
+    hint->resize(size);
+    const QPoint cursor = QCursor::pos();
+    hint->move(cursor.x() - size.width() / 2, cursor.y() - size.height());
+    hint->show();
+    hint->on_showAction();
+}
+
+bool MainWidget::closeTransientPopup()
+{
+    // Only a hint goes: a message dialog ends by its buttons, Enter or its countdown, never
+    // inside its own modal loop from a hover handler.
+    if (popup && !qobject_cast<QDottomMessgDlg *>(popup.data())) {
+        QWidget *hint = popup.data();
+        popup = nullptr;
+        hint->hide();
+        hint->deleteLater();
+    }
+    return true;
+}
+
+void MainWidget::showPopMessage(QString title, QString text)
+{
+    QLR_PopWidget::showValueToast(title, text);
 }

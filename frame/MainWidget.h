@@ -1,14 +1,35 @@
 #pragma once
 
+#include "device/files/DpiConfigRecord.h"
+
+#include <QColor>
+#include <QPointer>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
+namespace Ui {
+class MainWidget;
+}
 class QSettings;
+class QTabWidget;
+class HID_API;
+class QLStyleMouseTabWidget;
+class QLStyleKeybordTabWidget;
+class QGlobalSetWidget;
+class QEditPage;
+class QWaitingAnimationDlg;
+class QMaskGrayLabel;
+class QTitleWin;
+class QDpiEditPage;
 
-// The hub's main window. It knows the current product (`ProductName`, the product's folder name
-// under "Products/") and hands out the paths and settings files built from it.
+// The hub's main window: a frameless, translucent window with the title bar above a page
+// container whose five pages (device list, mouse, keyboard, global settings, macro editor) it
+// switches between. It is also the service point of the whole hub: texts, the current product's
+// paths, the busy overlay, the message dialog and the notices.
 class MainWidget : public QWidget
 {
     Q_OBJECT
@@ -17,9 +38,24 @@ public:
     explicit MainWidget(QWidget *parent = nullptr);
     ~MainWidget() override;
 
+    // The message dialog or the hint currently up; null when none.
+    QPointer<QWidget> popup;
+    HID_API *mHID_API = nullptr;
+    QLStyleMouseTabWidget *mMouseTabWidget = nullptr;
+    QLStyleKeybordTabWidget *mKeybordTabWidget = nullptr;
+    QGlobalSetWidget *mGlobalSetWidget = nullptr;
+    QEditPage *mEditPage = nullptr;
+    QPointer<QWaitingAnimationDlg> mWaitingAnimationDlg;
+    QMaskGrayLabel *mMaskGrayLabel = nullptr;
+    // While set, hiding the busy overlay is refused. Any thread may set it (see KeepBusyGuard).
+    std::atomic<bool> mKeepBusy{false};
+    QWidget *mLastPage = nullptr;
     // The current product's folder name under "Products/". Written on the GUI thread only.
     QString ProductName;
+    // Kind of the device whose page is being opened or is open: 2 keyboard, 1 mouse.
+    uchar mDeviceKind = 2;
 
+    // Product paths and settings files.
     QString productName() const;
     QString productDirPath() const;
     QString userConfigDirPath() const;
@@ -39,6 +75,77 @@ public:
     // How the window learns the current device's product folder (`ProductDir` of its catalogue
     // record) when no product is set yet; the device list page installs it.
     static void setCurrentProductDirProvider(std::function<QString()> provider);
+
+    // Page operations.
+    void toKeybordEditPage(QString dirpath);
+    void toMouseEditPage(QString dirpath);
+    void toDeviceListPage();
+    void setDpiPageLevels(const QVector<DpiLevelRecord> &levels, int current);
+    void setDpiPageLiftButton(int value);
+    void setDpiPageRateButton(int value);
+
+    // Busy overlay and fade.
+    void showBusy(bool circle);
+    void fadeOutBackground(int msec);
+    void setTitleEnabled(bool enabled);
+
+    // Messages.
+    bool showMessageBox(QColor colour, QString text, bool oneButton);
+    static void errorMessage(bool clog, int errorID);
+    void showInfotext(QString text);
+    bool closeTransientPopup();
+    void showPopMessage(QString title, QString text);
+    // Whether a message dialog holds the popup slot.
+    bool messageDialogOpen() const;
+
+    // W_Close() goes out once, whichever way the hub ends.
+    void emitCloseOnce();
+
+    QTabWidget *pageContainer() const;
+    QTitleWin *titleWidget() const;
+    QWidget *backdrop() const;
+    QDpiEditPage *dpiEditPage() const;
+
+signals:
+    void LangualChange();
+    void W_Change();
+    void W_Close();
+
+public slots:
+    void on_TabChangeHID_API();
+    void on_TabChangeGlobalSet();
+    void on_TabChangeEditkeysDefinition(QString file, bool Read);
+    void on_TabChangeEditkeysDefinition(QString file);
+    void on_MarcoQuitPage();
+    void on_SetEditkeysDefinitionRunWay(int modef);
+    void on_freeDevicePageMemory();
+    void on_setLanuage(uchar lan);
+
+    void on_quit();
+    void on_min();
+    void on_Resize(bool re);
+
+    void on_Show_busy_Status(bool ciecle = true);
+    void on_Hide_busy_Status();
+    void on_CloroMessgBox(QString text);
+    void on_ErrorMessgeBox(bool clog, int errorID);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void initWindow();
+    void createPages();
+    void connectSignals();
+    void readMacroIntoEditPage(const QString &file);
+    void playOwnMinimize();
+
+    Ui::MainWidget *ui;
+    bool m_ownMinimize = false;
+    bool m_ownRestore = false;
+    bool m_closeScheduled = false;
+    bool m_closeEmitted = false;
 };
 
 MainWidget *GETMAININSTANCE();

@@ -1,0 +1,76 @@
+#include "QInputDialog.h"
+#include "ui_QInputDialog.h"
+
+#include "CommonHelpers.h"
+#include "QXM_Process.h"
+
+namespace Vortan {
+
+namespace {
+QInputDialog *g_inputDialog = nullptr;
+}
+
+QInputDialog *QInputDialog::instance()
+{
+    return g_inputDialog;
+}
+
+QString QInputDialog::getText(const QString &prompt)
+{
+    if (!g_inputDialog)
+        g_inputDialog = new QInputDialog;
+    g_inputDialog->ui->label->setText(prompt);
+    g_inputDialog->exec();
+    return g_inputDialog->ui->InputEdit->text();
+}
+
+QInputDialog::QInputDialog()
+    : QDialog(nullptr)
+    , ui(new Ui::QInputDialog)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    ui->But_Confirm->setText(languageTableInstance()->codeById(1));
+    ui->But_Concel->setText(languageTableInstance()->codeById(2));
+    setAppFont(ui->label, 15);
+    setAppFont(ui->InputEdit, 15);
+}
+
+QInputDialog::~QInputDialog()
+{
+    if (g_inputDialog == this)
+        g_inputDialog = nullptr;
+    delete ui;
+}
+
+QLineEdit *QInputDialog::inputEdit() const { return ui->InputEdit; }
+QLabel *QInputDialog::promptLabel() const { return ui->label; }
+
+void QInputDialog::showEvent(QShowEvent *event)
+{
+    ui->InputEdit->clear();
+    ui->InputEdit->clearFocus();
+    clearFocus();
+    QDialog::showEvent(event);
+}
+
+void QInputDialog::on_But_Confirm_clicked()
+{
+    hide();
+}
+
+void QInputDialog::on_But_Concel_clicked()
+{
+    ui->InputEdit->clear();
+    hide();
+}
+
+void QInputDialog::reject()
+{
+    // Escape and a window-system close are a cancel: the caller never gets the typed text.
+    ui->InputEdit->clear();
+    QDialog::reject();
+}
+
+} // namespace Vortan

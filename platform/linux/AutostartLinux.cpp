@@ -1,0 +1,122 @@
+#include "Autostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace Autostart {
+
+namespace {
+
+QString appName()
+{
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("VORTAN HUB");
+    return name;
+}
+
+} // namespace
+
+QString entryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/") + appName() + QStringLiteral(".desktop");
+}
+
+bool isEnabled()
+{
+    return QFileInfo(entryPath()).isFile();
+}
+
+QString execValue(const QString &executable)
+{
+    // Quoting rule: inside double quotes, '"', '`', '$' and '\' take a backslash.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : executable) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // String rule, undone first by a reader: backslashes and control characters are escaped.
+    QString value;
+    for (const QChar c : quoted) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+bool enable(const QString &executable)
+{
+    const QString path = entryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << "[Desktop Entry]\n"
+        << "Type=Application\n"
+        << "Name=" << appName() << "\n"
+        << "Exec=" << execValue(executable) << "\n";
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool disable()
+{
+    const QString path = entryPath();
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::remove(path);
+}
+
+QString currentExecValue()
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line.trimmed() == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            return line.mid(5);
+    }
+    return QString();
+}
+
+bool refresh(const QString &executable)
+{
+    if (!isEnabled())
+        return true;
+    if (currentExecValue() == execValue(executable))
+        return true;
+    return enable(executable);
+}
+
+} // namespace Autostart
