@@ -154,6 +154,8 @@ void MainWidget::connectSignals()
     connect(mHID_API, SIGNAL(ClearMouseDataBuff()), mMouseTabWidget, SLOT(ButExit_on_clicked()));
     connect(mHID_API, SIGNAL(ClearKeyboardDataBuff()), mKeybordTabWidget,
             SLOT(ButExit_on_clicked()));
+    // The mouse commands report their results as bottom-right notices.
+    connect(mHID_API, &HID_API::PopMessage, this, &MainWidget::showPopMessage);
 }
 
 QTabWidget *MainWidget::pageContainer() const { return ui->Tab_BeseWdiget; }
