@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The one check for names that the user or a data file turns into file names (macros, key
+// configurations, the active configuration of a product's data file). A name becomes
+// "<folder>/<name><suffix>", so it must not be able to leave its folder or name something other
+// than a plain file.
+namespace ProductFileNames {
+
+// Refused: empty after trimming, leading or trailing blanks, any of / \ : * ? " < > |, NUL or other
+// control characters, "." or "..", or more than 255 bytes in UTF-8 (a macro's name travels to the
+// keyboard behind a one-byte length).
+bool isValidName(const QString &name);
+
+// "<folder>/<name><suffix>" when the name passes the check and the path stays inside the folder;
+// otherwise an empty string. An empty folder gives an empty string too.
+QString filePathInFolder(const QString &folder, const QString &name, const QString &suffix);
+
+// The name of a listed file without a trailing `suffix` (only the last one, so "a.b.bin" keeps
+// "a.b"); the file name itself when it does not end in the suffix.
+QString stripSuffix(const QString &fileName, const QString &suffix);
+
+// The plain files of `folder` (not of its subfolders, no symbolic links) whose suffix after the
+// last dot is exactly `suffix` and whose name without ".<suffix>" passes the name check, sorted
+// case-insensitively and then case-sensitively so the order is the same on every run.
+QStringList listFolderFiles(const QString &folder, const QString &suffix);
+
+} // namespace ProductFileNames
