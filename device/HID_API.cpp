@@ -1,9 +1,17 @@
 #include "HID_API.h"
 
+#include "protocol/KeyboardProtocol.h"
+#include "platform/HidBackend.h"
+
 #include <QPointer>
+
+#include <cstring>
 
 namespace {
 QPointer<HID_API> g_usbInstance;
+constexpr int FetchWorkLength = 2049;
+constexpr int SendWorkLength = 2052;
+constexpr int ReportLength = 520;
 }
 
 HID_API *GETUSBINSTANCE()
@@ -21,4 +29,57 @@ HID_API::~HID_API() = default;
 
 void HID_API::on_RefreshLangual()
 {
+}
+
+bool HID_API::readDeviceFeature(DeviceRecord *record, uchar *buffer, int length)
+{
+    if (!record || !record->backend || !buffer || length <= 0 || length > FetchWorkLength)
+        return false;
+    uchar work[FetchWorkLength];
+    std::memset(work, 0, sizeof work);
+    std::memcpy(work, buffer, size_t(length));
+    if (record->backend->getFeatureReport(record->handle, work, length) < 1)
+        return false;
+    std::memcpy(buffer, work, size_t(length));
+    return true;
+}
+
+bool HID_API::writeDeviceFeature(DeviceRecord *record, uchar *buffer, int length)
+{
+    if (!record || !record->backend || !buffer || length <= 0 || length > SendWorkLength)
+        return false;
+    uchar work[SendWorkLength];
+    std::memset(work, 0, sizeof work);
+    std::memcpy(work, buffer, size_t(length));
+    if (record->backend->sendFeatureReport(record->handle, work, length) < 1)
+        return false;
+    std::memcpy(buffer, work, size_t(length));
+    return true;
+}
+
+uchar *HID_API::getFeatureReport(uchar *buffer)
+{
+    DeviceRecord *record = m_currentDevice.get();
+    if (!record || !buffer)
+        return nullptr;
+    buffer[0] = record->reportId;
+    return readDeviceFeature(record, buffer, ReportLength) ? buffer : nullptr;
+}
+
+bool HID_API::sendFeatureReport(uchar *buffer)
+{
+    DeviceRecord *record = m_currentDevice.get();
+    if (!record || !buffer)
+        return false;
+    buffer[0] = record->reportId;
+    return writeDeviceFeature(record, buffer, ReportLength);
+}
+
+void HID_API::on_Usb_DispAudio(uchar *frame)
+{
+    DeviceRecord *record = m_currentDevice.get();
+    if (!record || !frame || record->link.load() != LinkWired)
+        return;
+    KeyboardProtocol::writeMusicFrameHeader(frame, record->reportId);
+    writeDeviceFeature(record, frame, ReportLength);
 }

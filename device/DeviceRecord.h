@@ -1,0 +1,75 @@
+#pragma once
+
+#include "LinkState.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class HidBackend;
+class HidHandle;
+class QKeyBoradMApMange;
+
+// One open HID interface and what the hub knows of it: its report lengths and id, the product it
+// was recognised as, its link and battery, and the keyboard's cached images. The device map owns
+// the record (shared); threads and cards hold weak or shared references, so a record outlives
+// every exchange that uses it.
+//
+// Link, battery level and the configuration-read flag are single atomic bytes that the GUI thread
+// and the report thread both read and write. The three texts and the key-map buffers are reached
+// only through the record's lock, because one thread writes them while another reads.
+class DeviceRecord
+{
+public:
+    DeviceRecord();
+    ~DeviceRecord();
+
+    DeviceRecord(const DeviceRecord &) = delete;
+    DeviceRecord &operator=(const DeviceRecord &) = delete;
+
+    // Opens the interface at `path` and fills the handle, the report lengths and the firmware
+    // version from the backend; null when it can't be opened.
+    static std::shared_ptr<DeviceRecord> open(HidBackend *backend, const QString &path);
+
+    // Closes the handle (once); the record keeps its other fields.
+    void close();
+
+    HidBackend *backend = nullptr;
+    HidHandle *handle = nullptr;
+    int blocking = 1;
+    quint16 outputReportLength = 0;
+    quint32 inputReportLength = 0;
+    quint16 featureReportLength = 0;
+    uchar reportId = 0;
+    uchar kind = 0; // 1 mouse, 2 keyboard; 0 until registration
+    quint16 firmwareVersion = 0;
+    quint32 deviceId = 0;
+
+    std::atomic<uchar> link{LinkUnknown};
+    std::atomic<uchar> batteryLevel{255};
+    std::atomic<uchar> configRead{0};
+
+    QString productString() const;
+    void setProductString(const QString &text);
+    QString productName() const;
+    void setProductName(const QString &text);
+    QString modelCode() const;
+    void setModelCode(const QString &text);
+    // Stores `code` only when no model code is held yet; true when it was stored.
+    bool setModelCodeIfEmpty(const QString &code);
+
+    // The key-map buffers, or null while none were made.
+    QKeyBoradMApMange *keyMap() const;
+    // The key-map buffers, made now when missing: one step under the lock, so two threads asking
+    // at once never make two.
+    QKeyBoradMApMange *ensureKeyMap();
+
+private:
+    mutable QMutex m_lock;
+    QString m_productString;
+    QString m_productName;
+    QString m_modelCode;
+    std::unique_ptr<QKeyBoradMApMange> m_keyMap;
+};
