@@ -5,6 +5,7 @@
 #include "device/files/DpiConfigRecord.h"
 
 #include <QMap>
+#include <QSharedPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -47,7 +48,7 @@ public:
 
     // Where the mouse writes find the product's DPI description ("" = the one loaded for the open
     // product). Tests install their own.
-    using DpiConfigSource = std::function<std::shared_ptr<const DpiConfigRecord>(const QString &productDir)>;
+    using DpiConfigSource = std::function<QSharedPointer<const DpiConfigRecord>(const QString &productDir)>;
     static void setDpiConfigSource(DpiConfigSource source);
 
 signals:
@@ -64,7 +65,7 @@ public slots:
     void on_Usb_DispAudio(uchar *frame);
 
 private:
-    std::shared_ptr<const DpiConfigRecord> dpiConfig(const QString &productDir) const;
+    QSharedPointer<const DpiConfigRecord> dpiConfig(const QString &productDir) const;
     bool writeMouseSetting(int DpiConfigRecord::*address, int value, const char *what);
 
     std::shared_ptr<DeviceRecord> m_currentDevice;

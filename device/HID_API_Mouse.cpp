@@ -44,12 +44,13 @@ void HID_API::setDpiConfigSource(DpiConfigSource source)
     dpiSource() = std::move(source);
 }
 
-std::shared_ptr<const DpiConfigRecord> HID_API::dpiConfig(const QString &productDir) const
+QSharedPointer<const DpiConfigRecord> HID_API::dpiConfig(const QString &productDir) const
 {
     if (dpiSource())
         return dpiSource()(productDir);
 #ifdef VORTAN_HAVE_DPI_READER
-    return QDpiConfigMange::loadDpiConfig(productDir);
+    QDpiConfigMange reader;
+    return reader.loadDpiConfig(productDir);
 #else
     Q_UNUSED(productDir)
     return nullptr;
@@ -108,7 +109,7 @@ bool HID_API::writeMouseSetting(int DpiConfigRecord::*address, int value, const 
     uchar *report = readMouseConfig();
     if (!report)
         return false;
-    const std::shared_ptr<const DpiConfigRecord> config = dpiConfig(QString());
+    const QSharedPointer<const DpiConfigRecord> config = dpiConfig(QString());
     if (!config) {
         logNoDescription();
         std::free(report);
@@ -145,7 +146,7 @@ bool HID_API::setMouseDpiLevels(const QVector<DpiLevelRecord> &levels, uchar cur
     uchar *report = readMouseConfig();
     if (!report)
         return false;
-    const std::shared_ptr<const DpiConfigRecord> config = dpiConfig(QString());
+    const QSharedPointer<const DpiConfigRecord> config = dpiConfig(QString());
     if (!config) {
         logNoDescription();
         std::free(report);
@@ -208,7 +209,7 @@ MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
     readDeviceFeature(record, report, ReportLength);
     const uchar query09 = report[8];
 
-    const std::shared_ptr<const DpiConfigRecord> config = dpiConfig(name);
+    const QSharedPointer<const DpiConfigRecord> config = dpiConfig(name);
     if (!config) {
         logNoDescription();
         if (success)

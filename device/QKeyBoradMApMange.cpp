@@ -193,15 +193,12 @@ void QKeyBoradMApMange::loadKeyEffects(const QString &name)
     const QString path = QStringLiteral("%1/Products/%2/%2_KeyBoed.xml").arg(appDirPath(), name);
     By_KeyBord_Key_Info_toXml reader;
     QString infoName, infoId, images, audioEffects, layerTexts;
-    QMap<uchar, KeyEffectRecord *> table;
+    QMap<uchar, KeyEffectRecord> table;
     uchar displayModel = 0;
-    QMap<int, QList<KeyLayoutRecord *>> keys = reader.readKeyboardLayout(
+    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyboardLayout(
         path, &infoName, &infoId, &images, &audioEffects, &layerTexts, &typIndex, &table, &diyNum, &displayModel);
-    reader.freeKeyLayoutMap(keys);
-    for (KeyEffectRecord *record : qAsConst(table)) {
-        effects.append(*record);
-        delete record;
-    }
+    By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+    effects = table.values();
 #else
     Q_UNUSED(name)
 #endif

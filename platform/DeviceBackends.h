@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QString>
+
 // Picks, once at start-up, where the hub's devices come from: the real HID service and hot-plug
 // notifications, or the device simulator with a cable keyboard, a receiver keyboard and a mouse of
 // the shipped catalogue. Only HidBackend and DeviceNotifier change; everything else stays real.
 void selectDeviceBackends(bool simulate);
+// The same with the installation folder whose "YProduct.xml" the simulated devices come from
+// (the one-argument form uses the executable's folder, where the hub's data lives).
+void selectDeviceBackends(bool simulate, const QString &installDir);
 
 // Whether the simulated devices were selected.
 bool simulatedDevicesSelected();

@@ -1,0 +1,236 @@
+#include "QConfigBuildManage_Pro.h"
+
+#include "CommonHelpers.h"
+#include "MainWidget.h"
+#include "QXM_Process.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMap>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+struct TypeName
+{
+    const char *name;
+    const char *note;
+};
+
+// The type names are the stored files' own tokens, kept verbatim.
+const TypeName kTypes[] = {
+    {"Attrib_KeyValue", "|0|基础键"},   {"Attrib_MouseValue", "|1|鼠标键"},
+    {"Attrib_MediaValue", "|2|媒体键"}, {"Attrib_MacroValue", "|3|宏键"},
+    {"Attrib_Order", "|4|命令键"},      {"Attrib_Group", "|5|组合键"},
+    {"Attrib_KeyFn", "|6|Fn1"},         {"Attrib_KeyFn2", "|7|Fn2"},
+    {"Attrib_LogitechKey", "|8|LG风格"},
+};
+
+QString hexByte(uchar b)
+{
+    return QStringLiteral("%1").arg(uint(b), 2, 16, QLatin1Char('0'));
+}
+
+uchar parseHexPair(const QString &pair)
+{
+    bool ok = false;
+    const uint v = pair.toUInt(&ok, 16);
+    return ok && pair.size() == 2 && !pair.startsWith(QLatin1Char('+')) ? uchar(v) : 0;
+}
+
+QDomElement notesElement(QDomDocument &doc)
+{
+    QDomElement notes = doc.createElement(QStringLiteral("Notes"));
+    QDomElement names = doc.createElement(QStringLiteral("Notes_KeyNames"));
+    names.setAttribute(QStringLiteral("KeyButtonName"), QStringLiteral("按键"));
+    names.setAttribute(QStringLiteral("LeftValue"), QStringLiteral("按键左值"));
+    names.setAttribute(QStringLiteral("RightValue"), QStringLiteral("按键右值"));
+    names.setAttribute(QStringLiteral("KeyValueTyp"), QStringLiteral("按键类型"));
+    names.setAttribute(QStringLiteral("Value"), QStringLiteral("组合键或宏"));
+    notes.appendChild(names);
+    QDomElement types = doc.createElement(QStringLiteral("Notes_KeyValueTyp"));
+    for (const TypeName &t : kTypes)
+        types.setAttribute(QString::fromUtf8(t.name), QString::fromUtf8(t.note));
+    notes.appendChild(types);
+    QDomElement values = doc.createElement(QStringLiteral("Notes_Value"));
+    values.setAttribute(QStringLiteral("Attrib_Group_Key"), QStringLiteral("控制键ID"));
+    values.setAttribute(QStringLiteral("Attrib_Macro_Key"), QStringLiteral("宏名称"));
+    values.setAttribute(QStringLiteral("Attrib_Conmand_Key"), QStringLiteral("键值"));
+    notes.appendChild(values);
+    return notes;
+}
+
+} // namespace
+
+QConfigBuildManage_Pro::QConfigBuildManage_Pro(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString QConfigBuildManage_Pro::currentProductName()
+{
+    if (QCoreApplication::instance() == nullptr
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return QString();
+    MainWidget *main = GETMAININSTANCE();
+    return main ? main->ProductName : QString();
+}
+
+uchar QConfigBuildManage_Pro::keyValueTypeFromName(const QString &name)
+{
+    for (uchar i = 0; i < sizeof(kTypes) / sizeof(kTypes[0]); ++i) {
+        if (name == QLatin1String(kTypes[i].name))
+            return i;
+    }
+    return 0;
+}
+
+QString QConfigBuildManage_Pro::keyValueTypeName(uchar type)
+{
+    if (type >= sizeof(kTypes) / sizeof(kTypes[0]))
+        return QString();
+    return QLatin1String(kTypes[type].name);
+}
+
+std::optional<_KeyValueInfo> QConfigBuildManage_Pro::readKeyEdit(const QDomNode &node)
+{
+    const QDomElement e = node.toElement();
+    if (e.isNull() || e.tagName() != QLatin1String("KeyEdit"))
+        return std::nullopt;
+    _KeyValueInfo r;
+    r.KeyButtonName = e.attribute(QStringLiteral("KeyButtonName"));
+    r.type = keyValueTypeFromName(e.attribute(QStringLiteral("KeyValueTyp")));
+    if (r.type != Attrib_LogitechKey) {
+        r.text = e.attribute(QStringLiteral("LeftValue"));
+        return r;
+    }
+    const QString value = e.attribute(QStringLiteral("Value"));
+    if (value.size() == 2) {
+        // A plain key usage: the device expects it as the entry 00 00 00 UU.
+        r.value[3] = parseHexPair(value);
+        r.valueLength = 1;
+    } else if (value.size() == 8) {
+        for (int i = 0; i < 4; ++i)
+            r.value[i] = parseHexPair(value.mid(2 * i, 2));
+        r.valueLength = 4;
+    }
+    bool ok = false;
+    const uint lang = e.attribute(QStringLiteral("Lang")).toUInt(&ok);
+    // A text id beyond the field would wrap into an unrelated id: read it as a literal caption.
+    if (ok && lang > 0x7fff) {
+        writeLog(QStringLiteral("Key configuration: Lang out of range for ") + r.KeyButtonName);
+        ok = false;
+    }
+    r.Lang = ok ? qint16(lang) : 0;
+    if (r.Lang >= 1)
+        r.text = languageTableInstance()->codeById(r.Lang);
+    else
+        r.text = e.attribute(QStringLiteral("LeftValue"));
+    return r;
+}
+
+KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &path)
+{
+    return readKeyAssignments(path, currentProductName());
+}
+
+KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &path,
+                                                               const QString &productName)
+{
+    KeyAssignmentLayers layers;
+    const QDomDocument doc = loadDomFromFile(path);
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("KeyBoardRoot"))
+        return layers;
+
+    QMap<uint, QDomElement> byNumber;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("Product")) {
+            if (e.attribute(QStringLiteral("name")) != productName)
+                return KeyAssignmentLayers();
+        } else if (e.tagName() == QLatin1String("Keylevel_ID")) {
+            byNumber.insert(e.attribute(QStringLiteral("ID")).toUInt(), e);
+        }
+    }
+    const int count = byNumber.size();
+    layers.resize(count);
+    for (int k = 0; k < count; ++k) {
+        const QDomElement level = byNumber.value(uint(k));
+        for (QDomNode n = level.firstChild(); !n.isNull(); n = n.nextSibling()) {
+            const std::optional<_KeyValueInfo> r = readKeyEdit(n);
+            if (r)
+                layers[k].insert(r->KeyButtonName, *r);
+        }
+    }
+    return layers;
+}
+
+bool QConfigBuildManage_Pro::writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,
+                                                 const QStringList &layerCaptions)
+{
+    return writeKeyAssignments(path, layers, layerCaptions, currentProductName());
+}
+
+bool QConfigBuildManage_Pro::writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,
+                                                 const QStringList &layerCaptions,
+                                                 const QString &productName)
+{
+    QDomDocument doc;
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement root = doc.createElement(QStringLiteral("KeyBoardRoot"));
+    root.appendChild(notesElement(doc));
+    QDomElement product = doc.createElement(QStringLiteral("Product"));
+    product.setAttribute(QStringLiteral("name"), productName);
+    root.appendChild(product);
+
+    const int count = std::max(layers.size(), layerCaptions.size());
+    for (int k = 0; k < count; ++k) {
+        QDomElement level = doc.createElement(QStringLiteral("Keylevel_ID"));
+        level.setAttribute(QStringLiteral("name"), layerCaptions.value(k));
+        level.setAttribute(QStringLiteral("ID"), k);
+        if (k < layers.size()) {
+            QStringList keys = layers.at(k).keys();
+            std::sort(keys.begin(), keys.end());
+            for (const QString &key : keys) {
+                const _KeyValueInfo &r = layers.at(k).value(key);
+                QDomElement edit = doc.createElement(QStringLiteral("KeyEdit"));
+                edit.setAttribute(QStringLiteral("KeyButtonName"), r.KeyButtonName);
+                edit.setAttribute(QStringLiteral("LeftValue"), r.text);
+                edit.setAttribute(QStringLiteral("KeyValueTyp"), keyValueTypeName(r.type));
+                if (r.type == Attrib_LogitechKey) {
+                    QString value;
+                    if (r.valueLength == 1) {
+                        // A one-byte value may sit in byte 0 (made by the function lists) or byte 3
+                        // (read from a file): write its one non-zero byte.
+                        uchar b = 0;
+                        for (uchar v : r.value) {
+                            if (v != 0) {
+                                b = v;
+                                break;
+                            }
+                        }
+                        value = hexByte(b);
+                    } else if (r.valueLength == 4) {
+                        for (uchar v : r.value)
+                            value += hexByte(v);
+                    }
+                    edit.setAttribute(QStringLiteral("Value"), value);
+                    edit.setAttribute(QStringLiteral("Lang"), int(r.Lang));
+                } else if (r.type != Attrib_Group) {
+                    edit.setAttribute(QStringLiteral("Value"), QStringLiteral("NULL"));
+                }
+                level.appendChild(edit);
+            }
+        }
+        root.appendChild(level);
+    }
+    doc.appendChild(root);
+    const bool ok = saveDomToFile(path, doc);
+    if (!ok)
+        writeLog(QStringLiteral("Key configuration not saved: ") + path);
+    return ok;
+}

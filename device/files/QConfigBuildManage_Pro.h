@@ -1,0 +1,49 @@
+#pragma once
+
+#include "KeyValueInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QDomNode;
+
+// Reader and writer of key configurations: "<name>.xml" in a product's "UserConfig" folder, the
+// function assigned to each changed key per layer. The on-screen keyboard loads and saves through
+// it and the report thread reads the saved file to build what it sends, so the file is the only
+// road from an assignment to the keyboard.
+//
+// The forms that take a product name run on any thread. The shorter forms take the current product
+// from the main window and are for the GUI thread only.
+class QConfigBuildManage_Pro : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QConfigBuildManage_Pro(QObject *parent = nullptr);
+
+    // The layers of the file; none when it is missing, malformed, not a key configuration, or
+    // names another product in its `Product` element.
+    KeyAssignmentLayers readKeyAssignments(const QString &path, const QString &productName);
+    KeyAssignmentLayers readKeyAssignments(const QString &path);
+
+    // Writes max(captions, layers) layers as a complete file through a temporary file: a missing
+    // caption is written as an empty name, a missing layer as an empty `Keylevel_ID`. Assignments
+    // are written in ascending key-name order. False when the file can't be written.
+    bool writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,
+                             const QStringList &layerCaptions, const QString &productName);
+    bool writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,
+                             const QStringList &layerCaptions);
+
+    // A `KeyEdit` element as an assignment; none for any other node.
+    static std::optional<_KeyValueInfo> readKeyEdit(const QDomNode &node);
+
+    // Type of a stored type name (unknown and empty names: 0), and back (outside 0..8: "").
+    static uchar keyValueTypeFromName(const QString &name);
+    static QString keyValueTypeName(uchar type);
+
+private:
+    static QString currentProductName();
+};

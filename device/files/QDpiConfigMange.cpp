@@ -1,0 +1,114 @@
+#include "QDpiConfigMange.h"
+
+#include "CommonHelpers.h"
+#include "ProductFileNames.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+
+namespace {
+
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QSharedPointer<DpiConfigRecord> &current()
+{
+    static QSharedPointer<DpiConfigRecord> record;
+    return record;
+}
+
+void setCurrent(const QSharedPointer<DpiConfigRecord> &record)
+{
+    QMutexLocker lock(&cacheMutex());
+    current() = record;
+}
+
+int number(const QDomElement &e, const char *name)
+{
+    return e.attribute(QLatin1String(name)).toInt(); // not a number: 0
+}
+
+QVector<QString> entries(const QString &text)
+{
+    return text.split(QLatin1Char('|')).toVector();
+}
+
+QVector<int> numbers(const QString &text)
+{
+    QVector<int> values;
+    for (const QString &part : text.split(QLatin1Char('|')))
+        values.append(part.toInt());
+    return values;
+}
+
+} // namespace
+
+QDpiConfigMange::QDpiConfigMange(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QSharedPointer<DpiConfigRecord> QDpiConfigMange::currentDpiConfig()
+{
+    QMutexLocker lock(&cacheMutex());
+    return current();
+}
+
+QSharedPointer<DpiConfigRecord> QDpiConfigMange::loadDpiConfig(const QString &product)
+{
+    if (product.isEmpty())
+        return currentDpiConfig();
+    setCurrent(QSharedPointer<DpiConfigRecord>());
+    if (!ProductFileNames::isValidName(product)) {
+        writeLog(QStringLiteral("DPI description not loaded, refused product name: ") + product);
+        return QSharedPointer<DpiConfigRecord>();
+    }
+    return parseDpiConfig(
+        QStringLiteral("%1/Products/%2/DpiEditConfig.xml").arg(appDirPath(), product));
+}
+
+QSharedPointer<DpiConfigRecord> QDpiConfigMange::parseDpiConfig(const QString &path)
+{
+    const QDomDocument doc = loadDomFromFile(path);
+    const QDomElement root = doc.documentElement();
+    if (root.tagName() != QLatin1String("DpiEditModel"))
+        return QSharedPointer<DpiConfigRecord>();
+
+    auto record = QSharedPointer<DpiConfigRecord>::create();
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString tag = e.tagName();
+        if (tag == QLatin1String("MouseSensor")) {
+            record->sensorAddress = number(e, "Address");
+            record->sensorData = e.attribute(QStringLiteral("data"));
+        } else if (tag == QLatin1String("MouseRORs")) {
+            record->reportRateAddress = number(e, "Address");
+            record->reportRates = entries(e.attribute(QStringLiteral("data")));
+        } else if (tag == QLatin1String("MouseLod")) {
+            record->liftAddress = number(e, "Address");
+            const QString data = e.attribute(QStringLiteral("data"));
+            if (data == QLatin1String("null"))
+                record->liftAddress = -1;
+            else
+                record->liftHeights = entries(data);
+        } else if (tag == QLatin1String("MouseDPis")) {
+            record->dpiValues = numbers(e.attribute(QStringLiteral("Values")));
+            record->dpiMidValues = numbers(e.attribute(QStringLiteral("MidValues")));
+            record->dpiMaxValue = number(e, "MaxValue");
+        } else if (tag == QLatin1String("MouseDPisAddress")) {
+            record->dpiXAddress = number(e, "Xs");
+            record->dpiYAddress = number(e, "Ys");
+            record->dpiColorAddress = number(e, "Colors");
+            record->currentDpiAddress = number(e, "CurrntDpi");
+        } else if (tag == QLatin1String("WheelSpeed")) {
+            record->wheelSpeedEnabled = number(e, "OPen") != 0;
+        }
+    }
+    setCurrent(record);
+    return record;
+}

@@ -1,0 +1,242 @@
+#include "HidBackendLinux.h"
+
+#include "HidReportDescriptor.h"
+#include "platform/Clock.h"
+#include "platform/HidPaths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <hidapi/hidapi.h>
+
+#include <algorithm>
+
+namespace {
+
+class LinuxHandle : public HidHandle
+{
+public:
+    hid_device *device = nullptr;
+    QMutex mutex; // no two hidapi calls on one handle overlap
+    QString productString;
+    quint16 releaseNumber = 0;
+    int inputLength = 0;
+    int outputLength = 0;
+    int featureLength = 0;
+};
+
+LinuxHandle *linuxHandle(HidHandle *handle)
+{
+    auto *h = dynamic_cast<LinuxHandle *>(handle);
+    return h && h->device ? h : nullptr;
+}
+
+QString wideText(const wchar_t *text)
+{
+    return text ? QString::fromWCharArray(text) : QString();
+}
+
+} // namespace
+
+QList<HidInterfaceInfo> HidBackendLinux::entriesFromList(const hid_device_info *list,
+                                                         const std::function<QByteArray(const QString &)> &descriptorFor,
+                                                         const std::function<quint32(const QString &)> &idFor)
+{
+    QList<HidInterfaceInfo> out;
+    QSet<QString> seen;
+    for (const hid_device_info *e = list; e; e = e->next) {
+        const QString path = QString::fromLocal8Bit(e->path ? e->path : "");
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+
+        HidInterfaceInfo base;
+        base.path = path;
+        base.vendorId = e->vendor_id;
+        base.productId = e->product_id;
+        base.releaseNumber = e->release_number;
+        base.productString = wideText(e->product_string);
+        base.interfaceNumber = e->interface_number;
+        base.usagePage = e->usage_page;
+        base.usage = e->usage;
+        base.deviceId = idFor(path);
+
+        bool ok = false;
+        const QList<HidCollectionInfo> collections = HidReportDescriptor::parse(descriptorFor(path), &ok);
+        if (!ok || collections.isEmpty()) {
+            out.append(base);
+            continue;
+        }
+        for (const HidCollectionInfo &c : collections) {
+            HidInterfaceInfo info = base;
+            info.usagePage = c.usagePage;
+            info.usage = c.usage;
+            info.inputReportLength = c.inputReportLength;
+            info.outputReportLength = c.outputReportLength;
+            info.featureReportLength = c.featureReportLength;
+            out.append(info);
+        }
+    }
+    return out;
+}
+
+HidBackendLinux::HidBackendLinux(const QString &sysfsRoot) : m_sysfsRoot(sysfsRoot)
+{
+    m_initialised = hid_init() == 0;
+}
+
+HidBackendLinux::~HidBackendLinux()
+{
+    if (m_initialised)
+        hid_exit();
+}
+
+QByteArray HidBackendLinux::reportDescriptor(const QString &path) const
+{
+    const QString node = HidPaths::hidrawNodeName(path);
+    if (node.isEmpty())
+        return QByteArray();
+    QFile file(m_sysfsRoot + QStringLiteral("/class/hidraw/") + node + QStringLiteral("/device/report_descriptor"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(4096); // HID_MAX_DESCRIPTOR_SIZE
+}
+
+QList<HidInterfaceInfo> HidBackendLinux::enumerate(quint16 vendorId, quint16 productId)
+{
+    if (!m_initialised)
+        return {};
+    hid_device_info *list = hid_enumerate(vendorId, productId);
+    const QList<HidInterfaceInfo> out = entriesFromList(
+        list, [this](const QString &path) { return reportDescriptor(path); },
+        [this](const QString &path) { return deviceIdForPath(path); });
+    hid_free_enumeration(list);
+    return out;
+}
+
+HidHandle *HidBackendLinux::open(const QString &path)
+{
+    if (!m_initialised)
+        return nullptr;
+    hid_device *device = hid_open_path(path.toLocal8Bit().constData());
+    if (!device)
+        return nullptr;
+    auto *h = new LinuxHandle;
+    h->device = device;
+    if (hid_device_info *info = hid_get_device_info(device)) { // owned by the handle
+        h->releaseNumber = info->release_number;
+        h->productString = wideText(info->product_string);
+    }
+    // An interface with several collections reports the longest of each kind.
+    for (const HidCollectionInfo &c : HidReportDescriptor::parse(reportDescriptor(path))) {
+        h->inputLength = std::max(h->inputLength, c.inputReportLength);
+        h->outputLength = std::max(h->outputLength, c.outputReportLength);
+        h->featureLength = std::max(h->featureLength, c.featureReportLength);
+    }
+    return h;
+}
+
+void HidBackendLinux::close(HidHandle *handle)
+{
+    if (auto *h = dynamic_cast<LinuxHandle *>(handle)) {
+        {
+            QMutexLocker lock(&h->mutex);
+            if (h->device)
+                hid_close(h->device);
+            h->device = nullptr;
+        }
+        delete h;
+    }
+}
+
+int HidBackendLinux::getFeatureReport(HidHandle *handle, uchar *data, int length)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    if (!h || !data || length < 1)
+        return -1;
+    QMutexLocker lock(&h->mutex);
+    return hid_get_feature_report(h->device, data, size_t(length));
+}
+
+int HidBackendLinux::sendFeatureReport(HidHandle *handle, const uchar *data, int length)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    if (!h || !data || length < 1)
+        return -1;
+    QMutexLocker lock(&h->mutex);
+    return hid_send_feature_report(h->device, data, size_t(length));
+}
+
+int HidBackendLinux::write(HidHandle *handle, const uchar *data, int length)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    if (!h || !data || length < 1)
+        return -1;
+    QMutexLocker lock(&h->mutex);
+    return hid_write(h->device, data, size_t(length));
+}
+
+int HidBackendLinux::readTimeout(HidHandle *handle, uchar *data, int length, int ms)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    if (!h || !data || length < 1)
+        return -1;
+    // Never hold the handle for the whole wait: read in slices of at most ReadSliceMs and let a
+    // feature call of another thread in between.
+    const qint64 budgetUs = ms < 0 ? -1 : Clock::scaledUs(ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        int sliceMs = ReadSliceMs;
+        if (budgetUs >= 0) {
+            const qint64 leftUs = budgetUs - elapsed.nsecsElapsed() / 1000;
+            sliceMs = int(std::min<qint64>(ReadSliceMs, std::max<qint64>(0, (leftUs + 999) / 1000)));
+        }
+        int result;
+        {
+            QMutexLocker lock(&h->mutex);
+            result = hid_read_timeout(h->device, data, size_t(length), sliceMs);
+        }
+        if (result != 0)
+            return result;
+        if (budgetUs >= 0 && elapsed.nsecsElapsed() / 1000 >= budgetUs)
+            return 0;
+    }
+}
+
+QString HidBackendLinux::productString(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->productString : QString();
+}
+
+quint16 HidBackendLinux::releaseNumber(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->releaseNumber : 0;
+}
+
+int HidBackendLinux::inputReportLength(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->inputLength : 0;
+}
+
+int HidBackendLinux::outputReportLength(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->outputLength : 0;
+}
+
+int HidBackendLinux::featureReportLength(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->featureLength : 0;
+}
+
+quint32 HidBackendLinux::deviceIdForPath(const QString &path)
+{
+    return HidPaths::deviceIdForPath(path, m_sysfsRoot);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/HidBackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+struct hid_device_info;
+
+// The HID service on Linux: Debian's hidapi on hidraw, unmodified. What the hub needs beyond
+// hidapi lives here: one enumeration entry per top-level collection with Windows-style report
+// lengths from the node's report descriptor in sysfs, device ids from the kernel's HID device
+// name, one mutex per open handle (hidapi rewrites a handle's error text in every call), and a
+// timed read taken in slices so that a feature call from the GUI thread waits at most one slice.
+class HidBackendLinux : public HidBackend
+{
+public:
+    explicit HidBackendLinux(const QString &sysfsRoot = QStringLiteral("/sys"));
+    ~HidBackendLinux() override;
+
+    QList<HidInterfaceInfo> enumerate(quint16 vendorId = 0, quint16 productId = 0) override;
+    HidHandle *open(const QString &path) override;
+    void close(HidHandle *handle) override;
+    int getFeatureReport(HidHandle *handle, uchar *data, int length) override;
+    int sendFeatureReport(HidHandle *handle, const uchar *data, int length) override;
+    int write(HidHandle *handle, const uchar *data, int length) override;
+    int readTimeout(HidHandle *handle, uchar *data, int length, int ms) override;
+    QString productString(HidHandle *handle) override;
+    quint16 releaseNumber(HidHandle *handle) override;
+    int inputReportLength(HidHandle *handle) override;
+    int outputReportLength(HidHandle *handle) override;
+    int featureReportLength(HidHandle *handle) override;
+    quint32 deviceIdForPath(const QString &path) override;
+
+    // The longest slice, in real milliseconds, for which a timed read holds the handle's mutex.
+    static constexpr int ReadSliceMs = 10;
+
+    // The entries of hidapi's list, grouped by path (hidapi repeats a path once per usage pair)
+    // and expanded to one entry per top-level collection of `descriptorFor(path)`. A node whose
+    // descriptor cannot be read or parsed keeps one entry with no report lengths.
+    static QList<HidInterfaceInfo> entriesFromList(const hid_device_info *list,
+                                                   const std::function<QByteArray(const QString &)> &descriptorFor,
+                                                   const std::function<quint32(const QString &)> &idFor);
+
+private:
+    QByteArray reportDescriptor(const QString &path) const;
+
+    QString m_sysfsRoot;
+    bool m_initialised = false;
+};

@@ -1,0 +1,1108 @@
+#include "SimDevice.h"
+
+#include "platform/Clock.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The simulator's own time base, shared by every device so that trace lines order across them.
+qint64 nowUs()
+{
+    static QElapsedTimer timer;
+    static const bool started = (timer.start(), true);
+    Q_UNUSED(started);
+    return timer.nsecsElapsed() / 1000;
+}
+
+int u16(const QByteArray &r, int pos)
+{
+    return uchar(r.at(pos)) | (uchar(r.at(pos + 1)) << 8);
+}
+
+uchar sum(const QByteArray &r, int from, int to)
+{
+    uint s = 0;
+    for (int i = from; i <= to && i < r.size(); ++i)
+        s += uchar(r.at(i));
+    return uchar(s);
+}
+
+bool bytesAre(const QByteArray &r, int pos, std::initializer_list<int> expected)
+{
+    int i = pos;
+    for (int value : expected) {
+        if (i >= r.size() || uchar(r.at(i)) != uchar(value))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+QByteArray sized(const QByteArray &data, int size)
+{
+    QByteArray out = data.left(size);
+    out.append(QByteArray(size - out.size(), '\0'));
+    return out;
+}
+
+// Length of a macro payload as its offset table gives it (the end of its furthest macro), or -1
+// when the bytes do not start with a table.
+int macroPayloadLength(const QByteArray &p)
+{
+    if (p.size() < 4)
+        return -1;
+    const int first = u16(p, 0);
+    if (first < 4 || first % 4 != 0 || first > p.size())
+        return -1;
+    int end = first;
+    for (int i = 0; i < first / 4; ++i)
+        end = std::max(end, u16(p, 4 * i) + u16(p, 4 * i + 2));
+    return end;
+}
+
+const char *directionText(SimReport::Direction d)
+{
+    return d == SimReport::ToDevice ? "host>dev" : "dev>host";
+}
+
+const char *kindText(SimReport::Kind k)
+{
+    switch (k) {
+    case SimReport::SetFeature: return "set-feature";
+    case SimReport::GetFeature: return "get-feature";
+    case SimReport::Output: return "output";
+    case SimReport::Input: return "input";
+    }
+    return "?";
+}
+
+// VORTAN_SIM_TRACE names a file to which every report is appended, one a line, so that a run of
+// the hub on the simulated devices can be looked at afterwards.
+void trace(qint64 ms, quint32 id, const SimReport &r)
+{
+    static const QString path = qEnvironmentVariable("VORTAN_SIM_TRACE");
+    if (path.isEmpty())
+        return;
+    static QMutex mutex;
+    static QFile file(path);
+    QMutexLocker lock(&mutex);
+    if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    const QByteArray line = QByteArray::number(ms) + ' ' + QByteArray::number(id) + ' '
+        + directionText(r.direction) + ' ' + kindText(r.kind) + ' ' + r.bytes.toHex(' ') + '\n';
+    file.write(line);
+    file.flush();
+}
+
+} // namespace
+
+SimDevice::SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path)
+    : m_spec(spec), m_id(id), m_path(path)
+{
+    m_online = isReceiver() ? spec.online : true;
+    m_modelCode = sized(spec.modelCode, 6);
+
+    // Defaults when the spec gives no image: a plausible configuration block (1000 Hz, Top Speed
+    // off, never sleep), an extra tail and colour maps with recognisable patterns, so that a test
+    // can tell the device's bytes from zeros and see that the host keeps them.
+    if (spec.config.isEmpty()) {
+        m_config = QByteArray(128, '\0');
+        m_config[1] = char(3);    // image byte 9: report rate
+        m_config[3] = char(2);    // image byte 11: Top Speed off
+        m_config[24] = char(255); // image byte 32: sleep never
+    } else {
+        m_config = sized(spec.config, 128);
+    }
+    if (spec.configExtra.isEmpty()) {
+        m_configExtra = QByteArray(14, '\0');
+        for (int i = 0; i < 14; ++i)
+            m_configExtra[i] = char(0xE0 + i);
+    } else {
+        m_configExtra = sized(spec.configExtra, 14);
+    }
+    if (spec.diy.isEmpty()) {
+        m_diy = QByteArray(384, '\0');
+        for (int i = 0; i < 384; ++i)
+            m_diy[i] = char((i * 37 + 11) & 0xFF);
+    } else {
+        m_diy = sized(spec.diy, 384);
+    }
+    if (spec.base.isEmpty()) {
+        m_base = QByteArray(512, '\0');
+        for (int i = 0; i < 504; ++i)
+            m_base[i] = char((i * 13 + 5) & 0xFF);
+        m_base[506] = char(0x5A);
+        m_base[507] = char(0xA5);
+    } else {
+        m_base = sized(spec.base, 512);
+    }
+    m_keyMap = QVector<QByteArray>(16, QByteArray(512, '\0'));
+    m_keyMapWrites = QVector<int>(16, 0);
+    m_buttonMap = QByteArray(512, '\0');
+
+    if (spec.mouseConfig.isEmpty()) {
+        // Laid out like the test description of a mouse: sensor 8, rate 9, lift 10, current
+        // level and count at 11 (level 2 of 5), X levels from 12, Y levels from 22, colours from 32.
+        m_mouseConfig = QByteArray(520, '\0');
+        m_mouseConfig[8] = char(0x01);
+        m_mouseConfig[9] = char(0x02);
+        m_mouseConfig[10] = char(0x01);
+        m_mouseConfig[11] = char(0x25);
+        const int raw[5] = { 16, 32, 64, 96, 128 };
+        for (int i = 0; i < 5; ++i) {
+            m_mouseConfig[12 + 2 * i] = char(raw[i]);
+            m_mouseConfig[22 + 2 * i] = char(raw[i]);
+        }
+        const uchar colours[15] = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 255, 255 };
+        for (int i = 0; i < 15; ++i)
+            m_mouseConfig[32 + i] = char(colours[i]);
+    } else {
+        m_mouseConfig = sized(spec.mouseConfig, 520);
+    }
+}
+
+bool SimDevice::isReceiver() const
+{
+    return m_spec.kind == SimDeviceSpec::KbdReceiver || m_spec.kind == SimDeviceSpec::MouseReceiver;
+}
+
+bool SimDevice::isMouse() const
+{
+    return m_spec.kind == SimDeviceSpec::MouseCable || m_spec.kind == SimDeviceSpec::MouseReceiver;
+}
+
+bool SimDevice::isPlugged() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plugged;
+}
+
+void SimDevice::setUnplugRequest(std::function<void(quint32)> request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_unplugRequest = std::move(request);
+}
+
+void SimDevice::markUnplugged()
+{
+    QMutexLocker lock(&m_mutex);
+    m_plugged = false;
+    m_inputReady.wakeAll();
+}
+
+// ---- recording and faults ---------------------------------------------------------------------
+
+void SimDevice::record(SimReport::Direction dir, SimReport::Kind kind, const uchar *data, int length)
+{
+    SimReport r;
+    r.direction = dir;
+    r.kind = kind;
+    r.bytes = QByteArray(reinterpret_cast<const char *>(data), std::max(0, length));
+    r.timeMs = nowUs() / 1000;
+    trace(r.timeMs, m_id, r);
+    m_traffic.append(r);
+}
+
+void SimDevice::error(int SimErrors::*counter, const QString &what)
+{
+    ++(m_errors.*counter);
+    m_errorLog.append(what);
+}
+
+bool SimDevice::takeFault(int &counter)
+{
+    if (counter == 0)
+        return false;
+    if (counter > 0)
+        --counter;
+    return true;
+}
+
+qint64 SimDevice::replyAtUs() const
+{
+    return nowUs() + Clock::scaledUs(m_replyDelayMs);
+}
+
+void SimDevice::enqueueLocked(const QByteArray &report, bool reply)
+{
+    m_input.enqueue(Pending { report, reply ? replyAtUs() : 0 });
+    m_inputReady.wakeAll();
+}
+
+bool SimDevice::noteHostReportLocked()
+{
+    return m_unplugAfter > 0 && --m_unplugAfter == 0;
+}
+
+QByteArray SimDevice::modelCodeLocked() const
+{
+    QByteArray code = m_modelCode;
+    if (m_wrongModelCode) {
+        for (char &c : code)
+            c = char(~uchar(c));
+    }
+    return code;
+}
+
+QByteArray SimDevice::wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, const QByteArray &data) const
+{
+    QByteArray p(20, '\0');
+    p[0] = char(m_spec.reportId);
+    p[1] = char(cmd);
+    p[2] = char(b2);
+    p[3] = char(b3);
+    p[4] = char(b4);
+    p.replace(5, std::min(14, int(data.size())), data.left(14));
+    p[19] = char(sum(p, 0, 18));
+    return p;
+}
+
+QByteArray SimDevice::eventReport(uchar type, uchar value) const
+{
+    QByteArray p(20, '\0');
+    p[0] = char(m_spec.reportId);
+    p[1] = char(0x0A);
+    if (isMouse()) {
+        p[2] = char(type);
+        p[3] = char(value);
+    } else {
+        p[5] = char(type);
+        p[6] = char(value);
+    }
+    // The listener checks no sum on events; the receiver puts one in byte 19 as on every packet.
+    p[19] = char(sum(p, 0, 18));
+    return p;
+}
+
+// ---- host I/O ---------------------------------------------------------------------------------
+
+int SimDevice::hostSendFeature(const uchar *data, int length)
+{
+    std::function<void(quint32)> pullOut;
+    int result = -1;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_plugged || !data)
+            return -1;
+        record(SimReport::ToDevice, SimReport::SetFeature, data, length);
+        if (noteHostReportLocked())
+            pullOut = m_unplugRequest;
+        if (takeFault(m_failSet)) {
+            result = -1;
+        } else if (m_spec.featureLength <= 0) {
+            error(&SimErrors::unexpectedReport, QStringLiteral("feature report to an interface without one"));
+        } else if (length != m_spec.featureLength) {
+            error(&SimErrors::wrongLength, QStringLiteral("feature report of %1 bytes").arg(length));
+        } else {
+            const uchar rid = isMouse() ? m_spec.reportId : m_spec.featureReportId;
+            if (data[0] != rid) {
+                error(&SimErrors::wrongReportId, QStringLiteral("feature report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
+            } else {
+                const QByteArray r(reinterpret_cast<const char *>(data), length);
+                m_lastSet = r;
+                m_pendingFeature.clear();
+                if (isMouse())
+                    mouseFeatureLocked(r);
+                else
+                    keyboardFeatureLocked(r);
+                result = length;
+            }
+        }
+    }
+    if (pullOut)
+        pullOut(m_id);
+    return result;
+}
+
+int SimDevice::hostGetFeature(uchar *data, int length)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_plugged || !data || length < 1)
+        return -1;
+    if (takeFault(m_failGet))
+        return -1;
+    if (m_spec.featureLength <= 0) {
+        error(&SimErrors::unexpectedReport, QStringLiteral("feature fetch from an interface without one"));
+        return -1;
+    }
+    const uchar rid = isMouse() ? m_spec.reportId : m_spec.featureReportId;
+    if (data[0] != rid) {
+        error(&SimErrors::wrongReportId, QStringLiteral("feature fetch with report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
+        return -1;
+    }
+    QByteArray reply = m_pendingFeature;
+    // A simple device answers a fetch with no request pending with what it was last sent.
+    if (reply.isEmpty() && !m_strictReplies)
+        reply = m_lastSet;
+    if (reply.isEmpty())
+        return -1;
+    int n = std::min(length, int(reply.size()));
+    if (m_shortReplyTimes != 0) {
+        takeFault(m_shortReplyTimes);
+        n = std::min(n, m_shortReplyBytes);
+    }
+    std::memcpy(data, reply.constData(), size_t(n));
+    record(SimReport::ToHost, SimReport::GetFeature, data, n);
+    return n;
+}
+
+int SimDevice::hostWrite(const uchar *data, int length)
+{
+    std::function<void(quint32)> pullOut;
+    int result = -1;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_plugged || !data)
+            return -1;
+        record(SimReport::ToDevice, SimReport::Output, data, length);
+        if (noteHostReportLocked())
+            pullOut = m_unplugRequest;
+        if (takeFault(m_failWrite)) {
+            result = -1;
+        } else if (m_spec.outputLength <= 0) {
+            error(&SimErrors::unexpectedReport, QStringLiteral("output report to an interface without one"));
+        } else if (length != m_spec.outputLength) {
+            error(&SimErrors::wrongLength, QStringLiteral("output report of %1 bytes").arg(length));
+        } else if (data[0] != m_spec.reportId) {
+            error(&SimErrors::wrongReportId, QStringLiteral("output report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
+        } else {
+            receiverWriteLocked(QByteArray(reinterpret_cast<const char *>(data), length));
+            result = length;
+        }
+    }
+    if (pullOut)
+        pullOut(m_id);
+    return result;
+}
+
+int SimDevice::hostRead(uchar *data, int length, int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_plugged || !data)
+        return -1;
+    if (m_spec.inputLength <= 0) {
+        error(&SimErrors::unexpectedReport, QStringLiteral("input read from an interface without input reports"));
+        return -1;
+    }
+    const qint64 deadline = ms < 0 ? std::numeric_limits<qint64>::max() : nowUs() + Clock::scaledUs(ms);
+    for (;;) {
+        if (!m_plugged)
+            return -1;
+        const qint64 now = nowUs();
+        if (!m_input.isEmpty() && m_input.head().availableUs <= now) {
+            const QByteArray report = m_input.dequeue().bytes;
+            const int n = std::min(length, int(report.size()));
+            std::memcpy(data, report.constData(), size_t(n));
+            record(SimReport::ToHost, SimReport::Input, data, n);
+            return n;
+        }
+        if (now >= deadline)
+            return 0;
+        qint64 wakeAt = deadline;
+        if (!m_input.isEmpty())
+            wakeAt = std::min(wakeAt, m_input.head().availableUs);
+        const qint64 waitUs = std::min<qint64>(wakeAt - now, 3600LL * 1000 * 1000);
+        QDeadlineTimer timer(Qt::PreciseTimer);
+        timer.setPreciseRemainingTime(0, std::max<qint64>(waitUs, 1) * 1000, Qt::PreciseTimer);
+        m_inputReady.wait(&m_mutex, timer);
+    }
+}
+
+// ---- keyboard over the cable (and a receiver that takes 520-byte feature reports) --------------
+
+void SimDevice::keyboardFeatureLocked(const QByteArray &r)
+{
+    const uchar cmd = uchar(r.at(1));
+    const int len = u16(r, 6);
+    const auto reply = [&](uchar command, uchar l6, uchar l7, const QByteArray &data) {
+        QByteArray out(520, '\0');
+        out[0] = r.at(0);
+        out[1] = char(command);
+        out[4] = char(1);
+        out[6] = char(l6);
+        out[7] = char(l7);
+        out.replace(8, data.size(), data);
+        m_pendingFeature = out;
+    };
+    const auto request = [&](int expectedLength) {
+        if (uchar(r.at(2)) != 0 || uchar(r.at(3)) != 0 || uchar(r.at(4)) != 1 || uchar(r.at(5)) != 0)
+            error(&SimErrors::badHeader, QStringLiteral("read request %1 with bytes 2-5 %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(QString::fromLatin1(r.mid(2, 4).toHex(' '))));
+        if (len != expectedLength)
+            error(&SimErrors::wrongLengthField, QStringLiteral("read request %1 with length %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(len));
+    };
+    const auto imageHeader = [&](std::initializer_list<int> expected) {
+        if (!bytesAre(r, 2, expected))
+            ++m_unusualHeaders;
+    };
+
+    switch (cmd) {
+    case 0x84:
+        request(0x0080);
+        reply(0x84, 0x80, 0x00, m_config + m_configExtra);
+        break;
+    case 0x86:
+        request(0x0180);
+        reply(0x86, 0x80, 0x01, m_diy);
+        break;
+    case 0x8A:
+        request(0x0200);
+        // Bytes 512-519 carry the device's own trailer; the host overwrites them after the read.
+        reply(0x8A, 0x00, 0x02, m_base);
+        break;
+    case 0x82: {
+        if (uchar(r.at(2)) != 0x01 || len != 6 || uchar(r.at(4)) != 1) {
+            error(&SimErrors::unknownCommand, QStringLiteral("serial request with sub-command %1 length %2").arg(uchar(r.at(2))).arg(len));
+            break;
+        }
+        QByteArray out = r;
+        out.replace(8, 6, modelCodeLocked());
+        m_pendingFeature = out;
+        break;
+    }
+    case 0x04:
+        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x00 });
+        m_config = r.mid(8, 128);
+        // From the system page the tail after the 150-byte image carries DIY bytes; the device
+        // takes only the 128 data bytes either way.
+        for (int i = 150; i < 520; ++i) {
+            if (r.at(i) != 0) {
+                ++m_configTailWrites;
+                break;
+            }
+        }
+        break;
+    case 0x06:
+        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x01 });
+        m_diy = r.mid(8, 384);
+        break;
+    case 0x0A:
+        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x00, 0x02 });
+        if (!bytesAre(r, 512, { 0x00, 0x00, 0x5A, 0xA5 }))
+            error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
+        m_base = r.mid(8, 512);
+        break;
+    case 0x03: {
+        const int layer = uchar(r.at(2));
+        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0xF8, 0x01 }))
+            error(&SimErrors::badHeader, QStringLiteral("key-map layer with bytes 3-7 %1").arg(QString::fromLatin1(r.mid(3, 5).toHex(' '))));
+        if (!bytesAre(r, 516, { 0x00, 0x00, 0x5A, 0xA5 }))
+            error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
+        if (layer >= m_keyMap.size()) {
+            error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(layer));
+            break;
+        }
+        m_keyMap[layer] = r.mid(8, 512);
+        ++m_keyMapWrites[layer];
+        break;
+    }
+    case 0x05:
+        if (uchar(r.at(2)) != 0 || uchar(r.at(3)) != 0)
+            error(&SimErrors::badHeader, QStringLiteral("macro report with bytes 2-3 %1").arg(QString::fromLatin1(r.mid(2, 2).toHex(' '))));
+        featureMacroLocked(r, 4, 5);
+        break;
+    case 0x08:
+        if (uchar(r.at(4)) != 1)
+            error(&SimErrors::badHeader, QStringLiteral("music frame with byte 4 = %1").arg(uchar(r.at(4))));
+        if (len != 378) {
+            error(&SimErrors::wrongLengthField, QStringLiteral("music frame with length %1").arg(len));
+            break;
+        }
+        m_musicFrame = r.mid(8, 378);
+        ++m_musicFrames;
+        break;
+    default:
+        error(&SimErrors::unknownCommand, QStringLiteral("keyboard feature command %1").arg(cmd, 2, 16, QLatin1Char('0')));
+        break;
+    }
+}
+
+// Macro streams in 520-byte feature reports (keyboard and mouse alike): one report when the
+// stream fits (count 1, index 0, its own length), else chunks of 512 payload bytes with the chunk
+// count and index in bytes 4 and 5. At most 9 chunks (8 full ones and a partial one) ever arrive.
+void SimDevice::featureMacroLocked(const QByteArray &r, int countByte, int indexByte)
+{
+    const int count = uchar(r.at(countByte));
+    const int index = uchar(r.at(indexByte));
+    const int len = u16(r, 6);
+    if (count == 1 && index == 0) {
+        m_featureMacro = FeatureMacro();
+        if (len > 512) {
+            error(&SimErrors::wrongLengthField, QStringLiteral("single macro report with length %1").arg(len));
+            return;
+        }
+        const QByteArray payload = r.mid(8, len);
+        if (macroPayloadLength(payload) != len)
+            error(&SimErrors::wrongLengthField, QStringLiteral("macro stream length %1, its table gives %2").arg(len).arg(macroPayloadLength(payload)));
+        storeMacroLocked(payload, 1, false, 0);
+        return;
+    }
+    if (len != 512)
+        error(&SimErrors::wrongLengthField, QStringLiteral("macro chunk with length %1").arg(len));
+    if (count < 2 || count > 9) {
+        error(&SimErrors::wrongLengthField, QStringLiteral("macro transfer of %1 chunks").arg(count));
+        m_featureMacro = FeatureMacro();
+        return;
+    }
+    if (index >= count) {
+        error(&SimErrors::chunkGap, QStringLiteral("macro chunk %1 of %2").arg(index).arg(count));
+        return;
+    }
+    if (index == 0 || m_featureMacro.count != count) {
+        if (index != 0)
+            error(&SimErrors::chunkGap, QStringLiteral("macro chunk %1 without chunk 0").arg(index));
+        m_featureMacro = FeatureMacro();
+        m_featureMacro.count = count;
+        m_featureMacro.chunks = QVector<QByteArray>(count);
+        m_featureMacro.have = QVector<bool>(count, false);
+    }
+    const int expected = int(std::count(m_featureMacro.have.begin(), m_featureMacro.have.end(), true));
+    if (index != expected)
+        error(&SimErrors::chunkGap, QStringLiteral("macro chunk %1 where %2 was due").arg(index).arg(expected));
+    m_featureMacro.chunks[index] = r.mid(8, 512);
+    m_featureMacro.have[index] = true;
+    if (!m_featureMacro.have.contains(false)) {
+        QByteArray payload;
+        for (const QByteArray &chunk : qAsConst(m_featureMacro.chunks))
+            payload += chunk;
+        const int total = macroPayloadLength(payload);
+        if (total < 0 || total > payload.size() || total <= 512 * (count - 1))
+            error(&SimErrors::wrongLengthField, QStringLiteral("macro stream of %1 chunks whose table gives %2 bytes").arg(count).arg(total));
+        else
+            payload.truncate(total);
+        storeMacroLocked(payload, count, false, 0);
+        m_featureMacro = FeatureMacro();
+    }
+}
+
+void SimDevice::storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible)
+{
+    if (fromReceiver) {
+        const int total = macroPayloadLength(payload);
+        if (total != payload.size()) {
+            if (total > expressible)
+                error(&SimErrors::chunkWrap, QStringLiteral("macro stream of %1 bytes needs more than 255 chunks").arg(total));
+            else
+                error(&SimErrors::wrongLengthField, QStringLiteral("macro stream of %1 bytes, its table gives %2").arg(payload.size()).arg(total));
+        }
+    }
+    m_macroPayload = payload;
+    m_macroChunkCount = chunks;
+    ++m_macroWrites;
+}
+
+// ---- mouse ------------------------------------------------------------------------------------
+
+void SimDevice::mouseFeatureLocked(const QByteArray &r)
+{
+    const int len = u16(r, 6);
+    if (sum(r, 2, 519) != uchar(r.at(1))) {
+        // The mouse lighting page sums only bytes 2 to length + 7: the same when the rest is zero.
+        if (len <= 512 && sum(r, 2, len + 7) == uchar(r.at(1))) {
+            ++m_shortChecksumWrites;
+        } else {
+            error(&SimErrors::badChecksum, QStringLiteral("mouse report %1 with checksum %2, sum %3").arg(uchar(r.at(2)), 2, 16, QLatin1Char('0')).arg(uchar(r.at(1))).arg(sum(r, 2, 519)));
+            m_lastSet.clear();
+            return;
+        }
+    }
+    const uchar cmd = uchar(r.at(2));
+    const uchar sub = uchar(r.at(3));
+    // A mouse behind the receiver that is offline: the receiver still answers the link query,
+    // nothing else is answered or stored (the simulator's choice; fetches then fail).
+    const bool offline = isReceiver() && !m_online;
+    const auto finish = [](QByteArray &out) {
+        const int n = std::min(u16(out, 6), 512);
+        out[1] = char(sum(out, 2, n + 7));
+    };
+    const auto noReply = [&]() { m_lastSet.clear(); };
+    const auto expect = [&](uchar wantSub, int wantLen) {
+        if (sub != wantSub || len != wantLen || uchar(r.at(4)) != 1) {
+            error(&SimErrors::unknownCommand, QStringLiteral("mouse command %1 with sub-command %2 length %3").arg(cmd, 2, 16, QLatin1Char('0')).arg(sub).arg(len));
+            noReply();
+            return false;
+        }
+        return true;
+    };
+
+    switch (cmd) {
+    case 0x07: {
+        if (!expect(0x00, 1))
+            break;
+        QByteArray out(520, '\0');
+        out[0] = r.at(0);
+        out[2] = char(0x07);
+        out[4] = char(1);
+        out[6] = char(1);
+        out[8] = char(m_online ? 1 : 0);
+        finish(out);
+        m_pendingFeature = out;
+        break;
+    }
+    case 0x09: {
+        if (!expect(0x01, 1))
+            break;
+        if (offline) {
+            noReply();
+            break;
+        }
+        QByteArray out = r;
+        out[8] = char(m_queryByte);
+        finish(out);
+        m_pendingFeature = out;
+        break;
+    }
+    case 0x44: {
+        if (!expect(0x00, 400))
+            break;
+        if (offline) {
+            noReply();
+            break;
+        }
+        QByteArray out(520, '\0');
+        out[0] = r.at(0);
+        out[2] = char(0x44);
+        out[4] = char(1);
+        out[6] = char(0x90);
+        out[7] = char(0x01);
+        out.replace(8, 400, m_mouseConfig.mid(8, 400));
+        finish(out);
+        if (m_badConfigChecksum)
+            out[1] = char(uchar(out.at(1)) + 1);
+        m_pendingFeature = out;
+        break;
+    }
+    case 0x04:
+        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0x90, 0x01 }))
+            error(&SimErrors::badHeader, QStringLiteral("mouse configuration write with bytes 3-7 %1").arg(QString::fromLatin1(r.mid(3, 5).toHex(' '))));
+        if (offline)
+            break;
+        m_mouseConfig.replace(8, 400, r.mid(8, 400));
+        break;
+    case 0x05: {
+        if (!expect(0x01, 6))
+            break;
+        if (offline) {
+            noReply();
+            break;
+        }
+        QByteArray out = r;
+        out.replace(8, 6, modelCodeLocked());
+        finish(out);
+        m_pendingFeature = out;
+        break;
+    }
+    case 0x01:
+        if (!expect(0x00, 0x48))
+            break;
+        if (uchar(r.at(5)) != 0)
+            error(&SimErrors::badHeader, QStringLiteral("button map with byte 5 = %1").arg(uchar(r.at(5))));
+        if (offline)
+            break;
+        m_buttonMap = r.mid(8, 512);
+        ++m_buttonMapWrites;
+        break;
+    case 0x03:
+        if (sub != 0)
+            error(&SimErrors::badHeader, QStringLiteral("mouse macro report with sub-command %1").arg(sub));
+        if (offline)
+            break;
+        featureMacroLocked(r, 4, 5);
+        break;
+    default:
+        error(&SimErrors::unknownCommand, QStringLiteral("mouse command %1").arg(cmd, 2, 16, QLatin1Char('0')));
+        noReply();
+        break;
+    }
+}
+
+// ---- keyboard through the receiver ------------------------------------------------------------
+
+void SimDevice::receiverWriteLocked(const QByteArray &r)
+{
+    if (sum(r, 0, 18) != uchar(r.at(19))) {
+        error(&SimErrors::badChecksum, QStringLiteral("packet %1 with checksum %2, sum %3").arg(uchar(r.at(1)), 2, 16, QLatin1Char('0')).arg(uchar(r.at(19))).arg(sum(r, 0, 18)));
+        return; // a packet that fails its sum is dropped, never echoed
+    }
+    const uchar cmd = uchar(r.at(1));
+    const auto isRequest = [&]() {
+        if (uchar(r.at(2)) != 0x01) {
+            error(&SimErrors::unknownCommand, QStringLiteral("request %1 with byte 2 = %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(uchar(r.at(2))));
+            return false;
+        }
+        return true;
+    };
+    switch (cmd) {
+    case 0x07:
+        // The receiver itself answers the link query, also while the keyboard sleeps.
+        if (isRequest())
+            enqueueLocked(wirelessPacket(0x07, 0x01, 0x00, 0x01, QByteArray(1, char(m_online ? 1 : 0))), true);
+        break;
+    case 0x05:
+        if (isRequest() && m_online) {
+            QByteArray code = modelCodeLocked() + char(m_spec.codeExtra);
+            if (takeFault(m_zeroCodeReplies))
+                code = QByteArray(7, '\0');
+            enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, code), true);
+        }
+        break;
+    case 0x44:
+        if (isRequest() && m_online)
+            receiverReadReplyLocked(cmd, 10, m_config);
+        break;
+    case 0x42:
+        if (isRequest() && m_online)
+            receiverReadReplyLocked(cmd, 27, m_diy);
+        break;
+    case 0x49:
+        if (isRequest() && m_online)
+            receiverReadReplyLocked(cmd, 35, m_base);
+        break;
+    case 0x04:
+    case 0x02:
+    case 0x09:
+    case 0x01:
+    case 0x03: {
+        if (!m_online)
+            break; // asleep: the packet is lost and nothing is echoed
+        receiverChunkLocked(r);
+        if (takeFault(m_noEcho))
+            break;
+        QByteArray echo = r;
+        if (takeFault(m_echoMismatch)) {
+            echo[18] = char(uchar(echo.at(18)) ^ 0xFF);
+            echo[19] = char(sum(echo, 0, 18));
+        }
+        enqueueLocked(echo, true);
+        break;
+    }
+    default:
+        error(&SimErrors::unknownCommand, QStringLiteral("receiver command %1").arg(cmd, 2, 16, QLatin1Char('0')));
+        break;
+    }
+}
+
+void SimDevice::receiverReadReplyLocked(uchar cmd, int count, const QByteArray &source)
+{
+    const bool drop = m_dropIndex >= 0 && takeFault(m_dropTimes);
+    const bool corrupt = m_corruptIndex >= 0 && takeFault(m_corruptTimes);
+    const bool overflow = m_overflowIndex >= 0 && takeFault(m_overflowTimes);
+    const int total = count + (takeFault(m_extraChunk) ? 1 : 0);
+    for (int k = 0; k < total; ++k) {
+        if (k == m_interleaveAt) {
+            enqueueLocked(m_interleaveEvent.isEmpty() ? eventReport(5, m_battery) : m_interleaveEvent, true);
+            m_interleaveAt = -1;
+        }
+        if (drop && k == m_dropIndex)
+            continue;
+        const int chunk = std::min(k, count - 1); // a surplus chunk repeats the last one's data
+        const int offset = 14 * chunk;
+        const int n = std::max(0, std::min(14, int(source.size()) - offset));
+        QByteArray p = wirelessPacket(cmd, uchar(count), uchar(k), uchar(n), source.mid(offset, n));
+        if (overflow && k == m_overflowIndex) {
+            p[4] = char(0xFF);
+            p[19] = char(sum(p, 0, 18));
+        }
+        if (corrupt && k == m_corruptIndex)
+            p[19] = char(uchar(p.at(19)) + 1);
+        enqueueLocked(p, true);
+    }
+}
+
+void SimDevice::receiverChunkLocked(const QByteArray &r)
+{
+    const uchar cmd = uchar(r.at(1));
+    const int count = uchar(r.at(2));
+    const int index = uchar(r.at(3));
+    int n = uchar(r.at(4));
+    int layer = -1;
+    if (cmd == 0x01) {
+        layer = n >> 4;
+        n &= 0x0F;
+    }
+    Assembly &a = m_assembly[cmd];
+    const QString what = QStringLiteral("chunk %1/%2 of command %3").arg(index).arg(count).arg(cmd, 2, 16, QLatin1Char('0'));
+    if (count == 0) {
+        error(&SimErrors::wrongLengthField, what + QStringLiteral(": chunk count 0"));
+        return;
+    }
+    if (index == 0) {
+        // A transfer that starts again discards an unfinished one.
+        a = Assembly();
+        a.active = true;
+        a.count = count;
+        a.layer = layer;
+    } else if (!a.active) {
+        error(&SimErrors::chunkGap, what + QStringLiteral(": no transfer started"));
+        return;
+    } else if (count != a.count) {
+        error(&SimErrors::chunkGap, what + QStringLiteral(": count changed from %1").arg(a.count));
+        a.active = false;
+        return;
+    } else if (index != a.next && index != a.next - 1) { // the last chunk again is a host resend
+        error(&SimErrors::chunkGap, what + QStringLiteral(": chunk %1 was due").arg(a.next));
+        a.active = false;
+        return;
+    }
+    if (cmd == 0x01 && layer != a.layer) {
+        error(&SimErrors::wrongLengthField, what + QStringLiteral(": layer %1 in a transfer of layer %2").arg(layer).arg(a.layer));
+        a.active = false;
+        return;
+    }
+    if (n > 14 || (index < count - 1 && n != 14)) {
+        error(&SimErrors::wrongLengthField, what + QStringLiteral(": length %1").arg(n));
+        a.active = false;
+        return;
+    }
+    a.data.resize(14 * index);
+    a.data.append(r.mid(5, n));
+    a.next = index + 1;
+    if (index == count - 1) {
+        commitReceiverLocked(cmd, a);
+        a.active = false;
+    }
+}
+
+void SimDevice::commitReceiverLocked(uchar cmd, const Assembly &a)
+{
+    const auto expect = [&](int count, int size) {
+        if (a.count != count || a.data.size() != size) {
+            error(&SimErrors::wrongLengthField, QStringLiteral("command %1 wrote %2 bytes in %3 chunks").arg(cmd, 2, 16, QLatin1Char('0')).arg(a.data.size()).arg(a.count));
+            return false;
+        }
+        return true;
+    };
+    switch (cmd) {
+    case 0x04:
+        if (expect(10, 128))
+            m_config = a.data;
+        break;
+    case 0x02:
+        if (expect(28, 384))
+            m_diy = a.data;
+        break;
+    case 0x09:
+        if (expect(37, 512)) {
+            if (!bytesAre(a.data, 504, { 0x00, 0x00, 0x5A, 0xA5 }))
+                error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
+            m_base = a.data;
+        }
+        break;
+    case 0x01:
+        if (expect(37, 512)) {
+            if (!bytesAre(a.data, 508, { 0x00, 0x00, 0x5A, 0xA5 }))
+                error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
+            if (a.layer < 0 || a.layer >= m_keyMap.size()) {
+                error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(a.layer));
+                break;
+            }
+            m_keyMap[a.layer] = a.data;
+            ++m_keyMapWrites[a.layer];
+        }
+        break;
+    case 0x03:
+        storeMacroLocked(a.data, a.count, true, 255 * 14);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- recordings and state ---------------------------------------------------------------------
+
+QVector<SimReport> SimDevice::traffic() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_traffic;
+}
+
+QVector<SimReport> SimDevice::received() const
+{
+    QMutexLocker lock(&m_mutex);
+    QVector<SimReport> out;
+    for (const SimReport &r : m_traffic) {
+        if (r.direction == SimReport::ToDevice)
+            out.append(r);
+    }
+    return out;
+}
+
+void SimDevice::clearRecords()
+{
+    QMutexLocker lock(&m_mutex);
+    m_traffic.clear();
+}
+
+SimErrors SimDevice::errors() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_errors;
+}
+
+QStringList SimDevice::errorLog() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_errorLog;
+}
+
+void SimDevice::clearErrors()
+{
+    QMutexLocker lock(&m_mutex);
+    m_errors = SimErrors();
+    m_errorLog.clear();
+    m_unusualHeaders = m_configTailWrites = m_shortChecksumWrites = 0;
+}
+
+#define SIM_GETTER(type, name, member) \
+    type SimDevice::name() const       \
+    {                                  \
+        QMutexLocker lock(&m_mutex);   \
+        return member;                 \
+    }
+
+SIM_GETTER(int, unusualHeaders, m_unusualHeaders)
+SIM_GETTER(int, configTailWrites, m_configTailWrites)
+SIM_GETTER(int, shortChecksumWrites, m_shortChecksumWrites)
+SIM_GETTER(QByteArray, config, m_config)
+SIM_GETTER(QByteArray, configExtra, m_configExtra)
+SIM_GETTER(QByteArray, diy, m_diy)
+SIM_GETTER(QByteArray, base, m_base)
+SIM_GETTER(QByteArray, macroPayload, m_macroPayload)
+SIM_GETTER(int, macroChunkCount, m_macroChunkCount)
+SIM_GETTER(int, macroWrites, m_macroWrites)
+SIM_GETTER(QByteArray, lastMusicFrame, m_musicFrame)
+SIM_GETTER(int, musicFrameCount, m_musicFrames)
+SIM_GETTER(QByteArray, modelCode, m_modelCode)
+SIM_GETTER(QByteArray, mouseConfig, m_mouseConfig)
+SIM_GETTER(QByteArray, buttonMap, m_buttonMap)
+SIM_GETTER(int, buttonMapWrites, m_buttonMapWrites)
+SIM_GETTER(bool, isOnline, m_online)
+SIM_GETTER(uchar, battery, m_battery)
+SIM_GETTER(int, pendingInput, int(m_input.size()))
+SIM_GETTER(bool, failOpen, m_failOpen)
+
+#undef SIM_GETTER
+
+QByteArray SimDevice::keyMap(int layer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return layer >= 0 && layer < m_keyMap.size() ? m_keyMap.at(layer) : QByteArray();
+}
+
+int SimDevice::keyMapWrites(int layer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return layer >= 0 && layer < m_keyMapWrites.size() ? m_keyMapWrites.at(layer) : 0;
+}
+
+#define SIM_SETTER(name, type, statement) \
+    void SimDevice::name(type value)      \
+    {                                     \
+        QMutexLocker lock(&m_mutex);      \
+        statement;                        \
+    }
+
+SIM_SETTER(setConfig, const QByteArray &, m_config = sized(value, 128))
+SIM_SETTER(setConfigExtra, const QByteArray &, m_configExtra = sized(value, 14))
+SIM_SETTER(setDiy, const QByteArray &, m_diy = sized(value, 384))
+SIM_SETTER(setBase, const QByteArray &, m_base = sized(value, 512))
+SIM_SETTER(setModelCode, const QByteArray &, m_modelCode = sized(value, 6))
+SIM_SETTER(setMouseConfig, const QByteArray &, m_mouseConfig = sized(value, 520))
+SIM_SETTER(setQueryByte, uchar, m_queryByte = value)
+SIM_SETTER(setFailOpen, bool, m_failOpen = value)
+SIM_SETTER(failSetFeature, int, m_failSet = value)
+SIM_SETTER(failGetFeature, int, m_failGet = value)
+SIM_SETTER(failWrite, int, m_failWrite = value)
+SIM_SETTER(setWrongModelCode, bool, m_wrongModelCode = value)
+SIM_SETTER(setStrictReplies, bool, m_strictReplies = value)
+SIM_SETTER(setExtraChunk, int, m_extraChunk = value)
+SIM_SETTER(setNoEcho, int, m_noEcho = value)
+SIM_SETTER(setEchoMismatch, int, m_echoMismatch = value)
+SIM_SETTER(setReplyDelayMs, int, m_replyDelayMs = value)
+SIM_SETTER(setZeroCodeReplies, int, m_zeroCodeReplies = value)
+SIM_SETTER(setBadConfigChecksum, bool, m_badConfigChecksum = value)
+SIM_SETTER(unplugAfterReports, int, m_unplugAfter = value)
+
+#undef SIM_SETTER
+
+void SimDevice::setShortReply(int bytes, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    m_shortReplyBytes = bytes;
+    m_shortReplyTimes = times;
+}
+
+void SimDevice::dropChunk(int index, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dropIndex = index;
+    m_dropTimes = times;
+}
+
+void SimDevice::corruptChunk(int index, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    m_corruptIndex = index;
+    m_corruptTimes = times;
+}
+
+void SimDevice::setChunkLenOverflow(int index, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    m_overflowIndex = index;
+    m_overflowTimes = times;
+}
+
+void SimDevice::interleaveEvent(int atChunk, const QByteArray &event)
+{
+    QMutexLocker lock(&m_mutex);
+    m_interleaveAt = atChunk;
+    m_interleaveEvent = event;
+}
+
+// ---- unsolicited input ------------------------------------------------------------------------
+
+void SimDevice::setOnline(bool online, bool sendEvent)
+{
+    QMutexLocker lock(&m_mutex);
+    m_online = online;
+    if (sendEvent)
+        enqueueLocked(eventReport(2, online ? 1 : 0), false);
+}
+
+void SimDevice::sendBattery(uchar level)
+{
+    QMutexLocker lock(&m_mutex);
+    m_battery = level;
+    enqueueLocked(eventReport(5, level), false);
+}
+
+void SimDevice::sendDpi(uchar level)
+{
+    QMutexLocker lock(&m_mutex);
+    enqueueLocked(eventReport(3, level), false);
+}
+
+void SimDevice::sendCodeCheck(uchar value)
+{
+    QMutexLocker lock(&m_mutex);
+    enqueueLocked(eventReport(6, value), false);
+}
+
+void SimDevice::sendUnsolicitedCode()
+{
+    QMutexLocker lock(&m_mutex);
+    enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, modelCodeLocked() + char(m_spec.codeExtra)), false);
+}
+
+void SimDevice::injectInput(const QByteArray &report)
+{
+    QMutexLocker lock(&m_mutex);
+    enqueueLocked(report, false);
+}

@@ -1,0 +1,242 @@
+#pragma once
+
+#include "SimDeviceSpec.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QQueue>
+#include <QStringList>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <functional>
+
+// One report as it crossed between the hub and a simulated device.
+struct SimReport
+{
+    enum Direction { ToDevice, ToHost };
+    enum Kind { SetFeature, GetFeature, Output, Input };
+    Direction direction = ToDevice;
+    Kind kind = SetFeature;
+    QByteArray bytes;
+    qint64 timeMs = 0; // since the simulator started, real time
+};
+
+// Protocol errors a simulated device counted. A correct host leaves every one at 0.
+struct SimErrors
+{
+    int badChecksum = 0;      // a mouse report or receiver packet whose checksum is wrong
+    int wrongReportId = 0;    // byte 0 is not the device's report id
+    int wrongLength = 0;      // a report of a length the device does not take
+    int wrongLengthField = 0; // a length field (bytes 6-7, chunk byte 4, chunk count) that does not fit
+    int chunkGap = 0;         // a chunk out of order, or of a transfer that never started
+    int chunkWrap = 0;        // a stream longer than one-byte chunk counts can express
+    int unknownCommand = 0;   // a command or sub-command the device does not know
+    int badHeader = 0;        // fixed header or trailer bytes that do not hold
+    int unexpectedReport = 0; // a report kind the interface does not have
+
+    int total() const
+    {
+        return badChecksum + wrongReportId + wrongLength + wrongLengthField + chunkGap + chunkWrap
+            + unknownCommand + badHeader + unexpectedReport;
+    }
+};
+
+// The state and protocol of one simulated interface: a keyboard on the cable, a keyboard behind
+// the receiver, or a mouse on either. It answers exactly what the device answers, records all
+// traffic, counts protocol errors and injects faults on demand. Thread-safe: report threads read
+// while the GUI thread sends; one mutex guards everything and a condition wakes waiting reads.
+// Fault counts ("times") apply to that many next occasions; -1 = always, 0 = off.
+class SimDevice
+{
+public:
+    SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path);
+
+    quint32 id() const { return m_id; }
+    QString path() const { return m_path; }
+    SimDeviceSpec::Kind kind() const { return m_spec.kind; }
+    const SimDeviceSpec &spec() const { return m_spec; } // as plugged; state lives below
+    bool isPlugged() const;
+    bool isReceiver() const;
+    bool isMouse() const;
+
+    // Host side, called through SimHidBackend (same results as the backend's calls).
+    int hostSendFeature(const uchar *data, int length);
+    int hostGetFeature(uchar *data, int length);
+    int hostWrite(const uchar *data, int length);
+    int hostRead(uchar *data, int length, int ms);
+    void markUnplugged();
+    // Called with the device id when the device pulls itself out (unplugAfterReports).
+    void setUnplugRequest(std::function<void(quint32)> request);
+
+    // Recordings.
+    QVector<SimReport> traffic() const;  // both directions, in order
+    QVector<SimReport> received() const; // what the host sent (feature sends and output writes)
+    void clearRecords();
+    SimErrors errors() const;
+    QStringList errorLog() const; // one line per counted error, for test diagnostics
+    void clearErrors();
+    // Noted but not errors: image headers other than the table's (the host resends cached
+    // headers, which a data file may give as zeros), a configuration write with bytes 150-519
+    // set (the system page's DIY tail), mouse writes whose checksum covers only the data length.
+    int unusualHeaders() const;
+    int configTailWrites() const;
+    int shortChecksumWrites() const;
+
+    // Keyboard state (data bytes of each image).
+    QByteArray config() const;      // 128 bytes: image 8-135
+    QByteArray configExtra() const; // 14 bytes: image 136-149
+    QByteArray diy() const;         // 384 bytes: image 8-391
+    QByteArray base() const;        // 512 bytes: image 8-519
+    QByteArray keyMap(int layer) const; // 512 bytes: image 8-519 of the layer (16 layers)
+    int keyMapWrites(int layer) const;
+    void setConfig(const QByteArray &data);
+    void setConfigExtra(const QByteArray &data);
+    void setDiy(const QByteArray &data);
+    void setBase(const QByteArray &data);
+    // The last complete macro stream (its payload: offset table and macros), the chunk count of
+    // its transfer (1 for a single report) and the number of complete streams.
+    QByteArray macroPayload() const;
+    int macroChunkCount() const;
+    int macroWrites() const;
+    QByteArray lastMusicFrame() const; // bytes 8-385 of the last music frame
+    int musicFrameCount() const;
+    QByteArray modelCode() const;
+    void setModelCode(const QByteArray &code);
+
+    // Mouse state.
+    QByteArray mouseConfig() const; // the whole 520-byte configuration image
+    void setMouseConfig(const QByteArray &image);
+    QByteArray buttonMap() const;   // 512 bytes: image 8-519 of the last button map
+    int buttonMapWrites() const;
+    void setQueryByte(uchar value);
+
+    // Receiver side: the keyboard or mouse behind it, and its unsolicited input.
+    bool isOnline() const;
+    void setOnline(bool online, bool sendEvent = true); // link event type 2
+    uchar battery() const;
+    void sendBattery(uchar level);     // event type 5
+    void sendDpi(uchar level);         // event type 3
+    void sendCodeCheck(uchar value);   // event type 6
+    void sendUnsolicitedCode();        // a model-code report (byte 1 = 0x05)
+    void injectInput(const QByteArray &report); // any input report, as it stands
+    int pendingInput() const;
+    // An event report of this device (type and value at bytes 5 and 6 for a keyboard, 2 and 3
+    // for a mouse), checksum included.
+    QByteArray eventReport(uchar type, uchar value) const;
+
+    // Faults.
+    void setFailOpen(bool fail);
+    bool failOpen() const;
+    void failSetFeature(int times = 1);
+    void failGetFeature(int times = 1);
+    void failWrite(int times = 1);
+    void setShortReply(int bytes, int times = 1); // a GET moves only `bytes` bytes
+    void setWrongModelCode(bool wrong);
+    void setStrictReplies(bool strict);         // a GET with no pending reply fails
+    void dropChunk(int index, int times = 1);     // that chunk of the next read replies is not sent
+    void corruptChunk(int index, int times = 1);  // ...is sent with a wrong checksum
+    void setChunkLenOverflow(int index, int times = 1); // ...carries length byte 0xFF
+    void interleaveEvent(int atChunk, const QByteArray &event = QByteArray()); // before that chunk, once
+    void setExtraChunk(int times = 1);            // read replies carry one chunk more
+    void setNoEcho(int times = -1);               // chunk writes are not echoed
+    void setEchoMismatch(int times = 1);          // echoes differ in one data byte
+    void setReplyDelayMs(int ms);                 // replies become readable this much later
+    void setZeroCodeReplies(int count);           // code replies carry zeros
+    void setBadConfigChecksum(bool bad);          // mouse configuration replies fail their sum
+    void unplugAfterReports(int count);           // pulls itself out after that many host reports
+
+private:
+    struct Pending
+    {
+        QByteArray bytes;
+        qint64 availableUs = 0;
+    };
+    struct Assembly
+    {
+        bool active = false;
+        int count = 0;
+        int next = 0;
+        int layer = -1;
+        QByteArray data;
+    };
+    struct FeatureMacro
+    {
+        int count = 0;
+        QVector<QByteArray> chunks;
+        QVector<bool> have;
+    };
+
+    void record(SimReport::Direction dir, SimReport::Kind kind, const uchar *data, int length);
+    void error(int SimErrors::*counter, const QString &what);
+    bool takeFault(int &counter);
+    void enqueueLocked(const QByteArray &report, bool reply);
+    bool noteHostReportLocked();
+    qint64 replyAtUs() const;
+
+    void keyboardFeatureLocked(const QByteArray &r);
+    void mouseFeatureLocked(const QByteArray &r);
+    void receiverWriteLocked(const QByteArray &r);
+    void receiverReadReplyLocked(uchar cmd, int count, const QByteArray &source);
+    void receiverChunkLocked(const QByteArray &r);
+    void commitReceiverLocked(uchar cmd, const Assembly &a);
+    void featureMacroLocked(const QByteArray &r, int countByte, int indexByte);
+    void storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible);
+    QByteArray modelCodeLocked() const;
+    QByteArray wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, const QByteArray &data) const;
+
+    const SimDeviceSpec m_spec;
+    const quint32 m_id;
+    const QString m_path;
+
+    mutable QMutex m_mutex;
+    QWaitCondition m_inputReady;
+    bool m_plugged = true;
+    std::function<void(quint32)> m_unplugRequest;
+
+    QVector<SimReport> m_traffic;
+    SimErrors m_errors;
+    QStringList m_errorLog;
+    int m_unusualHeaders = 0;
+    int m_configTailWrites = 0;
+    int m_shortChecksumWrites = 0;
+
+    QQueue<Pending> m_input;
+    QByteArray m_pendingFeature; // the reply a GET returns; stays until the next SET
+    QByteArray m_lastSet;
+
+    QByteArray m_config, m_configExtra, m_diy, m_base;
+    QVector<QByteArray> m_keyMap;
+    QVector<int> m_keyMapWrites;
+    QByteArray m_macroPayload;
+    int m_macroChunkCount = 0;
+    int m_macroWrites = 0;
+    FeatureMacro m_featureMacro;
+    QByteArray m_musicFrame;
+    int m_musicFrames = 0;
+    QByteArray m_modelCode;
+    QByteArray m_mouseConfig;
+    QByteArray m_buttonMap;
+    int m_buttonMapWrites = 0;
+    uchar m_queryByte = 0x01;
+    bool m_online = true;
+    uchar m_battery = 100;
+    Assembly m_assembly[256];
+
+    bool m_failOpen = false;
+    int m_failSet = 0, m_failGet = 0, m_failWrite = 0;
+    int m_shortReplyBytes = 0, m_shortReplyTimes = 0;
+    bool m_wrongModelCode = false;
+    bool m_strictReplies = false;
+    int m_dropIndex = -1, m_dropTimes = 0;
+    int m_corruptIndex = -1, m_corruptTimes = 0;
+    int m_overflowIndex = -1, m_overflowTimes = 0;
+    int m_interleaveAt = -1;
+    QByteArray m_interleaveEvent;
+    int m_extraChunk = 0;
+    int m_noEcho = 0, m_echoMismatch = 0;
+    int m_replyDelayMs = 0;
+    int m_zeroCodeReplies = 0;
+    bool m_badConfigChecksum = false;
+    int m_unplugAfter = -1;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct ProductRecord;
+
+// What a simulated device is when it is plugged: its kind, ids, report lengths (Windows semantics:
+// the longest report of a kind + 1 id byte, 0 for none), strings, model code, path and initial
+// state. The fixture builders take a catalogue record so that catalogue and devices cannot drift.
+struct SimDeviceSpec
+{
+    enum Kind { KbdCable, KbdReceiver, MouseCable, MouseReceiver };
+    enum PathStyle { WindowsPath, HidrawPath };
+
+    Kind kind = KbdCable;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    uchar reportId = 0x06;
+    // Report id of the feature reports a receiver keyboard answers when it is given a 520-byte
+    // feature report (the identical-ids product, taken as wired at start-up).
+    uchar featureReportId = 0x06;
+    int featureLength = 520;
+    int inputLength = 0;
+    int outputLength = 0;
+    quint16 releaseNumber = 0x0100;
+    QString productString;
+    QByteArray modelCode = QByteArray(6, '\0'); // 6 bytes, as the device reports them
+    uchar codeExtra = 0x01;                     // the 7th byte of a receiver's code reply
+    bool online = true;                         // receiver devices: the keyboard or mouse behind it
+
+    PathStyle pathStyle = WindowsPath;
+    // Fixed device id (0 = the next one of the simulator's counter) and fixed path (empty = made
+    // from the style and the id). A fixed Windows path names its own id in its fifth field.
+    quint32 deviceId = 0;
+    QString path;
+    // Also enumerate the interface's keyboard- or mouse-class collection (same path and id,
+    // short reports), as Windows lists every collection of an interface.
+    bool extraCollection = false;
+
+    // Initial state; empty = the simulator's defaults.
+    QByteArray config;      // 128 configuration data bytes (image bytes 8-135)
+    QByteArray configExtra; // 14 bytes returned after them (image bytes 136-149)
+    QByteArray diy;         // 384 DIY colour bytes (image bytes 8-391)
+    QByteArray base;        // 512 base colour bytes (image bytes 8-519)
+    QByteArray mouseConfig; // the whole 520-byte mouse configuration report image
+
+    // Fixture builders from a catalogue entry.
+    static SimDeviceSpec kbdCable(const ProductRecord &product);
+    static SimDeviceSpec kbdReceiver(const ProductRecord &product, bool online = true);
+    static SimDeviceSpec mouse(const ProductRecord &product, bool receiver = false);
+
+    // The 6 code bytes of a 12-hex-digit model code (missing or bad digits read as 0).
+    static QByteArray modelCodeBytes(const QString &code);
+};

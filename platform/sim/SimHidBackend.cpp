@@ -1,0 +1,250 @@
+#include "SimHidBackend.h"
+
+#include "platform/HidPaths.h"
+
+namespace {
+
+// What the simulator hands out as an open interface: a share of its device.
+class SimHandle : public HidHandle
+{
+public:
+    explicit SimHandle(std::shared_ptr<SimDevice> d) : device(std::move(d)) { }
+    std::shared_ptr<SimDevice> device;
+};
+
+SimDevice *dev(HidHandle *handle)
+{
+    auto *h = dynamic_cast<SimHandle *>(handle);
+    return h ? h->device.get() : nullptr;
+}
+
+} // namespace
+
+SimHidBackend::SimHidBackend() : m_notifier(new SimDeviceNotifier) { }
+
+SimHidBackend::~SimHidBackend()
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto &d : qAsConst(m_devices))
+        d->setUnplugRequest(nullptr);
+}
+
+QString SimHidBackend::makePath(const SimDeviceSpec &spec, quint32 id)
+{
+    if (!spec.path.isEmpty())
+        return spec.path;
+    if (spec.pathStyle == SimDeviceSpec::HidrawPath)
+        return QStringLiteral("/dev/hidraw%1").arg(m_nextNode++);
+    const bool mouse = spec.kind == SimDeviceSpec::MouseCable || spec.kind == SimDeviceSpec::MouseReceiver;
+    const QString guid = mouse ? QStringLiteral("{378de44c-56ef-11d1-bc8c-00a0c91405dd}")
+                               : QStringLiteral("{884b96c3-56ef-11d1-bc8c-00a0c91405dd}");
+    return QStringLiteral("\\\\?\\hid#vid_%1&pid_%2&mi_02&col01#8&%3&0&0000#%4")
+        .arg(spec.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(spec.productId, 4, 16, QLatin1Char('0'))
+        .arg(id, 8, 16, QLatin1Char('0'))
+        .arg(guid);
+}
+
+quint32 SimHidBackend::plug(const SimDeviceSpec &spec)
+{
+    std::shared_ptr<SimDevice> device;
+    {
+        QMutexLocker lock(&m_mutex);
+        const quint32 id = spec.deviceId ? spec.deviceId : m_nextId++;
+        device = std::make_shared<SimDevice>(spec, id, makePath(spec, id));
+        device->setUnplugRequest([this](quint32 gone) { unplug(gone); });
+        m_devices.insert(id, device);
+    }
+    postNotification(*device, true);
+    return device->id();
+}
+
+void SimHidBackend::unplug(quint32 id)
+{
+    std::shared_ptr<SimDevice> device;
+    {
+        QMutexLocker lock(&m_mutex);
+        device = m_devices.value(id);
+    }
+    if (!device || !device->isPlugged())
+        return;
+    device->markUnplugged();
+    postNotification(*device, false);
+}
+
+void SimHidBackend::postNotification(const SimDevice &device, bool arrived)
+{
+    // A Windows-shaped path is notified under what its name parses to (an odd name gives id 0,
+    // which the hub must ignore); a hidraw path under the id the simulator gave it.
+    HidPaths::NotificationName n;
+    if (HidPaths::isWindowsPath(device.path())) {
+        n = HidPaths::parseNotificationName(device.path());
+    } else {
+        n.deviceId = device.id();
+        n.vendorId = device.spec().vendorId;
+        n.productId = device.spec().productId;
+    }
+    if (arrived)
+        m_notifier->postArrived(n.deviceId, n.vendorId, n.productId);
+    else
+        m_notifier->postRemoved(n.deviceId, n.vendorId, n.productId);
+}
+
+SimDevice *SimHidBackend::device(quint32 id) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_devices.value(id).get();
+}
+
+SimDevice *SimHidBackend::deviceOf(HidHandle *handle) const
+{
+    return dev(handle);
+}
+
+QList<quint32> SimHidBackend::pluggedIds() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<quint32> out;
+    for (const auto &d : m_devices) {
+        if (d->isPlugged())
+            out.append(d->id());
+    }
+    return out;
+}
+
+int SimHidBackend::totalErrors() const
+{
+    QMutexLocker lock(&m_mutex);
+    int total = 0;
+    for (const auto &d : m_devices)
+        total += d->errors().total();
+    return total;
+}
+
+QList<HidInterfaceInfo> SimHidBackend::enumerate(quint16 vendorId, quint16 productId)
+{
+    QMutexLocker lock(&m_mutex);
+    QList<HidInterfaceInfo> out;
+    for (const auto &d : qAsConst(m_devices)) {
+        const SimDeviceSpec &s = d->spec();
+        if (!d->isPlugged())
+            continue;
+        if ((vendorId || productId) && (s.vendorId != vendorId || s.productId != productId))
+            continue;
+        HidInterfaceInfo info;
+        info.path = d->path();
+        info.vendorId = s.vendorId;
+        info.productId = s.productId;
+        info.releaseNumber = s.releaseNumber;
+        info.productString = s.productString;
+        info.deviceId = HidPaths::isWindowsPath(info.path) ? HidPaths::deviceIdFromWindowsPath(info.path) : d->id();
+        info.interfaceNumber = 2;
+        info.usagePage = 0xFF00;
+        info.usage = 0x01;
+        info.inputReportLength = s.inputLength;
+        info.outputReportLength = s.outputLength;
+        info.featureReportLength = s.featureLength;
+        out.append(info);
+        if (s.extraCollection) {
+            // The keyboard- or mouse-class collection of the same interface: same path and id.
+            const bool mouse = d->isMouse();
+            HidInterfaceInfo extra = info;
+            extra.usagePage = 0x01;
+            extra.usage = mouse ? 0x02 : 0x06;
+            extra.inputReportLength = mouse ? 8 : 9;
+            extra.outputReportLength = mouse ? 0 : 2;
+            extra.featureReportLength = 0;
+            out.append(extra);
+        }
+    }
+    return out;
+}
+
+HidHandle *SimHidBackend::open(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto &d : qAsConst(m_devices)) {
+        if (d->path() == path && d->isPlugged() && !d->failOpen())
+            return new SimHandle(d);
+    }
+    return nullptr;
+}
+
+void SimHidBackend::close(HidHandle *handle)
+{
+    delete handle;
+}
+
+int SimHidBackend::getFeatureReport(HidHandle *handle, uchar *data, int length)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->hostGetFeature(data, length) : -1;
+}
+
+int SimHidBackend::sendFeatureReport(HidHandle *handle, const uchar *data, int length)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->hostSendFeature(data, length) : -1;
+}
+
+int SimHidBackend::write(HidHandle *handle, const uchar *data, int length)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->hostWrite(data, length) : -1;
+}
+
+int SimHidBackend::readTimeout(HidHandle *handle, uchar *data, int length, int ms)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->hostRead(data, length, ms) : -1;
+}
+
+QString SimHidBackend::productString(HidHandle *handle)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->spec().productString : QString();
+}
+
+quint16 SimHidBackend::releaseNumber(HidHandle *handle)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->spec().releaseNumber : 0;
+}
+
+// An interface with a second collection still reports the longest of each kind (the vendor
+// collection's, as the extra collection's reports are shorter).
+int SimHidBackend::inputReportLength(HidHandle *handle)
+{
+    SimDevice *d = dev(handle);
+    if (!d)
+        return 0;
+    const int extra = d->spec().extraCollection ? (d->isMouse() ? 8 : 9) : 0;
+    return std::max(d->spec().inputLength, extra);
+}
+
+int SimHidBackend::outputReportLength(HidHandle *handle)
+{
+    SimDevice *d = dev(handle);
+    if (!d)
+        return 0;
+    const int extra = d->spec().extraCollection && !d->isMouse() ? 2 : 0;
+    return std::max(d->spec().outputLength, extra);
+}
+
+int SimHidBackend::featureReportLength(HidHandle *handle)
+{
+    SimDevice *d = dev(handle);
+    return d ? d->spec().featureLength : 0;
+}
+
+quint32 SimHidBackend::deviceIdForPath(const QString &path)
+{
+    if (HidPaths::isWindowsPath(path))
+        return HidPaths::deviceIdFromWindowsPath(path);
+    QMutexLocker lock(&m_mutex);
+    for (const auto &d : qAsConst(m_devices)) {
+        if (d->path() == path)
+            return d->id();
+    }
+    return 0;
+}

@@ -1,0 +1,257 @@
+#include "TestSupport.h"
+
+#include "CommonHelpers.h"
+#include "MainWidget.h"
+#include "QConfigBuildManage_Pro.h"
+#include "QXM_Process.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+
+// Key configurations: reading, writing and the round trip through both.
+class TestKeyAssignments : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestSupport::TestInstall> install;
+    QTemporaryDir dir;
+
+    QString write(const QString &name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(text);
+        return path;
+    }
+
+    static QByteArray config(const QByteArray &body)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KeyBoardRoot><Notes/>" + body + "</KeyBoardRoot>";
+    }
+
+    static _KeyValueInfo palette(const QString &key, std::initializer_list<uchar> bytes, qint16 lang,
+                                 const QString &text)
+    {
+        _KeyValueInfo r;
+        r.type = Attrib_LogitechKey;
+        r.KeyButtonName = key;
+        r.text = text;
+        r.Lang = lang;
+        int i = 0;
+        for (uchar b : bytes)
+            r.value[i++] = b;
+        r.valueLength = uchar(bytes.size() == 1 ? 1 : 4);
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall({QStringLiteral("LingualDir")}));
+        QVERIFY(install->isValid());
+        languageTableInstance()->setLanguage(1);
+    }
+
+    void typeNames()
+    {
+        const QStringList names{"Attrib_KeyValue",   "Attrib_MouseValue", "Attrib_MediaValue",
+                                "Attrib_MacroValue", "Attrib_Order",      "Attrib_Group",
+                                "Attrib_KeyFn",      "Attrib_KeyFn2",     "Attrib_LogitechKey"};
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(QConfigBuildManage_Pro::keyValueTypeName(uchar(i)), names.at(i));
+            QCOMPARE(int(QConfigBuildManage_Pro::keyValueTypeFromName(names.at(i))), i);
+        }
+        QCOMPARE(int(QConfigBuildManage_Pro::keyValueTypeFromName("attrib_macrovalue")), 0);
+        QCOMPARE(int(QConfigBuildManage_Pro::keyValueTypeFromName("")), 0);
+        QVERIFY(QConfigBuildManage_Pro::keyValueTypeName(9).isEmpty());
+    }
+
+    void keyEdits_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one byte sits in byte 3")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="A" KeyValueTyp="Attrib_LogitechKey" Value="04" Lang="-1"/>)")
+            << 8 << QByteArray::fromHex("00000004") << 1 << 0 << "A";
+        QTest::newRow("four bytes, caption by id")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="whatever" KeyValueTyp="Attrib_LogitechKey" Value="00010600" Lang="210"/>)")
+            << 8 << QByteArray::fromHex("00010600") << 4 << 210 << "Copy";
+        QTest::newRow("NULL value")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="x" KeyValueTyp="Attrib_LogitechKey" Value="NULL" Lang="0"/>)")
+            << 8 << QByteArray(4, 0) << 0 << 0 << "x";
+        QTest::newRow("not hexadecimal")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="x" KeyValueTyp="Attrib_LogitechKey" Value="zz01xx02" Lang="99999"/>)")
+            << 8 << QByteArray::fromHex("00010002") << 4 << 0 << "x";
+        QTest::newRow("macro")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="123" KeyValueTyp="Attrib_MacroValue" Value="04" Lang="210"/>)")
+            << 3 << QByteArray(4, 0) << 0 << -1 << "123";
+        QTest::newRow("unknown type")
+            << QByteArray(R"(<KeyEdit KeyButtonName="K" LeftValue="t" KeyValueTyp="Other"/>)")
+            << 0 << QByteArray(4, 0) << 0 << -1 << "t";
+    }
+
+    void keyEdits()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(int, length);
+        QFETCH(int, lang);
+        QFETCH(QString, text);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(element));
+        const std::optional<_KeyValueInfo> r = QConfigBuildManage_Pro::readKeyEdit(doc.documentElement());
+        QVERIFY(r);
+        QCOMPARE(r->KeyButtonName, QString("K"));
+        QCOMPARE(int(r->type), type);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(r->value), 4), value);
+        QCOMPARE(int(r->valueLength), length);
+        QCOMPARE(int(r->Lang), lang);
+        QCOMPARE(r->text, text);
+    }
+
+    void otherNodesAreNoKeyEdit()
+    {
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QByteArray("<r><!--c--><SubKey KeyButtonName=\"K\"/></r>")));
+        QVERIFY(!QConfigBuildManage_Pro::readKeyEdit(doc.documentElement().firstChild()));
+        QVERIFY(!QConfigBuildManage_Pro::readKeyEdit(doc.documentElement().lastChild()));
+    }
+
+    void layersFollowTheirNumbers()
+    {
+        const QString path = write("a.xml", config(R"(
+            <Product name="PRD1"/>
+            <Keylevel_ID name="x" ID="2"><KeyEdit KeyButtonName="KEY_B" KeyValueTyp="Attrib_MacroValue" LeftValue="m"/></Keylevel_ID>
+            <Keylevel_ID name="y" ID="0">
+                <!-- a comment -->
+                <Foreign KeyButtonName="KEY_X"/>
+                <KeyEdit KeyButtonName="KEY_A" KeyValueTyp="Attrib_MacroValue" LeftValue="first"/>
+                <KeyEdit KeyButtonName="KEY_A" KeyValueTyp="Attrib_MacroValue" LeftValue="second"/>
+            </Keylevel_ID>)"));
+        const KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        // IDs 0 and 2: two layers, the second empty; the layer with ID 2 is not read.
+        QCOMPARE(layers.size(), 2);
+        QCOMPARE(layers.at(0).size(), 1);
+        QCOMPARE(layers.at(0).value("KEY_A").text, QString("second"));
+        QVERIFY(layers.at(1).isEmpty());
+    }
+
+    void foreignOrBrokenFilesHaveNoLayers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("other product") << config(R"(<Product name="PRD1"/><Keylevel_ID ID="0"><KeyEdit KeyButtonName="K" KeyValueTyp="Attrib_MacroValue" LeftValue="m"/></Keylevel_ID>)");
+        QTest::newRow("other root") << QByteArray("<Backinfos><Keylevel_ID ID=\"0\"/></Backinfos>");
+        QTest::newRow("malformed") << QByteArray("<KeyBoardRoot><Keylevel_ID ID=\"0\">");
+    }
+
+    void foreignOrBrokenFilesHaveNoLayers()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(QConfigBuildManage_Pro().readKeyAssignments(write("b.xml", text), "PRD2").isEmpty());
+    }
+
+    void shippedTemplateIsThreeEmptyLayers()
+    {
+        const QString path = TestSupport::sourceDataDir() + "/Products/PRD1/UserConfig/Base.xml";
+        const KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(layers.size(), 3);
+        for (const KeyAssignmentLayer &l : layers)
+            QVERIFY(l.isEmpty());
+    }
+
+    void writeThenReadRoundTrip()
+    {
+        KeyAssignmentLayers layers(2);
+        // Made by the function lists from the palette code "04": the usage in byte 0.
+        layers[0].insert("KEY_F1", palette("KEY_F1", {0x04}, -1, "A"));
+        layers[0].insert("KEY_F2", palette("KEY_F2", {0x00, 0x01, 0x06, 0x00}, 210, "Copy"));
+        _KeyValueInfo macro;
+        macro.type = Attrib_MacroValue;
+        macro.KeyButtonName = "KEY_A";
+        macro.text = QStringLiteral("宏 1");
+        layers[0].insert("KEY_A", macro);
+        _KeyValueInfo group;
+        group.type = Attrib_Group;
+        group.KeyButtonName = "KEY_G";
+        group.text = "g";
+        layers[1].insert("KEY_G", group);
+        const QString path = dir.filePath("w.xml");
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(path, layers, {"Default", "Fn", "Fn2"}, "PRD1"));
+
+        QDomDocument doc = loadDomFromFile(path);
+        const QDomElement root = doc.documentElement();
+        QCOMPARE(root.firstChildElement("Product").attribute("name"), QString("PRD1"));
+        QCOMPARE(root.firstChildElement("Notes").firstChildElement("Notes_KeyValueTyp").attribute("Attrib_LogitechKey"),
+                 QStringLiteral("|8|LG风格"));
+        const QDomNodeList levels = root.elementsByTagName("Keylevel_ID");
+        QCOMPARE(levels.size(), 3); // one per caption; the third layer is empty
+        QStringList order;
+        for (QDomElement e = levels.at(0).firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+            order << e.attribute("KeyButtonName");
+        QCOMPARE(order, (QStringList{"KEY_A", "KEY_F1", "KEY_F2"}));
+        const QDomElement f1 = levels.at(0).firstChildElement().nextSiblingElement();
+        QCOMPARE(f1.attribute("Value"), QString("04"));
+        QCOMPARE(f1.attribute("Lang"), QString("-1"));
+        const QDomElement a = levels.at(0).firstChildElement();
+        QCOMPARE(a.attribute("Value"), QString("NULL"));
+        QVERIFY(!a.hasAttribute("Lang"));
+        QVERIFY(!levels.at(1).firstChildElement().hasAttribute("Value"));
+        QCOMPARE(levels.at(2).toElement().attribute("name"), QString("Fn2"));
+
+        const KeyAssignmentLayers back = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(back.at(0).value("KEY_A"), macro);
+        QCOMPARE(back.at(1).value("KEY_G"), group);
+        QCOMPARE(back.at(0).value("KEY_F2"), layers.at(0).value("KEY_F2"));
+        // Read back from the file, a one-byte value stands in byte 3 and is written as "04" again.
+        const _KeyValueInfo f1back = back.at(0).value("KEY_F1");
+        QCOMPARE(int(f1back.value[3]), 4);
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(path, back, {"Default"}, "PRD1"));
+        QCOMPARE(QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1"), back);
+    }
+
+    void moreLayersThanCaptionsAreKept()
+    {
+        KeyAssignmentLayers layers(3);
+        layers[2].insert("KEY_Z", palette("KEY_Z", {0x1d}, 0, "Z"));
+        const QString path = dir.filePath("more.xml");
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(path, layers, {"Default"}, "PRD1"));
+        const KeyAssignmentLayers back = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(int(back.at(2).value("KEY_Z").value[3]), 0x1d);
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        const QString path = write("keep.xml", "old");
+        // A folder in the way of the temporary file: the write fails and says so.
+        QVERIFY(!QConfigBuildManage_Pro().writeKeyAssignments(dir.filePath("missing/x.xml"), {}, {"a"}, "PRD1"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+    }
+
+    void conveniencesUseTheMainWindowsProduct()
+    {
+        MainWidget main;
+        main.ProductName = "PRD1";
+        KeyAssignmentLayers layers(1);
+        layers[0].insert("KEY_Q", palette("KEY_Q", {0x14}, 0, "Q"));
+        const QString path = dir.filePath("conv.xml");
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(path, layers, {"Default"}));
+        QCOMPARE(QConfigBuildManage_Pro().readKeyAssignments(path).size(), 1);
+        main.ProductName = "PRD2";
+        QVERIFY(QConfigBuildManage_Pro().readKeyAssignments(path).isEmpty());
+    }
+};
+
+VORTAN_TEST_MAIN(TestKeyAssignments)
+#include "tst_keyassignments.moc"

@@ -1,0 +1,164 @@
+#include "TestSupport.h"
+
+#include "By_KeyBord_Key_Info_toXml.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+
+// The key layout reader.
+class TestKeyLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+    QString write(const QString &name, const QByteArray &text)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text);
+        return path;
+    }
+
+    static QByteArray layout(const QByteArray &body)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><KeyBoardRoot>" + body + "</KeyBoardRoot>";
+    }
+
+private slots:
+    void fullReaderFillsEveryOutput()
+    {
+        const QString path = write("a.xml", layout(R"(
+            <Notes other="x"/>
+            <BoardButtonDispModel Model="border"/>
+            <ProductInfo name="PRD1" Id="1"/>
+            <parameterAddrs ios="35" Mac="1" Win="0"/>
+            <AudionEffect names="@168|@169|@98"/>
+            <KeyEffect>
+                <Attribute Typ_Index="17" DiyNum="126"/>
+                <Effect NameCode="81" luminance_Speedindex="40" Colour_Index="8" ModelCode="1" EditModel="EDIT_A"/>
+                <Effect NameCode="97" luminance_Speedindex="-1" Colour_Index="-1" ModelCode="15" EditModel="EDIT_N"/>
+                <Effect NameCode="98" luminance_Speedindex="-1" Colour_Index="-999" ModelCode="16" EditModel="EDIT_N"/>
+                <Effect NameCode="337" luminance_Speedindex="1" Colour_Index="1" ModelCode="17" EditModel="EDIT_N"/>
+            </KeyEffect>
+            <Images names="PRD1_Board.png"/>
+            <LaverTexts names="@_10|Fn|Fn2"/>
+            <KeyArrs>
+                <KeyArrsTilte ID="0"/>
+                <subsize w="1"/>
+                <SubKey KeyText="Esc" KeyName="KEY_ESC" KeyValue="0x00000029" keypos="8" Effectpos="8" Diypos="8" x="20" y="20" width="50" height="50"/>
+                <SubKey KeyText="@4" KeyName="KEY_SEMICOLON" KeyValue="0x00000033" keypos="x" Effectpos="11" Diypos="9" x="90" y="20" width="50" height="50"/>
+                <SubKey KeyText="Bad" KeyName="KEY_BAD" KeyValue="0x00000000" keypos="16" Effectpos="14" Diypos="264" x="0" y="0" width="1" height="1"/>
+            </KeyArrs>
+            <KeyArrs><SubKey KeyName="KEY_LOOSE" Diypos="10"/></KeyArrs>)"));
+        QString name, id, images, audio, layers;
+        short typ = -7;
+        uchar diy = 0, model = 0;
+        QMap<uchar, KeyEffectRecord> effects{{1, KeyEffectRecord()}};
+        KeyboardModeParams params;
+        bool found = false;
+        By_KeyBord_Key_Info_toXml reader;
+        auto map = reader.readKeyboardLayout(path, &name, &id, &images, &audio, &layers, &typ, &effects,
+                                             &diy, &model, &params, &found);
+        QCOMPARE(name, QString("PRD1"));
+        QCOMPARE(id, QString("1"));
+        QCOMPARE(images, QString("PRD1_Board.png"));
+        QCOMPARE(audio, QString("@168|@169|@98"));
+        QCOMPARE(layers, QString("@_10|Fn|Fn2"));
+        QCOMPARE(typ, short(17));
+        QCOMPARE(diy, uchar(126));
+        QCOMPARE(model, uchar(1));
+        QVERIFY(found);
+        QCOMPARE(params.ios, quint16(35));
+        QCOMPARE(params.Mac, uchar(1));
+        QCOMPARE(params.Win, uchar(0));
+        // The stale entry is gone; code 337 does not fit the byte key and is dropped, not wrapped to 81.
+        QCOMPARE(effects.keys(), (QList<uchar>{81, 97, 98}));
+        QCOMPARE(effects.value(81).luminance_Speedindex, qint16(40));
+        QCOMPARE(effects.value(81).ModelCode, quint16(1));
+        QCOMPARE(effects.value(81).EditModel, QString("EDIT_A"));
+        QCOMPARE(effects.value(98).Colour_Index, qint16(-999));
+        QCOMPARE(effects.value(81).NameCode, quint16(81));
+
+        QCOMPARE(map.keys(), (QList<int>{-1, 0}));
+        const QList<KeyLayoutRecord *> keys = map.value(0);
+        // A Diypos of 264 would land on key 0 as a byte: that key is dropped.
+        QCOMPARE(keys.size(), 2);
+        QCOMPARE(keys.at(0)->KeyName, QString("KEY_ESC"));
+        QCOMPARE(keys.at(0)->KeyValue, QString("0x00000029"));
+        QCOMPARE(keys.at(0)->Diypos, uchar(8));
+        QCOMPARE(keys.at(0)->width, 50);
+        QCOMPARE(keys.at(1)->KeyText, QString("@4"));
+        QCOMPARE(keys.at(1)->keypos, 0); // not a number
+        QCOMPARE(map.value(-1).at(0)->KeyName, QString("KEY_LOOSE"));
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+        QVERIFY(map.isEmpty());
+    }
+
+    void absentElementsKeepTheCallersValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("missing file") << QByteArray();
+        QTest::newRow("other root") << QByteArray("<Backinfos><ProductInfo name=\"X\"/></Backinfos>");
+        QTest::newRow("no such elements") << layout("<BoardButtonDispModel Model=\"flat\"/>");
+        QTest::newRow("out of range") << layout(
+            "<parameterAddrs ios=\"70000\" Mac=\"1\" Win=\"0\"/>"
+            "<KeyEffect><Attribute Typ_Index=\"40000\" DiyNum=\"300\"/></KeyEffect>");
+    }
+
+    void absentElementsKeepTheCallersValues()
+    {
+        QFETCH(QByteArray, text);
+        const QString path = text.isEmpty() ? dir.filePath("none.xml") : write("b.xml", text);
+        QString name = "n", layers = "l";
+        short typ = 17;
+        uchar diy = 126, model = 9;
+        QMap<uchar, KeyEffectRecord> effects{{81, KeyEffectRecord()}};
+        KeyboardModeParams params;
+        params.ios = 8;
+        bool found = true;
+        auto map = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            path, &name, nullptr, nullptr, nullptr, &layers, &typ, &effects, &diy, &model, &params, &found);
+        QVERIFY(map.isEmpty());
+        QVERIFY(effects.isEmpty());
+        QCOMPARE(name, QString("n"));
+        QCOMPARE(layers, QString("l"));
+        QCOMPARE(typ, short(17));
+        QCOMPARE(diy, uchar(126));
+        QCOMPARE(model, uchar(9));
+        QCOMPARE(params.ios, quint16(8));
+        QVERIFY(!found);
+    }
+
+    void keyListReaderAndRepeatedLayers()
+    {
+        const QString path = write("c.xml", layout(R"(
+            <ProductInfo name="ignored"/>
+            <KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="A" Diypos="8"/></KeyArrs>
+            <KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="B" Diypos="8"/><SubKey KeyName="C" Diypos="9"/></KeyArrs>)"));
+        auto map = By_KeyBord_Key_Info_toXml().readKeyArrs(path);
+        QCOMPARE(map.keys(), QList<int>{0});
+        QCOMPARE(map.value(0).size(), 2);
+        QCOMPARE(map.value(0).at(0)->KeyName, QString("B"));
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+    }
+
+    void legends()
+    {
+        const QStringList expected{"[\n{", "]\n}", "|\n\\", ":\n;", "''\n'", "<\n,", ">\n.",
+                                   "/\n?", "`\n~", "-\n_", "=\n+", "/", "*", QStringLiteral("一"),
+                                   "+", ".", QStringLiteral("←"), QStringLiteral("→"),
+                                   QStringLiteral("↑"), QStringLiteral("↓")};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(By_KeyBord_Key_Info_toXml::keyCapLegend("@" + QString::number(i + 1)), expected.at(i));
+        QCOMPARE(By_KeyBord_Key_Info_toXml::keyCapLegend("@5").size(), 4);
+        for (const char *other : {"@0", "@21", "F1", "", "@_10"})
+            QCOMPARE(By_KeyBord_Key_Info_toXml::keyCapLegend(other), QString("NULL"));
+    }
+};
+
+VORTAN_TEST_MAIN(TestKeyLayout)
+#include "tst_keylayout.moc"
