@@ -5,7 +5,10 @@
 #include <QVector>
 
 #include <deque>
+#include <memory>
 #include <optional>
+
+struct KeyMapSyncContext;
 
 // One request to the task dispatcher: the task code, the device that was current when it was
 // made, its arguments as decimal text (the file name unchanged), and an image it hands over
@@ -16,6 +19,8 @@ struct ManagerRequest
     quint32 deviceId = 0;
     QVector<QString> args;
     uchar *image = nullptr;
+    // Tasks 6 and 8: what the report thread needs of the GUI side, copied when requested.
+    std::shared_ptr<const KeyMapSyncContext> sync;
 };
 
 // The dispatcher's queue. A request made while a task runs waits its turn instead of being lost.

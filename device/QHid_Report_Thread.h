@@ -19,6 +19,7 @@
 struct KeyMapSyncContext
 {
     QString productName;      // also the product check of the key configuration reader
+    QString dataIniPath;      // the product's data file (factory images of the reset)
     QString fnDefaultKeyCode; // "Fn_default/KeyCode" of the product's data file
     QString layoutPath;       // "<product dir>/<product name>_KeyBoed.xml"
     QString macroDir;         // the product's macro folder
