@@ -1,0 +1,303 @@
+#include "TestSupport.h"
+
+#include "DeviceFixture.h"
+#include "device/HID_API.h"
+#include "frame/QXM_Process.h"
+#include "platform/Clock.h"
+
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace DeviceFixture;
+
+namespace {
+// The simulator, with one more fault: mouse sends of one command (byte 2) that fail.
+class Backend : public SimHidBackend
+{
+public:
+    int failCommand = -1;
+    int sendFeatureReport(HidHandle *handle, const uchar *data, int length) override
+    {
+        if (length > 2 && data[2] == failCommand)
+            return -1;
+        return SimHidBackend::sendFeatureReport(handle, data, length);
+    }
+};
+
+// Laid out like the simulated mouse's configuration image.
+QSharedPointer<const DpiConfigRecord> description()
+{
+    auto config = QSharedPointer<DpiConfigRecord>::create();
+    config->sensorAddress = 8;
+    config->reportRateAddress = 9;
+    config->liftAddress = 10;
+    config->currentDpiAddress = 11;
+    config->dpiXAddress = 12;
+    config->dpiYAddress = 22;
+    config->dpiColorAddress = 32;
+    return config;
+}
+} // namespace
+
+class tst_HidApi : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Backend> sim;
+    std::unique_ptr<HID_API> api;
+    QSharedPointer<const DpiConfigRecord> current;
+
+    std::shared_ptr<DeviceRecord> makeCurrent(const SimDeviceSpec &spec, uchar kind, uchar link)
+    {
+        const quint32 id = sim->plug(spec);
+        auto record = open(*sim, id, kind, link);
+        api->setCurrentDeviceForTests(record);
+        return record;
+    }
+    SimDevice *currentSim() { return sim->device(api->currentDevice()->deviceId); }
+
+private slots:
+    void initTestCase()
+    {
+        static TestSupport::TestInstall install(QStringList{"LingualDir"});
+        QVERIFY(install.isValid());
+        languageTableInstance()->setLanguage(1);
+        HID_API::setDpiConfigSource([this](const QString &) { return current; });
+    }
+    void init()
+    {
+        Clock::setScale(0);
+        sim = std::make_unique<Backend>();
+        api = std::make_unique<HID_API>();
+        current = description();
+    }
+    void cleanup()
+    {
+        api.reset();
+        sim.reset();
+    }
+
+    void featureServices()
+    {
+        uchar buffer[520] = {};
+        QVERIFY(!api->getFeatureReport(buffer));
+        QVERIFY(!api->sendFeatureReport(buffer));
+
+        auto record = makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        const uchar request[8] = {0x00, 0x84, 0, 0, 1, 0, 0x80, 0};
+        std::memcpy(buffer, request, 8);
+        QVERIFY(api->sendFeatureReport(buffer));
+        QCOMPARE(buffer[0], uchar(0x06));
+        QCOMPARE(api->getFeatureReport(buffer), buffer);
+        QCOMPARE(bytes(buffer + 8, 128), currentSim()->config());
+
+        // The report id is set even when the send fails.
+        buffer[0] = 0;
+        currentSim()->failSetFeature();
+        QVERIFY(!api->sendFeatureReport(buffer));
+        QCOMPARE(buffer[0], uchar(0x06));
+        currentSim()->failGetFeature();
+        QVERIFY(!api->getFeatureReport(buffer));
+
+        // Sizes past the work areas move nothing.
+        const int before = currentSim()->received().size();
+        std::vector<uchar> big(2053, 0);
+        big[0] = 0x06;
+        QVERIFY(!api->readDeviceFeature(record.get(), big.data(), 2050));
+        QVERIFY(!api->writeDeviceFeature(record.get(), big.data(), 2053));
+        QCOMPARE(currentSim()->received().size(), before);
+        QCOMPARE(currentSim()->errors().total(), 0);
+    }
+
+    void musicFrame_data()
+    {
+        QTest::addColumn<int>("linkState");
+        QTest::newRow("cable") << int(LinkWired);
+        QTest::newRow("receiver online") << int(LinkWirelessOnline);
+        QTest::newRow("receiver offline") << int(LinkWirelessOffline);
+    }
+    // Only a wired keyboard gets music frames; the header goes into the caller's frame.
+    void musicFrame()
+    {
+        QFETCH(int, linkState);
+        makeCurrent(SimDeviceSpec::kbdCable(product()), 2, uchar(linkState));
+        uchar frame[520];
+        for (int i = 0; i < 520; ++i)
+            frame[i] = uchar(i);
+        frame[1] = frame[4] = frame[6] = frame[7] = 0;
+        const QByteArray before = bytes(frame, 520);
+        api->on_Usb_DispAudio(frame);
+        if (linkState != LinkWired) {
+            QCOMPARE(bytes(frame, 520), before);
+            QVERIFY(currentSim()->received().isEmpty());
+            return;
+        }
+        QCOMPARE(bytes(frame, 8), QByteArray::fromHex("0608020301057A01"));
+        QCOMPARE(currentSim()->musicFrameCount(), 1);
+        QCOMPARE(currentSim()->lastMusicFrame(), before.mid(8, 378));
+        QCOMPARE(currentSim()->errors().total(), 0);
+    }
+
+    void linkQuery()
+    {
+        QSignalSpy notices(api.get(), &HID_API::PopMessage);
+        QVERIFY(!api->mouseLinkQuery());
+        auto keyboard = makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        QVERIFY(!api->mouseLinkQuery());
+        QVERIFY(currentSim()->received().isEmpty());
+        QCOMPARE(notices.count(), 0);
+
+        auto mouse = makeCurrent(SimDeviceSpec::mouse(mouseProduct(), true), 1, LinkWirelessOnline);
+        QVERIFY(api->mouseLinkQuery());
+        QCOMPARE(currentSim()->received().at(0).bytes.left(8), QByteArray::fromHex("0909070001000100"));
+        currentSim()->setOnline(false, false);
+        QVERIFY(!api->mouseLinkQuery(mouse.get()));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), languageTableInstance()->codeById(16));
+        QCOMPARE(notices.at(0).at(1).toString(), languageTableInstance()->codeById(287));
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    void readConfig()
+    {
+        QSignalSpy notices(api.get(), &HID_API::PopMessage);
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        uchar *config = api->readMouseConfig();
+        QVERIFY(config);
+        QCOMPARE(bytes(config + 2, 6), QByteArray::fromHex("440001009001"));
+        QCOMPARE(bytes(config + 8, 400), currentSim()->mouseConfig().mid(8, 400));
+        std::free(config);
+
+        currentSim()->setBadConfigChecksum(true);
+        QVERIFY(!api->readMouseConfig());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0), (QList<QVariant>{"DataCheck", "Checkfault"}));
+        currentSim()->setBadConfigChecksum(false);
+
+        currentSim()->failGetFeature(2); // link answer and configuration reply
+        QVERIFY(!api->readMouseConfig());
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    void settingWrites_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("address");
+        QTest::newRow("lift-off") << 0 << 10;
+        QTest::newRow("report rate") << 1 << 9;
+    }
+    void settingWrites()
+    {
+        QFETCH(int, which);
+        QFETCH(int, address);
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        auto write = [&](int value) {
+            return which == 0 ? api->setMouseLiftHeight(value) : api->setMouseReportRate(value);
+        };
+        QByteArray expected = currentSim()->mouseConfig();
+        QVERIFY(write(3));
+        expected[address] = char(3);
+        QCOMPARE(currentSim()->mouseConfig().mid(8, 400), expected.mid(8, 400));
+
+        // The write's own result is returned.
+        sim->failCommand = 0x04;
+        QVERIFY(!write(2));
+        sim->failCommand = -1;
+
+        // No description, or no place for the setting: nothing is written.
+        const int writes = sent(currentSim(), SimReport::SetFeature).size();
+        auto withoutPlace = QSharedPointer<DpiConfigRecord>::create(*description());
+        withoutPlace->liftAddress = -1;
+        withoutPlace->reportRateAddress = 408;
+        current = withoutPlace;
+        QVERIFY(!write(1));
+        current.reset();
+        QVERIFY(!write(1));
+        for (const QByteArray &report : sent(currentSim(), SimReport::SetFeature).mid(writes))
+            QVERIFY(report.at(2) != 0x04);
+        QCOMPARE(currentSim()->mouseConfig().mid(8, 400), expected.mid(8, 400));
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // DPI levels go out in units of 50 and come back in units of 100.
+    void dpiLevels()
+    {
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        const QVector<DpiLevelRecord> levels{{450, 450, 255, 0, 0}, {800, 800, 0, 255, 0}, {1600, 1600, 0, 0, 255},
+                                             {3200, 3200, 1, 2, 3}, {6400, 6400, 4, 5, 6}};
+        QVERIFY(api->setMouseDpiLevels(levels, 2));
+        const QByteArray image = currentSim()->mouseConfig();
+        QCOMPARE(uchar(image.at(11)), uchar(0x25));
+        QCOMPARE(image.mid(12, 4), QByteArray::fromHex("09001000"));
+        QCOMPARE(image.mid(32, 6), QByteArray::fromHex("FF000000FF00"));
+
+        bool success = false;
+        const MouseDpiState state = api->readMouseDpiState(QStringLiteral("MS1"), &success);
+        QVERIFY(success);
+        QCOMPARE(int(state.currentLevel), 2);
+        QCOMPARE(state.levels.size(), 5);
+        QCOMPARE(state.levels.at(0).X, 400);
+        QCOMPARE(state.levels.at(4).Y, 6400);
+        QCOMPARE(state.levels.at(3).B, 3);
+        QCOMPARE(int(state.lift), int(uchar(image.at(10))));
+        QCOMPARE(int(state.query09), 1);
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // A mouse behind the receiver is not read through the link query: its writes send nothing,
+    // but its DPI state is still read.
+    void receiverMouse()
+    {
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct(), true), 1, LinkWirelessOffline);
+        QVERIFY(!api->readMouseConfig());
+        QVERIFY(!api->setMouseReportRate(1));
+        QVERIFY(!api->setMouseDpiLevels({{800, 800, 0, 0, 0}}, 1));
+        QVERIFY(currentSim()->received().isEmpty());
+        bool success = false;
+        const MouseDpiState state = api->readMouseDpiState(QStringLiteral("MS1"), &success);
+        QVERIFY(success);
+        QCOMPARE(state.levels.size(), 5);
+    }
+
+    void dpiStateFailures()
+    {
+        bool success = false;
+        makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
+        QVERIFY(success);
+        QVERIFY(currentSim()->received().isEmpty());
+
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        current.reset();
+        QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
+        QVERIFY(!success);
+        current = description();
+        currentSim()->failGetFeature(2);
+        QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
+        QVERIFY(!success);
+    }
+
+    void buttonMapAndCode()
+    {
+        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        QMap<quint16, QString> keys{{8, "0x102"}, {12, "0x01000000"}, {517, "0xFFFFFFFF"}};
+        QVERIFY(api->setMouseKeyMap(keys));
+        QCOMPARE(currentSim()->buttonMap().left(8), QByteArray::fromHex("0000010201000000"));
+        QCOMPARE(currentSim()->buttonMap().mid(508), QByteArray(4, '\0'));
+        sim->failCommand = 0x01;
+        QVERIFY(!api->setMouseKeyMap(keys));
+        sim->failCommand = -1;
+
+        DeviceRecord *record = api->currentDevice().get();
+        QCOMPARE(api->readMouseModelCode(record, 0x08), QStringLiteral("0A1B2C3D4E5F"));
+        currentSim()->failGetFeature();
+        QCOMPARE(api->readMouseModelCode(record, 0x08), QStringLiteral("000000000000"));
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+};
+
+VORTAN_TEST_MAIN(tst_HidApi)
+#include "tst_hidapi.moc"
