@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSettings>
 #include <QStringList>
 #include <QXmlStreamReader>
 
@@ -61,7 +62,42 @@ QList<ProductRecord> readCatalogue(const QString &path)
     return out;
 }
 
-void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogue)
+// One factory image of a product's data file: comma-separated hex bytes, header included.
+QByteArray factoryImage(const QSettings &ini, const QString &key)
+{
+    const QVariant value = ini.value(key);
+    const QString text = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
+                                                              : value.toString();
+    QByteArray out;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out.append(char(piece.trimmed().toUInt(nullptr, 16)));
+    return out;
+}
+
+// A simulated keyboard starts from its product's factory configuration and base colours, so that
+// the pages show a lighting effect the key layout knows.
+SimDeviceSpec withFactoryImages(SimDeviceSpec spec, const ProductRecord &product, const QString &installDir)
+{
+    const QString path = QStringLiteral("%1/Products/%2/%2_data.ini").arg(installDir, product.ProductDir);
+    if (product.ProductDir.isEmpty() || !QFile::exists(path))
+        return spec;
+    const QSettings ini(path, QSettings::IniFormat);
+    const QByteArray config = factoryImage(ini, QStringLiteral("KeyboradConfig/Config"));
+    if (config.size() > 8) {
+        spec.config = config.mid(8, 128);
+        if (config.size() > 136)
+            spec.configExtra = config.mid(136, 14);
+    }
+    const QByteArray base = factoryImage(ini, QStringLiteral("BaseColorMap/coloMap"));
+    if (base.size() > 8) {
+        spec.base = base.mid(8, 512);
+        spec.base.append(QByteArray(qMax(0, 512 - spec.base.size()), '\0'));
+        spec.base.replace(504, 4, QByteArray::fromHex("00005aa5"));
+    }
+    return spec;
+}
+
+void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogue, const QString &installDir)
 {
     const ProductRecord *cable = nullptr;
     const ProductRecord *receiver = nullptr;
@@ -82,9 +118,9 @@ void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogu
         }
     }
     if (cable)
-        sim.plug(SimDeviceSpec::kbdCable(*cable));
+        sim.plug(withFactoryImages(SimDeviceSpec::kbdCable(*cable), *cable, installDir));
     if (receiver)
-        sim.plug(SimDeviceSpec::kbdReceiver(*receiver, true));
+        sim.plug(withFactoryImages(SimDeviceSpec::kbdReceiver(*receiver, true), *receiver, installDir));
     if (mouse)
         sim.plug(SimDeviceSpec::mouse(*mouse, !mouse->Productusb));
 }
@@ -107,7 +143,7 @@ void selectDeviceBackends(bool simulate, const QString &installDir)
     }
     if (!g_sim) {
         g_sim.reset(new SimHidBackend);
-        plugShippedDevices(*g_sim, readCatalogue(installDir + QStringLiteral("/YProduct.xml")));
+        plugShippedDevices(*g_sim, readCatalogue(installDir + QStringLiteral("/YProduct.xml")), installDir);
     }
     setHidBackend(g_sim.get());
     setDeviceNotifier(g_sim->notifier());

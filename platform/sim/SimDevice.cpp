@@ -236,6 +236,14 @@ void SimDevice::enqueueLocked(const QByteArray &report, bool reply)
     m_inputReady.wakeAll();
 }
 
+void SimDevice::interleaveLocked(int at)
+{
+    if (at != m_interleaveAt)
+        return;
+    enqueueLocked(m_interleaveEvent.isEmpty() ? eventReport(5, m_battery) : m_interleaveEvent, true);
+    m_interleaveAt = -1;
+}
+
 bool SimDevice::noteHostReportLocked()
 {
     return m_unplugAfter > 0 && --m_unplugAfter == 0;
@@ -741,14 +749,17 @@ void SimDevice::receiverWriteLocked(const QByteArray &r)
     switch (cmd) {
     case 0x07:
         // The receiver itself answers the link query, also while the keyboard sleeps.
-        if (isRequest())
+        if (isRequest()) {
+            interleaveLocked(0);
             enqueueLocked(wirelessPacket(0x07, 0x01, 0x00, 0x01, QByteArray(1, char(m_online ? 1 : 0))), true);
+        }
         break;
     case 0x05:
         if (isRequest() && m_online) {
             QByteArray code = modelCodeLocked() + char(m_spec.codeExtra);
             if (takeFault(m_zeroCodeReplies))
                 code = QByteArray(7, '\0');
+            interleaveLocked(0);
             enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, code), true);
         }
         break;
@@ -774,6 +785,7 @@ void SimDevice::receiverWriteLocked(const QByteArray &r)
         receiverChunkLocked(r);
         if (takeFault(m_noEcho))
             break;
+        interleaveLocked(uchar(r.at(3)));
         QByteArray echo = r;
         if (takeFault(m_echoMismatch)) {
             echo[18] = char(uchar(echo.at(18)) ^ 0xFF);
@@ -795,10 +807,7 @@ void SimDevice::receiverReadReplyLocked(uchar cmd, int count, const QByteArray &
     const bool overflow = m_overflowIndex >= 0 && takeFault(m_overflowTimes);
     const int total = count + (takeFault(m_extraChunk) ? 1 : 0);
     for (int k = 0; k < total; ++k) {
-        if (k == m_interleaveAt) {
-            enqueueLocked(m_interleaveEvent.isEmpty() ? eventReport(5, m_battery) : m_interleaveEvent, true);
-            m_interleaveAt = -1;
-        }
+        interleaveLocked(k);
         if (drop && k == m_dropIndex)
             continue;
         const int chunk = std::min(k, count - 1); // a surplus chunk repeats the last one's data

@@ -137,7 +137,9 @@ public:
     void dropChunk(int index, int times = 1);     // that chunk of the next read replies is not sent
     void corruptChunk(int index, int times = 1);  // ...is sent with a wrong checksum
     void setChunkLenOverflow(int index, int times = 1); // ...carries length byte 0xFF
-    void interleaveEvent(int atChunk, const QByteArray &event = QByteArray()); // before that chunk, once
+    // Once, an event (default: a battery event) goes ahead of the reply it is set for: chunk
+    // `atChunk` of a read reply, the echo of chunk `atChunk` of a write, or (0) a link or code answer.
+    void interleaveEvent(int atChunk, const QByteArray &event = QByteArray());
     void setExtraChunk(int times = 1);            // read replies carry one chunk more
     void setNoEcho(int times = -1);               // chunk writes are not echoed
     void setEchoMismatch(int times = 1);          // echoes differ in one data byte
@@ -171,6 +173,7 @@ private:
     void error(int SimErrors::*counter, const QString &what);
     bool takeFault(int &counter);
     void enqueueLocked(const QByteArray &report, bool reply);
+    void interleaveLocked(int at);
     bool noteHostReportLocked();
     qint64 replyAtUs() const;
 
