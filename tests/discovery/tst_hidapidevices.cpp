@@ -1,0 +1,234 @@
+#include "device/HID_API.h"
+#include "device/QHid_Report_Thread.h"
+#include "device/QHid_Threads_Manage.h"
+#include "device/files/ProductCatalogue.h"
+#include "frame/CommonHelpers.h"
+#include "frame/QXM_Process.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimHidBackend.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+// The device manager's roads on the simulated devices of the shipped catalogue: start-up with a
+// cable keyboard, receiver keyboards online and asleep and a mouse; arrival; removal; device events.
+class TestHidApiDevices : public QObject
+{
+    Q_OBJECT
+
+    TestSupport::TestInstall *install = nullptr;
+    SimHidBackend *sim = nullptr;
+    QList<ProductRecord> catalogue;
+
+    ProductRecord product(const QString &name) const
+    {
+        for (const ProductRecord &p : catalogue)
+            if (p.ProductName == name)
+                return p;
+        return ProductRecord();
+    }
+
+    QString log() const
+    {
+        QFile f(install->filePath("Log.txt"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    int errors() const
+    {
+        int n = 0;
+        for (quint32 id : sim->pluggedIds())
+            n += sim->device(id)->errors().total();
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install = new TestSupport::TestInstall({"YProduct.xml", "LingualDir"});
+        QVERIFY(install->isValid());
+        setAppDirPathForTests(install->path());
+        catalogue = productCatalogue();
+        QCOMPARE(catalogue.size(), 5);
+        qRegisterMetaType<uchar>("uchar");
+    }
+
+    void init()
+    {
+        Clock::setScale(0.02);
+        sim = new SimHidBackend;
+        setHidBackend(sim);
+        setDeviceNotifier(sim->notifier());
+        QFile::remove(install->filePath("Log.txt"));
+    }
+
+    void cleanup()
+    {
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+        delete sim;
+        Clock::setScale(1.0);
+    }
+
+    void cleanupTestCase()
+    {
+        delete install;
+    }
+
+    void startUp()
+    {
+        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD4"), false));
+        const quint32 mouse = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 stranger = sim->plug(SimDeviceSpec::kbdCable(product("PRD3")));
+        sim->device(stranger)->setModelCode(QByteArray(6, '\x77')); // ids of the catalogue, no product's code
+
+        HID_API api;
+        QSignalSpy notices(&api, &HID_API::PopMessage);
+        QCOMPARE(GETUSBINSTANCE(), &api);
+        QCOMPARE(api.devices().keys(), QList<quint32>({cable, receiver, asleep, mouse}));
+        QCOMPARE(api.currentDevice(), api.deviceById(cable));
+
+        const auto rec = [&](quint32 id) { return api.deviceById(id); };
+        QCOMPARE(int(rec(cable)->link.load()), 1);
+        QCOMPARE(rec(cable)->productName(), QStringLiteral("PRD1"));
+        QCOMPARE(int(rec(receiver)->link.load()), 2);
+        QCOMPARE(int(rec(receiver)->batteryLevel.load()), 100);
+        QCOMPARE(rec(receiver)->productName(), QStringLiteral("PRD2"));   // PRD1 has the same ids, not the code
+        QCOMPARE(int(rec(asleep)->link.load()), 3);
+        QCOMPARE(int(rec(asleep)->batteryLevel.load()), 0);
+        QVERIFY(rec(asleep)->productName().isEmpty());
+        QCOMPARE(int(rec(mouse)->kind), 1);
+        QCOMPARE(int(rec(mouse)->link.load()), 1);
+        QCOMPARE(api.deviceCards().size(), 4);
+
+        // Only the receiver keyboards have report threads from registration on.
+        QHid_Threads_Manage *manage = api.threadsManage();
+        QVERIFY(manage->threadForDevice(receiver) && manage->threadForDevice(asleep));
+        QVERIFY(!manage->threadForDevice(cable) && !manage->threadForDevice(mouse));
+        QCOMPARE(manage->mCurrentDeviceId.load(), cable);
+
+        const QString text = log();
+        QVERIFY(text.contains("Pid:02 Vid1209 ReportByteLength:520  inputLenght:9"));
+        QVERIFY(text.contains("device:0A1B2C3D4E5F Product:0A1B2C3D4E5F"));
+        QVERIFY(text.contains("device:0a1b2c3d4e60 Product:0A1B2C3D4E5F")); // the receiver's code tried against PRD1
+        QVERIFY(text.contains("device:777777777777 Product:1F2E3D4C5B6A"));
+        // The arrivals queued by plugging were held during the scan and then found nothing new.
+        QTRY_COMPARE(log().count("on_usb_Input"), 5);
+        QCOMPARE(notices.count(), 0);
+        QVERIFY(!api.deviceById(stranger));
+        QCOMPARE(errors(), 0);
+    }
+
+    // An arrival is handled a second after its notification: the device is registered, a notice
+    // names it; a second arrival of the same id does nothing.
+    void arrivalAndRemoval()
+    {
+        HID_API api;
+        QSignalSpy notices(&api, &HID_API::PopMessage);
+        QSignalSpy clearKeyboard(&api, &HID_API::ClearKeyboardDataBuff);
+        QSignalSpy closing(&api, &HID_API::CLosingUsb);
+        QVERIFY(api.devices().isEmpty());
+        QVERIFY(!api.currentDevice());
+
+        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        QTRY_VERIFY(api.deviceById(id));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("PRD1"));
+        QCOMPARE(notices.at(0).at(1).toString(), languageTableInstance()->codeById(279));
+        QVERIFY(api.deviceCards().contains(id));
+        QTRY_VERIFY(log().contains(QStringLiteral("on_usb_Input(%1,0x1209,0x02)").arg(id)));
+        api.onDeviceArrived(id, 0x1209, 0x0002);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(api.devices().size(), 1);
+
+        // A receiver keyboard asleep on arrival: an empty title.
+        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD3"), false));
+        QTRY_VERIFY(api.deviceById(asleep));
+        QTRY_COMPARE(notices.count(), 2);
+        QVERIFY(notices.at(1).at(0).toString().isEmpty());
+
+        // Removing the current keyboard.
+        api.setCurrentDevice(id);
+        sim->unplug(id);
+        QTRY_VERIFY(!api.deviceById(id));
+        QCOMPARE(clearKeyboard.count(), 1);
+        QCOMPARE(closing.count(), 1);
+        QVERIFY(!api.currentDevice());
+        QVERIFY(!api.deviceCards().contains(id));
+        QCOMPARE(notices.last().at(1).toString(), languageTableInstance()->codeById(280));
+        QTRY_VERIFY(log().contains(QStringLiteral("on_usb_Output(%1,0x1209,0x02)").arg(id)));
+
+        // A notification without an id changes nothing.
+        const int lines = log().count('\n');
+        api.onDeviceRemoved(0, 0x1209, 0x0003);
+        api.onDeviceArrived(0, 0x1209, 0x0003);
+        QCOMPARE(log().count('\n'), lines);
+        QCOMPARE(api.devices().size(), 1);
+        QCOMPARE(errors(), 0);
+    }
+
+    // Link and battery events reach the record and the card; a keyboard that goes to sleep
+    // while not current shows notice 280, a battery change shows nothing; a keyboard that wakes
+    // up unknown gets its product.
+    void deviceEvents()
+    {
+        const quint32 current = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD3"), false));
+        HID_API api;
+        QCOMPARE(api.currentDevice(), api.deviceById(current));
+        QSignalSpy notices(&api, &HID_API::PopMessage);
+
+        sim->device(receiver)->sendBattery(42);
+        QTRY_COMPARE(api.deviceCards().value(receiver).powerUpdates, 1);
+        QCOMPARE(int(api.deviceById(receiver)->batteryLevel.load()), 42);
+        sim->device(receiver)->setOnline(false);
+        QTRY_COMPARE(api.deviceCards().value(receiver).connectUpdates, 1);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), languageTableInstance()->codeById(280));
+        QCOMPARE(notices.at(0).at(1).toString(), QStringLiteral("PRD2"));
+
+        sim->device(asleep)->setOnline(true);
+        QTRY_COMPARE(api.deviceCards().value(asleep).productUpdates, 1);
+        QCOMPARE(api.deviceCards().value(asleep).connectUpdates, 1);
+        QCOMPARE(int(api.deviceById(asleep)->link.load()), 2);
+        QCOMPARE(api.deviceById(asleep)->modelCode(), QStringLiteral("1f2e3d4c5b6a"));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(errors(), 0);
+    }
+
+    // The current receiver keyboard pulled out in the middle of a key-map sync: the removal joins
+    // the task, the hub keeps running and a request made meanwhile is dropped with the device.
+    void unplugDuringSync()
+    {
+        const quint32 id = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        HID_API api;
+        QVERIFY(api.deviceById(id));
+        QHid_Threads_Manage *manage = api.threadsManage();
+        manage->setSyncContextProvider([](uint) {
+            KeyMapSyncContext c;
+            c.readLayers = [](const QString &) { return QVector<KeyMapUpload::Layer>(3); };
+            return c;
+        });
+        emit api.Signal_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
+        emit api.Signal_GrabKeyBoradConfigMaps();
+        QTRY_VERIFY(sim->device(id)->received().size() > 5);
+        sim->unplug(id);
+        QTRY_VERIFY(!api.deviceById(id));
+        QTRY_VERIFY_WITH_TIMEOUT(!manage->isRunning(), 20000);
+        int reads = 0;
+        for (const SimReport &r : sim->device(id)->received())
+            reads += uchar(r.bytes.at(1)) == 0x44;
+        QCOMPARE(reads, 0);
+        QCOMPARE(sim->device(id)->errors().total(), 0);
+    }
+};
+
+VORTAN_TEST_MAIN(TestHidApiDevices)
+#include "tst_hidapidevices.moc"
