@@ -106,6 +106,12 @@ public:
                                 const ProductRecord &product, uchar reportId);
     std::shared_ptr<DeviceRecord> openArrivedDevice(quint16 vendorId, quint16 productId, quint32 deviceId);
 
+    // The cached DIY colour map of the current report thread's keyboard: a new 520-byte copy the
+    // caller frees, or null (no thread, or no key-map buffers yet); and its replacement by the
+    // caller's 520 bytes (nothing is sent), returning the bytes copied.
+    uchar *getCurrentDiyColorMap();
+    int setCurrentDiyColorMap(uchar *buffer);
+
 signals:
     void Signal_GrabKeyBoradConfigMaps();
     void Signal_KeyBoard_Keys_Chenge(QString file, uchar Keyleve, bool disp, bool Fnkey, bool Reset);

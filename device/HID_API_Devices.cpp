@@ -9,6 +9,7 @@
 #include "MainWidget.h"
 #include "QHid_Report_Thread.h"
 #include "QHid_Threads_Manage.h"
+#include "QKeyBoradMApMange.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/ProductCatalogue.h"
 #include "frame/CommonHelpers.h"
@@ -394,6 +395,24 @@ void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
     default:
         break;
     }
+}
+
+// ---- the current keyboard's DIY colour map ---------------------------------------------------------
+
+uchar *HID_API::getCurrentDiyColorMap()
+{
+    DeviceRecord *device = HIdAsynThreadCunrrt ? HIdAsynThreadCunrrt->device() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
+    return keys ? keys->copyDiyColorMap(QKeyBoradMApMange::MapLength) : nullptr;
+}
+
+int HID_API::setCurrentDiyColorMap(uchar *buffer)
+{
+    DeviceRecord *device = HIdAsynThreadCunrrt ? HIdAsynThreadCunrrt->device() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
+    if (!keys || !buffer)
+        return 0;
+    return keys->setDiyColorMap(buffer, QKeyBoradMApMange::MapLength, false);
 }
 
 // ---- stand-ins for the device list page ------------------------------------------------------------

@@ -82,7 +82,8 @@ void QHid_Report_Thread::setDeviceId(quint32 id)
 
 // ---- entries ---------------------------------------------------------------------------------
 
-void QHid_Report_Thread::runEntry(uchar task, const std::function<void()> &store, bool resume)
+void QHid_Report_Thread::runEntry(uchar task, const std::function<void()> &store, bool resume,
+                                  const std::function<void()> &collect)
 {
     QMutexLocker lock(&mEntryMutex);
     stopListenerLocked();
@@ -94,10 +95,16 @@ void QHid_Report_Thread::runEntry(uchar task, const std::function<void()> &store
         releaseData();
         mTaskOk = false;
         mTask = TaskNone;
+        mSync = KeyMapSyncContext();
+        if (collect)
+            collect();
         return;
     }
     start();
     wait();
+    mSync = KeyMapSyncContext();
+    if (collect)
+        collect();
     if (resume)
         resumeListenerLocked();
 }
@@ -184,41 +191,41 @@ void QHid_Report_Thread::sendConfigParams(uchar *image)
 bool QHid_Report_Thread::requestKeyMapSync(const QString &file, uchar layer, bool showBusy, bool fnKey, bool reset,
                                            const KeyMapSyncContext &context)
 {
-    mTaskOk = false;
+    bool ok = false;
     // The listener resumes afterwards on the receiver: a keyboard that a failed sync took offline
     // must still be heard when it comes back.
     runEntry(TaskKeyMapSync, [&] {
+        mTaskOk = false;
         mKeyFile = file;
         mLayer = layer;
         mShowBusy = showBusy;
         mArgs << (fnKey ? 1 : 0) << (reset ? 1 : 0);
         mSync = context;
-    }, true);
-    mSync = KeyMapSyncContext();
-    return mTaskOk.load();
+    }, true, [&] { ok = mTaskOk.load(); });
+    return ok;
 }
 
 QString QHid_Report_Thread::readDeviceSerial()
 {
-    mResult.clear();
-    runEntry(TaskReadSerial, [] {}, false);
-    return mResult;
+    QString serial;
+    runEntry(TaskReadSerial, [this] { mResult.clear(); }, false, [&] { serial = mResult; });
+    return serial;
 }
 
 QString QHid_Report_Thread::readModelCode()
 {
     if (mDevice && !mDevice->modelCode().isEmpty())
         return mDevice->modelCode();
-    mResult.clear();
-    runEntry(TaskReadModelCode, [] {}, false);
-    return mResult;
+    QString code;
+    runEntry(TaskReadModelCode, [this] { mResult.clear(); }, false, [&] { code = mResult; });
+    return code;
 }
 
 bool QHid_Report_Thread::queryLinkState()
 {
-    mLinkAnswer = 0;
-    runEntry(TaskQueryLink, [] {}, false);
-    return mLinkAnswer != 0;
+    int answer = 0;
+    runEntry(TaskQueryLink, [this] { mLinkAnswer = 0; }, false, [&] { answer = mLinkAnswer; });
+    return answer != 0;
 }
 
 uchar *QHid_Report_Thread::deviceDiyColorMap()

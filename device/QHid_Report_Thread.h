@@ -119,7 +119,9 @@ protected:
 private:
     // Runs one task: stop the listener, store, run, wait; then resume when asked. Holds the entry
     // mutex throughout.
-    void runEntry(uchar task, const std::function<void()> &store, bool resume);
+    // `collect` reads the task's results while the mutex is still held.
+    void runEntry(uchar task, const std::function<void()> &store, bool resume,
+                  const std::function<void()> &collect = {});
     void stopListenerLocked();
     void resumeListenerLocked();
 

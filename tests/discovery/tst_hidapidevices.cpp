@@ -203,6 +203,29 @@ private slots:
         QCOMPARE(errors(), 0);
     }
 
+    // The page's DIY services work on the current report thread's cache, and on nothing else.
+    void currentDiyColorMap()
+    {
+        const quint32 id = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        HID_API api;
+        sim->device(id)->clearRecords();
+        uchar mine[520];
+        memset(mine, 0x5C, sizeof mine);
+        QVERIFY(!api.getCurrentDiyColorMap());
+        QCOMPARE(api.setCurrentDiyColorMap(mine), 0);
+        api.HIdAsynThreadCunrrt = api.threadsManage()->threadForDevice(id);
+        QVERIFY(!api.getCurrentDiyColorMap()); // no key-map buffers yet
+        api.deviceById(id)->ensureKeyMap();
+        QCOMPARE(api.setCurrentDiyColorMap(mine), 520);
+        QCOMPARE(int(mine[0]), 0x5C); // the caller keeps its buffer as it was
+        uchar *copy = api.getCurrentDiyColorMap();
+        QVERIFY(copy);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(copy), 520), QByteArray(520, '\x5C'));
+        free(copy);
+        QCOMPARE(sim->device(id)->received().size(), 0); // nothing went to the keyboard
+        QVERIFY(memcmp(mine, "\x5C\x5C", 2) == 0);
+    }
+
     // The current receiver keyboard pulled out in the middle of a key-map sync: the removal joins
     // the task, the hub keeps running and a request made meanwhile is dropped with the device.
     void unplugDuringSync()
