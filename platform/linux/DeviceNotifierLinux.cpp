@@ -1,31 +1,22 @@
 #include "DeviceNotifierLinux.h"
 
-#include <QRegularExpression>
+#include "platform/HidPaths.h"
+
 #include <QSocketNotifier>
 
 #include <libudev.h>
 
 bool parseHidrawDevpath(const QString &devpath, HidrawDevpathIds *ids)
 {
+    // The same rule enumeration uses for the node's id, so arrival and registration agree.
+    HidPaths::HidSysfsName name;
+    const bool ok = HidPaths::parseHidDevpath(devpath, &name);
     HidrawDevpathIds found;
-    static const QRegularExpression hidName(
-        QStringLiteral("^([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4})\\.([0-9A-Fa-f]{4,8})$"));
-    const QStringList parts = devpath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    // The HID device is the parent of the "hidraw" class folder; search from the end so that a
-    // HID device nested under another (a hub of HID devices) names the node's own device.
-    bool ok = false;
-    for (int i = parts.size() - 1; i >= 0 && !ok; --i) {
-        const QRegularExpressionMatch m = hidName.match(parts.at(i));
-        if (!m.hasMatch())
-            continue;
-        bool okV = false, okP = false, okN = false;
-        found.vendorId = quint16(m.captured(2).toUInt(&okV, 16));
-        found.productId = quint16(m.captured(3).toUInt(&okP, 16));
-        found.deviceId = m.captured(4).toUInt(&okN, 16);
-        ok = okV && okP && okN && found.deviceId != 0;
+    if (ok) {
+        found.deviceId = name.deviceId;
+        found.vendorId = name.vendorId;
+        found.productId = name.productId;
     }
-    if (!ok)
-        found = HidrawDevpathIds();
     if (ids)
         *ids = found;
     return ok;
@@ -93,31 +84,15 @@ void DeviceNotifierLinux::readEvents()
     }
 }
 
-#include "platform/DeviceBackends.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace {
-QPointer<DeviceNotifier> g_installed;
-QPointer<DeviceNotifier> g_linux;
-}
-
-DeviceNotifier *deviceNotifier()
+DeviceNotifier *linuxDeviceNotifier()
 {
-    if (g_installed)
-        return g_installed.data();
-    // Like the HID service, hot-plug falls back to the real system unless the simulator was chosen;
-    // the monitor lives as long as the application so its socket notifier dies on the GUI thread.
-    if (!simulatedDevicesSelected() && QCoreApplication::instance()) {
-        if (!g_linux)
-            g_linux = new DeviceNotifierLinux(QCoreApplication::instance());
-        return g_linux.data();
-    }
-    return nullptr;
-}
-
-void setDeviceNotifier(DeviceNotifier *notifier)
-{
-    g_installed = notifier;
+    // One monitor for the process, owned by the application so that its socket notifier dies on
+    // the GUI thread.
+    static QPointer<DeviceNotifier> notifier;
+    if (!notifier && QCoreApplication::instance())
+        notifier = new DeviceNotifierLinux(QCoreApplication::instance());
+    return notifier.data();
 }

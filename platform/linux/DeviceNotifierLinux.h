@@ -43,3 +43,6 @@ private:
     udev_monitor *m_monitor = nullptr;
     QSocketNotifier *m_socket = nullptr;
 };
+
+// The process-wide Linux notifier (made on first use; null without an application object).
+DeviceNotifier *linuxDeviceNotifier();
