@@ -203,6 +203,34 @@ private slots:
         QCOMPARE(errors(), 0);
     }
 
+    // A receiver whose first code read gives zeros is asked once more; two zero codes fail.
+    // An interface whose id is registered already is refused and stays closed.
+    void registrationEdges()
+    {
+        const quint32 once = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 twice = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        sim->device(once)->setZeroCodeReplies(1);
+        // Every product with the receiver's ids asks twice, at start-up and again on the arrival
+        // notification that plugging queued.
+        sim->device(twice)->setZeroCodeReplies(100);
+        HID_API api;
+        QVERIFY(api.deviceById(once));
+        QCOMPARE(api.deviceById(once)->productName(), QStringLiteral("PRD2"));
+        QVERIFY(!api.deviceById(twice));
+        QVERIFY(log().contains("device:000000000000 Product:0A1B2C3D4E60"));
+
+        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        QTRY_VERIFY(api.deviceById(cable));
+        const std::shared_ptr<DeviceRecord> first = api.deviceById(cable);
+        HidInterfaceInfo entry = sim->enumerate(0x1209, 0x0002).first();
+        std::shared_ptr<DeviceRecord> second = DeviceRecord::open(sim, entry.path);
+        QVERIFY(!api.registerDevice(entry, second, product("PRD1"), 0x06, 1, 2));
+        QCOMPARE(api.deviceById(cable), first);
+        QCOMPARE(api.devices().size(), 2);
+        second->close();
+        QCOMPARE(errors(), 0);
+    }
+
     // The page's DIY services work on the current report thread's cache, and on nothing else.
     void currentDiyColorMap()
     {
