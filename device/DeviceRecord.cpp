@@ -2,6 +2,7 @@
 
 #include "QKeyBoradMApMange.h"
 #include "platform/HidBackend.h"
+#include "protocol/KeyboardProtocol.h"
 
 DeviceRecord::DeviceRecord() = default;
 
@@ -32,6 +33,18 @@ void DeviceRecord::close()
     if (backend && handle)
         backend->close(handle);
     handle = nullptr;
+}
+
+int DeviceRecord::readTimed(uchar *buffer, int length, int ms, int *linkResult)
+{
+    if (linkResult)
+        *linkResult = 0;
+    if (!backend || !handle || !buffer || length <= 0)
+        return -1;
+    const int read = backend->readTimeout(handle, buffer, length, ms);
+    if (read > 0 && linkResult)
+        *linkResult = KeyboardProtocol::linkResultOf(buffer, read);
+    return read;
 }
 
 QString DeviceRecord::productString() const

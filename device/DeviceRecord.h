@@ -36,6 +36,11 @@ public:
     // Closes the handle (once); the record keeps its other fields.
     void close();
 
+    // One input report within `ms` of the hub's clock. `linkResult` (when given) is set to 0 on
+    // entry and, after a completed read of a receiver link event, to 1 (online) or -1 (offline);
+    // the caller turns it into the link. Returns the bytes read, 0 on time-out, -1 on error.
+    int readTimed(uchar *buffer, int length, int ms, int *linkResult);
+
     HidBackend *backend = nullptr;
     HidHandle *handle = nullptr;
     int blocking = 1;

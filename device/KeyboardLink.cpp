@@ -86,16 +86,14 @@ void KeyboardLink::setLink(uchar link)
 
 int KeyboardLink::readTimed(uchar *buffer, int length, int ms)
 {
-    if (!m_device || !m_device->backend || !buffer || length <= 0)
+    if (!m_device)
         return -1;
-    const int read = m_device->backend->readTimeout(m_device->handle, buffer, length, ms);
-    if (read > 0) {
-        const int linkResult = linkResultOf(buffer, read);
-        if (linkResult > 0)
-            setLink(LinkWirelessOnline);
-        else if (linkResult < 0)
-            setLink(LinkWirelessOffline);
-    }
+    int linkResult = 0;
+    const int read = m_device->readTimed(buffer, length, ms, &linkResult);
+    if (linkResult > 0)
+        setLink(LinkWirelessOnline);
+    else if (linkResult < 0)
+        setLink(LinkWirelessOffline);
     return read;
 }
 

@@ -209,7 +209,7 @@ void QKeyBoradMApMange::setKeyEffects(short typIndex, uchar diyNum, const QList<
 {
     QStringList outside;
     QMap<short, Effect> table;
-    if (typIndex > 0 && !(typIndex >= 8 && typIndex <= 134))
+    if (!(typIndex >= 8 && typIndex <= 134))
         outside << QStringLiteral("Typ_Index %1").arg(typIndex);
     for (const KeyEffectRecord &record : effects) {
         Effect effect;

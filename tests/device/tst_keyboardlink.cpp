@@ -5,6 +5,8 @@
 #include "device/QKeyBoradMApMange.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -323,6 +325,64 @@ private slots:
         QCOMPARE(device->pendingInput(), 0);
     }
 
+    void eventAheadOfTheReply_data()
+    {
+        QTest::addColumn<int>("exchange");
+        QTest::addColumn<int>("eventKind");
+        QTest::newRow("echo, battery event") << 0 << 0;
+        QTest::newRow("echo, code report") << 0 << 1;
+        QTest::newRow("link answer, battery event") << 1 << 0;
+        QTest::newRow("link answer, code report") << 1 << 1;
+        QTest::newRow("model code, battery event") << 2 << 0;
+        QTest::newRow("model code, link-down event") << 2 << 2;
+    }
+    // An event (or a model-code report) ahead of an echo or a single answer is applied and
+    // skipped; the answer that follows is taken, and nothing is sent twice.
+    void eventAheadOfTheReply()
+    {
+        QFETCH(int, exchange);
+        QFETCH(int, eventKind);
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        KeyboardLink link(record);
+        LinkSpy spy;
+        spy.attach(link);
+        int seen = 0;
+        link.setEventCallback([&seen](const uchar *, int) { ++seen; });
+        QByteArray event = device->eventReport(EventBattery, 33);
+        if (eventKind == 1) {
+            event = QByteArray::fromHex("1305010007112233445566010000000000000000");
+            event[19] = char(wirelessChecksum(reinterpret_cast<const uchar *>(event.constData())));
+        } else if (eventKind == 2) {
+            event = device->eventReport(EventLink, 0);
+        }
+        device->interleaveEvent(0, event);
+        switch (exchange) {
+        case 0: {
+            uchar image[136] = {};
+            QVERIFY(link.writeChunked(image, 136, CMD_RX_WRITE_CONFIG));
+            break;
+        }
+        case 1:
+            QCOMPARE(link.taskQueryLink(), 1);
+            break;
+        default:
+            QCOMPARE(link.taskReadModelCode(), QStringLiteral("0a1b2c3d4e5f01"));
+            break;
+        }
+        QCOMPARE(sent(device, SimReport::Output).size(), exchange == 0 ? 10 : 1);
+        QCOMPARE(seen, 1);
+        if (eventKind == 0)
+            QCOMPARE(int(record->batteryLevel.load()), 33);
+        if (eventKind == 1)
+            QCOMPARE(record->modelCode(), QStringLiteral("112233445566"));
+        if (eventKind == 2)
+            QCOMPARE(spy.changes, (QVector<QPair<quint32, bool>>{{id, false}}));
+        QCOMPARE(device->pendingInput(), 0);
+        QCOMPARE(device->errors().total(), 0);
+    }
+
     void timedReadLinkResult_data()
     {
         QTest::addColumn<int>("type");
@@ -351,6 +411,47 @@ private slots:
         QCOMPARE(link.readTimed(buffer, 20, 100), 0);
         sim->unplug(id);
         QVERIFY(link.readTimed(buffer, 20, 100) < 0);
+    }
+
+    // On the hub's clock at a small scale the waits last their length: an unechoed chunk is
+    // waited for three times, and a reply within its time-out is taken at the first request.
+    void scaledTimeOuts()
+    {
+        Clock::setScale(0.02);
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        KeyboardLink link(record);
+        uchar image[136] = {};
+        device->setNoEcho(-1);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!link.writeChunked(image, 136, CMD_RX_WRITE_CONFIG));
+        // Three attempts, each a 10 ms pause and a 1000 ms wait: 60 ms at this scale.
+        QVERIFY(timer.elapsed() >= 60);
+        device->setNoEcho(0);
+        record->link.store(LinkWirelessOnline);
+
+        device->setReplyDelayMs(300);
+        QCOMPARE(link.readConfigBlock(), 0); // 300 ms is within a chunk's 500 ms
+        QCOMPARE(sent(device, SimReport::Output).size(), 3 + 1); // one request, not repeated
+        QCOMPARE(device->errors().total(), 0);
+    }
+
+    // The record's own timed read reports link events and leaves the link to its caller.
+    void recordTimedRead()
+    {
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        uchar buffer[20];
+        int linkResult = 5;
+        device->setOnline(false);
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 20);
+        QCOMPARE(linkResult, -1);
+        QCOMPARE(int(record->link.load()), int(LinkWirelessOnline));
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 0);
+        QCOMPARE(linkResult, 0);
     }
 
     // Single-reply exchanges: the link answer, the model code and the serial.

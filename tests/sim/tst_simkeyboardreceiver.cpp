@@ -316,10 +316,13 @@ void TstSimKeyboardReceiver::replyDelayFollowsTheClock()
 {
     Clock::setScale(0.02);
     Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
-    rig.dev->setReplyDelayMs(1000); // 20 ms of real time
+    rig.dev->setReplyDelayMs(5000); // 100 ms of real time
     rig.write(packet(0x13, 0x07, 0x01));
-    QVERIFY(rig.read(100).isEmpty()); // 2 ms: not yet
-    QCOMPARE(rig.read(2000).size(), 20); // well within 40 ms
+    QVERIFY(rig.read(0).isEmpty()); // not yet
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(rig.read(50000).size(), 20); // a read that waits gets it once it is due
+    QVERIFY(waited.elapsed() >= 50);
     // A read with nothing to come ends after its scaled time-out, not at once and not never.
     QElapsedTimer t;
     t.start();
