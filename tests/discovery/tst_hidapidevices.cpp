@@ -2,6 +2,8 @@
 #include "device/QHid_Report_Thread.h"
 #include "device/QHid_Threads_Manage.h"
 #include "device/files/ProductCatalogue.h"
+#include "device/files/ProductDataIni.h"
+#include "device/QKeyBoradMApMange.h"
 #include "frame/CommonHelpers.h"
 #include "frame/QXM_Process.h"
 #include "platform/Clock.h"
@@ -10,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -49,7 +52,7 @@ class TestHidApiDevices : public QObject
 private slots:
     void initTestCase()
     {
-        install = new TestSupport::TestInstall({"YProduct.xml", "LingualDir"});
+        install = new TestSupport::TestInstall({"YProduct.xml", "LingualDir", "Products/PRD1"});
         QVERIFY(install->isValid());
         setAppDirPathForTests(install->path());
         catalogue = productCatalogue();
@@ -228,6 +231,41 @@ private slots:
         QCOMPARE(api.deviceById(cable), first);
         QCOMPARE(api.devices().size(), 2);
         second->close();
+        QCOMPARE(errors(), 0);
+    }
+
+    // A sync and a reset of a cable keyboard from the shipped product's own files, through what
+    // the device manager copies for them: every layer, the Fn layer's factory image, the factory
+    // colour maps and configuration.
+    void shippedProductSyncAndReset()
+    {
+        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        HID_API api;
+        QHid_Threads_Manage *manage = api.threadsManage();
+        manage->createDeviceThread(id, api.deviceById(id)); // what the first card click does
+        api.setCurrentDevice(id);
+        api.deviceById(id)->ensureKeyMap();
+        QSignalSpy pops(manage->threadForDevice(id), &QHid_Report_Thread::ErrorPop);
+        const QString file = install->filePath("Products/PRD1/UserConfig/Base.xml");
+        emit api.Signal_KeyBoard_Keys_Chenge(file, 0, false, false, true);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        QCOMPARE(pops.at(0).at(1).toInt(), 0);
+
+        QSettings ini(install->filePath("Products/PRD1/PRD1_data.ini"), QSettings::IniFormat);
+        const QVector<uchar> fn = ProductDataIni::hexImage(ini, "Fn_default/KeyCode");
+        QCOMPARE(sim->device(id)->keyMap(1).left(508), QByteArray(reinterpret_cast<const char *>(fn.constData()) + 8, 508));
+        QCOMPARE(sim->device(id)->keyMapWrites(0), 1);
+        QCOMPARE(sim->device(id)->keyMapWrites(2), 1);
+        QVERIFY(sim->device(id)->keyMap(0).left(4) != QByteArray(4, '\0')); // the layout's key values
+
+        QSignalSpy hidden(manage, &QHid_Threads_Manage::HideBusy);
+        manage->on_ResetKeyboradConfig(file);
+        QTRY_COMPARE_WITH_TIMEOUT(hidden.count(), 1, 20000);
+        manage->waitForIdle();
+        QVERIFY(manage->lastResetOk());
+        const QVector<uchar> base = ProductDataIni::hexImage(ini, "BaseColorMap/coloMap");
+        QCOMPARE(sim->device(id)->base().left(504), QByteArray(reinterpret_cast<const char *>(base.constData()) + 8, 504));
+        QCOMPARE(sim->device(id)->keyMapWrites(1), 2);
         QCOMPARE(errors(), 0);
     }
 
