@@ -22,10 +22,15 @@ HID_API *GETUSBINSTANCE()
 HID_API::HID_API(QWidget *parent)
     : QWidget(parent)
 {
+    startDevices();
     g_usbInstance = this;
+    releaseNotifications();
 }
 
-HID_API::~HID_API() = default;
+HID_API::~HID_API()
+{
+    stopDevices();
+}
 
 void HID_API::on_RefreshLangual()
 {

@@ -4,7 +4,9 @@
 #include "MouseDpiState.h"
 #include "device/files/DpiConfigRecord.h"
 
+#include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -12,6 +14,11 @@
 
 #include <functional>
 #include <memory>
+
+class QHid_Report_Thread;
+class QHid_Threads_Manage;
+struct HidInterfaceInfo;
+struct ProductRecord;
 
 // The device list page and owner of the attached devices. It keeps the current device and offers
 // the small feature-report services the pages use (one 520-byte report to or from the current
@@ -69,6 +76,76 @@ private:
     bool writeMouseSetting(int DpiConfigRecord::*address, int value, const char *what);
 
     std::shared_ptr<DeviceRecord> m_currentDevice;
+
+    // ---- Device owner: discovery, recognition, hot-plug and device events (HID_API_Devices.cpp) ----
+public:
+    // Until the device list page builds real cards, each registered device has this plain
+    // stand-in in the card map; it counts the card updates the device events ask for.
+    struct DeviceCard
+    {
+        std::weak_ptr<DeviceRecord> record;
+        int connectUpdates = 0; // On_UpdataConnect
+        int powerUpdates = 0;   // On_UpPowvalue
+        int productUpdates = 0; // On_UpdataProduct
+    };
+
+    // The current keyboard's report thread, or none.
+    QPointer<QHid_Report_Thread> HIdAsynThreadCunrrt;
+    QHid_Threads_Manage *threadsManage() const { return mThreadsManage; }
+    // The registered devices by id, ascending.
+    const QMap<quint32, std::shared_ptr<DeviceRecord>> &devices() const { return mDevices; }
+    std::shared_ptr<DeviceRecord> deviceById(quint32 id) const { return mDevices.value(id); }
+    const QMap<quint32, DeviceCard> &deviceCards() const { return mCards; }
+    // Makes a registered device current (none for an unknown id) and tells the dispatcher.
+    void setCurrentDevice(quint32 id);
+
+    std::shared_ptr<DeviceRecord> scanDevices(const QList<ProductRecord> &catalogue);
+    bool registerDevice(const HidInterfaceInfo &entry, const std::shared_ptr<DeviceRecord> &record,
+                        const ProductRecord &product, uchar reportId, uchar link, uchar kind);
+    bool registerWirelessDevice(const HidInterfaceInfo &entry, const std::shared_ptr<DeviceRecord> &record,
+                                const ProductRecord &product, uchar reportId);
+    std::shared_ptr<DeviceRecord> openArrivedDevice(quint16 vendorId, quint16 productId, quint32 deviceId);
+
+    // The cached DIY colour map of the current report thread's keyboard: a new 520-byte copy the
+    // caller frees, or null (no thread, or no key-map buffers yet); and its replacement by the
+    // caller's 520 bytes (nothing is sent), returning the bytes copied.
+    uchar *getCurrentDiyColorMap();
+    int setCurrentDiyColorMap(uchar *buffer);
+
+signals:
+    void Signal_GrabKeyBoradConfigMaps();
+    void Signal_KeyBoard_Keys_Chenge(QString file, uchar Keyleve, bool disp, bool Fnkey, bool Reset);
+
+public slots:
+    void on_usb_Input(uint deviceId, quint16 vendorId, quint16 productId);
+    void on_usb_Output(uint deviceId, quint16 vendorId, quint16 productId);
+    void On_UpdataHidDevice(uint comID, uchar updadaEven);
+    // The hot-plug notifications: the waits, log lines and list layout around the two above.
+    void onDeviceArrived(quint32 deviceId, quint16 vendorId, quint16 productId);
+    void onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 productId);
+
+private:
+    struct HeldNotification
+    {
+        bool arrival = false;
+        quint32 deviceId = 0;
+        quint16 vendorId = 0;
+        quint16 productId = 0;
+    };
+    // Construction steps 1 to 6 and the release of the notifications held meanwhile (after 7).
+    void startDevices();
+    void releaseNotifications();
+    void stopDevices();
+    void buildDeviceCards();
+    void layoutDeviceList();
+    void showNotice(const QString &title, const QString &text);
+
+    QHid_Threads_Manage *mThreadsManage = nullptr;
+    QMap<quint32, std::shared_ptr<DeviceRecord>> mDevices;
+    QMap<quint32, DeviceCard> mCards;
+    bool mHoldNotifications = true;
+    QList<HeldNotification> mHeldNotifications;
+    // ---- end of the device owner ----
 };
 
 // The device list page, once constructed; null before and after.

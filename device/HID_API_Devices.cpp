@@ -1,0 +1,438 @@
+// The device-owner role of the device list page: finding the catalogue's devices at start-up,
+// recognising them by ids, report lengths and model code, following arrival and removal, and
+// turning the report threads' device events into card updates and notices.
+
+#include "HID_API.h"
+
+#include "DeviceMatching.h"
+#include "KeyMapUpload.h"
+#include "MainWidget.h"
+#include "QHid_Report_Thread.h"
+#include "QHid_Threads_Manage.h"
+#include "QKeyBoradMApMange.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "device/files/ProductCatalogue.h"
+#include "frame/CommonHelpers.h"
+#include "frame/QXM_Process.h"
+#include "platform/DeviceBackends.h"
+#include "platform/DeviceNotifier.h"
+#include "platform/HidBackend.h"
+#include "platform/linux/DeviceNotifierLinux.h"
+
+#include <QSettings>
+
+namespace {
+
+constexpr int ArrivalWaitMs = 1000;
+constexpr int TextNewDevice = 279;
+constexpr int TextDeviceOutput = 280;
+constexpr int TextMacroLimit = 131;
+const QString NoModelCode = QStringLiteral("000000000000");
+
+QString text(int id)
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        return main->textById(id);
+    return languageTableInstance()->codeById(id);
+}
+
+DeviceMatching::Interface interfaceOf(const HidInterfaceInfo &entry, quint16 vendorId, quint16 productId)
+{
+    DeviceMatching::Interface iface;
+    iface.vendorId = vendorId;
+    iface.productId = productId;
+    iface.featureLength = entry.featureReportLength;
+    iface.inputLength = entry.inputReportLength;
+    return iface;
+}
+
+// What a key-map sync or a reset needs of the product, copied on the GUI thread when requested.
+KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
+{
+    KeyMapSyncContext c;
+    MainWidget *main = GETMAININSTANCE();
+    c.productName = main && !main->productName().isEmpty() ? main->productName()
+                                                           : (record ? record->productName() : QString());
+    const QString productDir = main && !main->productDirPath().isEmpty()
+                                   ? main->productDirPath()
+                                   : QStringLiteral("%1/Products/%2").arg(appDirPath(), c.productName);
+    c.dataIniPath = main ? main->productDataIniPath() : QString();
+    if (c.dataIniPath.isEmpty())
+        c.dataIniPath = QStringLiteral("%1/%2_data.ini").arg(productDir, c.productName);
+    c.macroDir = main ? main->macroDirPath() : QString();
+    if (c.macroDir.isEmpty())
+        c.macroDir = productDir + QStringLiteral("/moidefConfig");
+    c.macroLimitText = text(TextMacroLimit);
+
+    QSettings ini(c.dataIniPath, QSettings::IniFormat);
+    const QVariant fn = ini.value(QStringLiteral("Fn_default/KeyCode"));
+    c.fnDefaultKeyCode = fn.type() == QVariant::StringList ? fn.toStringList().join(QLatin1Char(',')) : fn.toString();
+
+    c.layoutPath = QStringLiteral("%1/%2_KeyBoed.xml").arg(productDir, c.productName);
+    By_KeyBord_Key_Info_toXml reader;
+    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyArrs(c.layoutPath);
+    for (auto layer = keys.cbegin(); layer != keys.cend(); ++layer) {
+        QByteArray image(KeyMapUpload::ImageLength, '\0');
+        for (const KeyLayoutRecord *key : layer.value()) {
+            if (!c.keyPos.contains(key->KeyName))
+                c.keyPos.insert(key->KeyName, key->keypos);
+            const QVector<uchar> value = KeyMapUpload::keyValueBytes(key->KeyValue);
+            KeyMapUpload::putEntry(image, key->keypos, value.constData()); // skips positions outside 8-516
+        }
+        c.layerDefaults.insert(layer.key(), image);
+    }
+    By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+    return c;
+}
+
+} // namespace
+
+// ---- construction and destruction ----------------------------------------------------------------
+
+void HID_API::startDevices()
+{
+    mThreadsManage = new QHid_Threads_Manage(this);
+    connect(mThreadsManage, &QHid_Threads_Manage::UpdataHidDevice, this, &HID_API::On_UpdataHidDevice);
+    connect(this, &HID_API::Signal_GrabKeyBoradConfigMaps, mThreadsManage,
+            &QHid_Threads_Manage::on_GrabKeyBoradConfigMaps);
+    connect(this, &HID_API::Signal_KeyBoard_Keys_Chenge, mThreadsManage,
+            &QHid_Threads_Manage::on_KeyBoard_Keys_Chenge);
+    mThreadsManage->setSyncContextProvider([this](uint id) { return syncContextFor(deviceById(id)); });
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    // The monitor opens before the scan so that nothing plugged meanwhile is missed; what it
+    // reports is held until the page is the device manager, then handled in order.
+    DeviceNotifier *notifier = deviceNotifier();
+    if (!notifier && !simulatedDevicesSelected()) {
+        notifier = linuxDeviceNotifier();
+        setDeviceNotifier(notifier);
+    }
+    if (notifier) {
+        connect(notifier, &DeviceNotifier::arrived, this, &HID_API::onDeviceArrived);
+        connect(notifier, &DeviceNotifier::removed, this, &HID_API::onDeviceRemoved);
+        if (!notifier->start())
+            writeLog(QStringLiteral("device notifications could not be opened: devices plugged in later are not seen"));
+    }
+
+    scanDevices(productCatalogue());
+    setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
+    buildDeviceCards();
+    layoutDeviceList();
+}
+
+void HID_API::releaseNotifications()
+{
+    mHoldNotifications = false;
+    const QList<HeldNotification> held = mHeldNotifications;
+    mHeldNotifications.clear();
+    for (const HeldNotification &n : held) {
+        QMetaObject::invokeMethod(this, [this, n] {
+            if (n.arrival)
+                onDeviceArrived(n.deviceId, n.vendorId, n.productId);
+            else
+                onDeviceRemoved(n.deviceId, n.vendorId, n.productId);
+        }, Qt::QueuedConnection);
+    }
+}
+
+void HID_API::stopDevices()
+{
+    if (DeviceNotifier *notifier = deviceNotifier())
+        disconnect(notifier, nullptr, this, nullptr);
+    if (mThreadsManage)
+        mThreadsManage->stopAllThreads();
+    for (const std::shared_ptr<DeviceRecord> &record : qAsConst(mDevices))
+        record->close();
+    mDevices.clear();
+    mCards.clear();
+    m_currentDevice.reset();
+}
+
+void HID_API::setCurrentDevice(quint32 id)
+{
+    m_currentDevice = mDevices.value(id);
+    if (mThreadsManage)
+        mThreadsManage->mCurrentDeviceId = m_currentDevice ? id : 0;
+}
+
+// ---- start-up scan and registration --------------------------------------------------------------
+
+std::shared_ptr<DeviceRecord> HID_API::scanDevices(const QList<ProductRecord> &catalogue)
+{
+    HidBackend *backend = hidBackend();
+    if (!backend)
+        return nullptr;
+    for (const HidInterfaceInfo &entry : backend->enumerate()) {
+        // Every collection of an interface shares its id: one registration per interface.
+        const quint32 id = backend->deviceIdForPath(entry.path);
+        if (id != 0 && mDevices.contains(id))
+            continue;
+        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry.path);
+        if (!record)
+            continue;
+        const DeviceMatching::Interface iface = interfaceOf(entry, entry.vendorId, entry.productId);
+        bool registered = false;
+        for (const ProductRecord &product : catalogue) {
+            const DeviceMatching::Decision d = DeviceMatching::matchProduct(DeviceMatching::Phase::StartUp, product, iface);
+            if (d.logPidLine)
+                writeLog(QString::asprintf("Pid:%02x Vid%02x ReportByteLength:%d  inputLenght:%d", entry.productId,
+                                           entry.vendorId, entry.featureReportLength, entry.inputReportLength));
+            if (d.registration == DeviceMatching::Registration::None)
+                continue;
+            if (d.waitMs > 0)
+                waitWithEvents(d.waitMs);
+            registered = d.registration == DeviceMatching::Registration::Device
+                             ? registerDevice(entry, record, product, d.reportId, d.link, d.kind)
+                             : registerWirelessDevice(entry, record, product, d.reportId);
+            if (registered)
+                break;
+        }
+        if (!registered)
+            record->close();
+    }
+    return mDevices.isEmpty() ? nullptr : mDevices.first();
+}
+
+bool HID_API::registerDevice(const HidInterfaceInfo &entry, const std::shared_ptr<DeviceRecord> &record,
+                             const ProductRecord &product, uchar reportId, uchar link, uchar kind)
+{
+    record->reportId = reportId;
+    record->link = link;
+    record->kind = kind;
+
+    QString code = QStringLiteral("none");
+    if (kind == YKEYBORD) {
+        QHid_Report_Thread query;
+        query.setDevice(record);
+        code = query.readDeviceSerial();
+    } else if (kind == YMOUSE) {
+        code = readMouseModelCode(record.get(), reportId);
+    }
+    writeLog(QStringLiteral("device:") + code + QStringLiteral(" Product:") + product.Productpassword);
+    if (code.compare(product.Productpassword, Qt::CaseInsensitive) != 0) {
+        record->deviceId = 0;
+        return false;
+    }
+
+    // An interface without an id, or one whose id is taken, is never registered: a second
+    // record under one id would leave the first open with nobody to close it.
+    const quint32 id = record->backend->deviceIdForPath(entry.path);
+    if (id == 0 || mDevices.contains(id)) {
+        record->deviceId = 0;
+        return false;
+    }
+    record->setProductString(record->backend->productString(record->handle));
+    record->setModelCode(product.Productpassword);
+    record->setProductName(product.ProductName);
+    if (kind == YMOUSE && (link == LinkWirelessOnline || link == LinkWirelessOffline))
+        mThreadsManage->createDeviceThread(id, record);
+    record->deviceId = id;
+    mDevices.insert(id, record);
+    return true;
+}
+
+bool HID_API::registerWirelessDevice(const HidInterfaceInfo &entry, const std::shared_ptr<DeviceRecord> &record,
+                                     const ProductRecord &product, uchar reportId)
+{
+    record->reportId = reportId;
+    record->kind = YKEYBORD;
+    {
+        QHid_Report_Thread query;
+        query.setDevice(record);
+        if (query.queryLinkState()) {
+            QString model = query.readModelCode().left(12);
+            if (model == NoModelCode) {
+                // The first read stored its zeros; clear them so the keyboard is asked again.
+                record->setModelCode(QString());
+                model = query.readModelCode().left(12);
+            }
+            writeLog(QStringLiteral("device:") + model + QStringLiteral(" Product:") + product.Productpassword);
+            if (model.compare(product.Productpassword, Qt::CaseInsensitive) != 0)
+                return false;
+            record->batteryLevel = 100;
+            record->link = LinkWirelessOnline;
+            record->setProductString(record->backend->productString(record->handle));
+            record->setModelCode(product.Productpassword);
+            record->setProductName(product.ProductName);
+        } else {
+            record->batteryLevel = 0;
+            record->link = LinkWirelessOffline;
+        }
+    }
+
+    const quint32 id = record->backend->deviceIdForPath(entry.path);
+    if (id == 0 || mDevices.contains(id))
+        return false;
+    auto *thread = new QHid_Report_Thread;
+    thread->setDevice(record);
+    if (!mThreadsManage->registerDeviceThread(id, thread))
+        return false;
+    mDevices.insert(id, record);
+    record->deviceId = id;
+    return true;
+}
+
+std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint16 productId, quint32 deviceId)
+{
+    HidBackend *backend = hidBackend();
+    if (!backend || mDevices.contains(deviceId))
+        return nullptr;
+    const QList<ProductRecord> catalogue = productCatalogue();
+    for (const HidInterfaceInfo &entry : backend->enumerate(vendorId, productId)) {
+        const quint32 id = backend->deviceIdForPath(entry.path);
+        if (id != deviceId || mDevices.contains(id))
+            continue;
+        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry.path);
+        if (!record)
+            continue;
+        const DeviceMatching::Interface iface = interfaceOf(entry, vendorId, productId);
+        for (const ProductRecord &product : catalogue) {
+            const DeviceMatching::Decision d = DeviceMatching::matchProduct(DeviceMatching::Phase::Arrival, product, iface);
+            if (d.registration == DeviceMatching::Registration::None)
+                continue;
+            const bool registered = d.registration == DeviceMatching::Registration::Device
+                                        ? registerDevice(entry, record, product, d.reportId, d.link, d.kind)
+                                        : registerWirelessDevice(entry, record, product, d.reportId);
+            if (registered)
+                return record;
+        }
+        record->close();
+    }
+    return nullptr;
+}
+
+// ---- arrival, removal and device events ----------------------------------------------------------
+
+void HID_API::onDeviceArrived(quint32 deviceId, quint16 vendorId, quint16 productId)
+{
+    if (mHoldNotifications) {
+        mHeldNotifications.append({true, deviceId, vendorId, productId});
+        return;
+    }
+    if (deviceId == 0)
+        return;
+    waitWithEvents(ArrivalWaitMs);
+    on_usb_Input(deviceId, vendorId, productId);
+    writeLog(QString::asprintf("on_usb_Input(%d,0x%02x,0x%02x)", int(deviceId), vendorId, productId));
+    buildDeviceCards();
+    layoutDeviceList();
+}
+
+void HID_API::onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 productId)
+{
+    if (mHoldNotifications) {
+        mHeldNotifications.append({false, deviceId, vendorId, productId});
+        return;
+    }
+    if (deviceId == 0)
+        return;
+    on_usb_Output(deviceId, vendorId, productId);
+    writeLog(QString::asprintf("on_usb_Output(%d,0x%02x,0x%02x)", int(deviceId), vendorId, productId));
+    layoutDeviceList();
+}
+
+void HID_API::on_usb_Input(uint deviceId, quint16 vendorId, quint16 productId)
+{
+    if (mDevices.contains(deviceId))
+        return;
+    if (std::shared_ptr<DeviceRecord> record = openArrivedDevice(vendorId, productId, deviceId))
+        showNotice(record->productName(), text(TextNewDevice));
+}
+
+void HID_API::on_usb_Output(uint deviceId, quint16, quint16)
+{
+    std::shared_ptr<DeviceRecord> record = mDevices.take(deviceId);
+    if (!record)
+        return;
+    // Ends the task running on the device's thread and joins it before anything is released.
+    mThreadsManage->removeDeviceThread(deviceId);
+    showNotice(record->productName(), text(TextDeviceOutput));
+    if (m_currentDevice == record) {
+        setCurrentDevice(0);
+        if (record->kind == YMOUSE)
+            emit ClearMouseDataBuff();
+        else
+            emit ClearKeyboardDataBuff();
+        emit CLosingUsb();
+    }
+    if (HIdAsynThreadCunrrt && HIdAsynThreadCunrrt->deviceRecord() == record)
+        HIdAsynThreadCunrrt = nullptr;
+    record->close();
+    mCards.remove(deviceId);
+}
+
+void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
+{
+    if (!mCards.contains(comID))
+        return;
+    if (std::shared_ptr<DeviceRecord> record = mDevices.value(comID)) {
+        const bool offline = record->link.load() == LinkWirelessOffline;
+        if (record != m_currentDevice && offline) {
+            showNotice(text(TextDeviceOutput), record->productName());
+        } else if (record == m_currentDevice && offline) {
+            emit CLosingUsb();
+            emit freeDevicePageMemory();
+            layoutDeviceList();
+        }
+    }
+    // The card may have gone with a removal handled inside the slots above.
+    auto card = mCards.find(comID);
+    if (card == mCards.end())
+        return;
+    switch (updadaEven) {
+    case QHid_Threads_Manage::EventLink:
+        ++card->connectUpdates;
+        layoutDeviceList();
+        break;
+    case QHid_Threads_Manage::EventBattery:
+        ++card->powerUpdates;
+        break;
+    case QHid_Threads_Manage::EventProduct:
+        ++card->productUpdates;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the current keyboard's DIY colour map ---------------------------------------------------------
+
+uchar *HID_API::getCurrentDiyColorMap()
+{
+    DeviceRecord *device = HIdAsynThreadCunrrt ? HIdAsynThreadCunrrt->device() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
+    return keys ? keys->copyDiyColorMap(QKeyBoradMApMange::MapLength) : nullptr;
+}
+
+int HID_API::setCurrentDiyColorMap(uchar *buffer)
+{
+    DeviceRecord *device = HIdAsynThreadCunrrt ? HIdAsynThreadCunrrt->device() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
+    if (!keys || !buffer)
+        return 0;
+    return keys->setDiyColorMap(buffer, QKeyBoradMApMange::MapLength, false);
+}
+
+// ---- stand-ins for the device list page ------------------------------------------------------------
+
+void HID_API::buildDeviceCards()
+{
+    for (auto it = mDevices.cbegin(); it != mDevices.cend(); ++it) {
+        if (!mCards.contains(it.key())) {
+            DeviceCard card;
+            card.record = it.value();
+            mCards.insert(it.key(), card);
+        }
+    }
+}
+
+void HID_API::layoutDeviceList()
+{
+}
+
+void HID_API::showNotice(const QString &title, const QString &text)
+{
+    emit PopMessage(title, text);
+}

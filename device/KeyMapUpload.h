@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// The bytes of the key-map synchronisation: layer images, the macro stream and how the stream is
+// cut into cable reports. Pure functions; the report thread sends what they build.
+namespace KeyMapUpload {
+
+constexpr int ImageLength = 520;
+constexpr int FirstKeyPos = 8;
+constexpr int LastKeyPos = 516; // an entry at 516 ends at 519, the last byte of the image
+constexpr int MaxStreamLength = 65535;
+constexpr int MaxMacros = 256;           // the index of a macro entry is one byte
+constexpr int MaxReceiverChunks = 255;   // the chunk count of a receiver packet is one byte
+constexpr int ReceiverChunkData = 14;
+constexpr int CableChunkData = 512;
+constexpr int MaxCableChunks = 8;        // more full 512-byte chunks than this are refused
+
+// One key assignment of a key configuration, as the sync needs it.
+struct KeyAssignment
+{
+    int type = 0;
+    QString keyName; // `KeyButtonName`
+    QString text;    // type 3: the macro's name
+    uchar value[4] = {0, 0, 0, 0};
+};
+using Layer = QHash<QString, KeyAssignment>;
+
+// The four bytes of a key value text: every "0x"/"0X" removed, padded on the left with "0" to eight
+// characters, the pairs at 0, 2, 4 and 6 read as hexadecimal (a pair that doesn't parse gives 0).
+QVector<uchar> keyValueBytes(const QString &text);
+
+// A zeroed 520-byte image with `bytes` (hexadecimal texts) from byte 0; at most 520 are taken.
+// Empty when there is no piece or only one empty piece: a missing factory image is no image.
+QByteArray parseHexImage(const QStringList &pieces);
+
+// Writes `value` at `keypos`; false (nothing written) for a position outside 8 to 516.
+bool putEntry(QByteArray &image, int keypos, const uchar value[4]);
+
+// The assignments of one layer applied to its default image: type 8 writes its value, type 3 a
+// macro entry (03, run mode, count, index in `macros`, appending new names). `keyPos` gives a key
+// name's position (-1 unknown: skipped); `runMode` a macro's run mode and count (0 when missing).
+// Positions outside 8 to 516 are skipped and reported through `skipped`. False when a macro would
+// need an index over 255 (the layer is then not usable).
+bool applyAssignments(QByteArray &image, const Layer &layer, const std::function<int(const QString &)> &keyPos,
+                      const std::function<void(const QString &, int *, int *)> &runMode, QStringList &macros,
+                      QStringList *skipped = nullptr);
+
+// The macro stream of the given macro buffers, in order: header 06 05 00 00 01 00 and the
+// little-endian length L of what follows byte 7, then per macro offset and size, then the buffers.
+// Empty for no macros; empty with `tooLong` set when the stream would pass 65,535 bytes.
+QByteArray buildMacroStream(const QVector<QVector<uchar>> &buffers, bool *tooLong = nullptr);
+
+// The cable reports of a stream (each 520 bytes, byte 0 = `reportId`): one report carrying the
+// stream's own header when it fits, else 512-byte chunks "rid 05 00 00 count index 00 02". Empty
+// with `refused` set when more than 8 full chunks would be needed.
+QVector<QByteArray> cableMacroReports(const QByteArray &stream, uchar reportId, bool *refused = nullptr);
+
+// Whether a stream can go through the receiver: its payload (after the 8-byte header) must fit
+// in 255 chunks of 14 bytes.
+bool fitsReceiver(const QByteArray &stream);
+
+// Sets the header of a layer sent over the cable (rid 03 layer 00 01 00 F8 01) and the trailer
+// 00 00 5A A5 at 516-519 (the receiver path sets only the trailer).
+void setCableLayerHeader(uchar *image, uchar reportId, int layer);
+void setLayerTrailer(uchar *image);
+
+} // namespace KeyMapUpload

@@ -1,0 +1,681 @@
+#include "QHid_Report_Thread.h"
+
+#include "MainWidget.h"
+#include "QKeyBoradMApMange.h"
+#include "device/files/QJsonConfing.h"
+#include "frame/CommonHelpers.h"
+#include "platform/Clock.h"
+#include "platform/HidBackend.h"
+#include "protocol/KeyboardProtocol.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace KeyboardProtocol;
+
+namespace {
+
+constexpr int ListenTimeoutMs = 100;
+constexpr int FailedReadPauseMs = 100;
+constexpr int CodeRequestPauseMs = 1000;
+constexpr int LightWritePauseMs = 200;
+constexpr int ReceiverColourPauseMs = 400;
+constexpr int LayerPauseMs = 200;
+constexpr int LayerChunkPauseMs = 30;
+constexpr int MacroChunkPauseMs = 100;
+constexpr int LastMacroReportPauseMs = 50;
+constexpr int ConfigChunkLength = 136;
+constexpr int DiyChunkLength = 392;
+constexpr int BaseChunkLength = 520;
+
+// Connects only to slots the main window has, so a window without one of them is no error.
+void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
+{
+    MainWidget *main = GETMAININSTANCE();
+    if (!main)
+        return;
+    const QByteArray normalised = QMetaObject::normalizedSignature(slot + 1);
+    if (main->metaObject()->indexOfSlot(normalised.constData()) < 0)
+        return;
+    QObject::connect(sender, signal, main, slot);
+}
+
+} // namespace
+
+QHid_Report_Thread::QHid_Report_Thread()
+    : QThread(nullptr)
+{
+    connectToMainWindow(this, SIGNAL(MessgBox(QString)), SLOT(on_CloroMessgBox(QString)));
+    connectToMainWindow(this, SIGNAL(ErrorPop(bool, int)), SLOT(on_ErrorMessgeBox(bool, int)));
+    connectToMainWindow(this, SIGNAL(ShowBusy()), SLOT(on_Show_busy_Status()));
+    connectToMainWindow(this, SIGNAL(HideBusy()), SLOT(on_Hide_busy_Status()));
+}
+
+QHid_Report_Thread::~QHid_Report_Thread()
+{
+    cancel();
+    wait();
+    releaseData();
+}
+
+void QHid_Report_Thread::setDevice(std::shared_ptr<DeviceRecord> device)
+{
+    mDevice = std::move(device);
+    mLink.reset();
+    if (!mDevice)
+        return;
+    mLink = std::make_unique<KeyboardLink>(mDevice);
+    mLink->setLinkChangeCallback([this](quint32, bool online) { announceLink(online); });
+    mLink->setEventCallback([this](const uchar *report, int length) { onEvent(report, length); });
+    mAnnouncedLink = mDevice->link.load();
+    mCodeKnown = !mDevice->modelCode().isEmpty();
+}
+
+void QHid_Report_Thread::setDeviceId(quint32 id)
+{
+    mDeviceId.store(id);
+}
+
+// ---- entries ---------------------------------------------------------------------------------
+
+void QHid_Report_Thread::runEntry(uchar task, const std::function<void()> &store, bool resume,
+                                  const std::function<void()> &collect)
+{
+    QMutexLocker lock(&mEntryMutex);
+    stopListenerLocked();
+    mTask = task;
+    mArgs.clear();
+    store();
+    if (mCancel.load() || !mDevice) {
+        // Nothing runs for a device that is gone; an image handed over is still released.
+        releaseData();
+        mTaskOk = false;
+        mTask = TaskNone;
+        mSync = KeyMapSyncContext();
+        if (collect)
+            collect();
+        return;
+    }
+    start();
+    wait();
+    mSync = KeyMapSyncContext();
+    if (collect)
+        collect();
+    if (resume)
+        resumeListenerLocked();
+}
+
+void QHid_Report_Thread::stopListener()
+{
+    QMutexLocker lock(&mEntryMutex);
+    stopListenerLocked();
+}
+
+void QHid_Report_Thread::resumeListener()
+{
+    QMutexLocker lock(&mEntryMutex);
+    resumeListenerLocked();
+}
+
+void QHid_Report_Thread::stopListenerLocked()
+{
+    mListening = false;
+    wait();
+}
+
+void QHid_Report_Thread::resumeListenerLocked()
+{
+    const uchar link = mDevice ? mDevice->link.load() : uchar(LinkUnknown);
+    if ((link == LinkWirelessOnline || link == LinkWirelessOffline) && !mCancel.load()) {
+        wait();
+        mTask = TaskNone;
+        mListening = true;
+        start();
+    } else {
+        mListening = false;
+    }
+}
+
+void QHid_Report_Thread::cancel()
+{
+    mCancel = true;
+    mListening = false;
+}
+
+void QHid_Report_Thread::on_GrabKeyBoradConfigMaps()
+{
+    runEntry(TaskReadConfig, [] {}, true);
+}
+
+void QHid_Report_Thread::setLightModel(int model)
+{
+    runEntry(TaskLightModel, [&] { mArgs << model; }, true);
+}
+
+void QHid_Report_Thread::setSpeedLuminance(int model, int speed, int brightness)
+{
+    runEntry(TaskSpeedLuminance, [&] { mArgs << model << speed << brightness; }, true);
+}
+
+void QHid_Report_Thread::on_ResetKeyBoradLightMColor(int Model, bool pen)
+{
+    runEntry(TaskMultiColour, [&] { mArgs << Model << (pen ? 1 : 0); }, true);
+}
+
+void QHid_Report_Thread::setLightModelColor(int model, int R, int G, int B, uchar *image)
+{
+    runEntry(TaskLightModelColor, [&] {
+        mArgs << model << R << G << B;
+        releaseData();
+        mData = image;
+    }, true);
+}
+
+void QHid_Report_Thread::uploadDiyColorMap()
+{
+    runEntry(TaskUploadDiy, [] {}, true);
+}
+
+void QHid_Report_Thread::sendConfigParams(uchar *image)
+{
+    runEntry(TaskSendConfig, [&] {
+        releaseData();
+        mData = image;
+    }, true);
+}
+
+bool QHid_Report_Thread::requestKeyMapSync(const QString &file, uchar layer, bool showBusy, bool fnKey, bool reset,
+                                           const KeyMapSyncContext &context)
+{
+    bool ok = false;
+    // The listener resumes afterwards on the receiver: a keyboard that a failed sync took offline
+    // must still be heard when it comes back.
+    runEntry(TaskKeyMapSync, [&] {
+        mTaskOk = false;
+        mKeyFile = file;
+        mLayer = layer;
+        mShowBusy = showBusy;
+        mArgs << (fnKey ? 1 : 0) << (reset ? 1 : 0);
+        mSync = context;
+    }, true, [&] { ok = mTaskOk.load(); });
+    return ok;
+}
+
+QString QHid_Report_Thread::readDeviceSerial()
+{
+    QString serial;
+    runEntry(TaskReadSerial, [this] { mResult.clear(); }, false, [&] { serial = mResult; });
+    return serial;
+}
+
+QString QHid_Report_Thread::readModelCode()
+{
+    if (mDevice && !mDevice->modelCode().isEmpty())
+        return mDevice->modelCode();
+    QString code;
+    runEntry(TaskReadModelCode, [this] { mResult.clear(); }, false, [&] { code = mResult; });
+    return code;
+}
+
+bool QHid_Report_Thread::queryLinkState()
+{
+    int answer = 0;
+    runEntry(TaskQueryLink, [this] { mLinkAnswer = 0; }, false, [&] { answer = mLinkAnswer; });
+    return answer != 0;
+}
+
+uchar *QHid_Report_Thread::deviceDiyColorMap()
+{
+    if (!mDevice)
+        return nullptr;
+    return mDevice->ensureKeyMap()->copyDiyColorMap(QKeyBoradMApMange::MapLength);
+}
+
+// ---- the thread --------------------------------------------------------------------------------
+
+void QHid_Report_Thread::run()
+{
+    if (!mDevice || !mLink)
+        return;
+    mAnnouncedLink = mDevice->link.load();
+    mCodeKnown = !mDevice->modelCode().isEmpty();
+    if (mListening)
+        listen();
+    if (mCancel.load())
+        return;
+
+    switch (mTask) {
+    case TaskQueryLink:
+        mLinkAnswer = mLink->taskQueryLink();
+        mTask = TaskNone;
+        return;
+    case TaskReadModelCode:
+        mResult = mLink->taskReadModelCode();
+        mTask = TaskNone;
+        return;
+    case TaskReadSerial:
+        mResult = mLink->taskReadSerial();
+        return;
+    default:
+        break;
+    }
+
+    switch (mTask) {
+    case TaskKeyMapSync:
+        if (mShowBusy)
+            emit ShowBusy();
+        mTaskOk = syncKeyMap();
+        if (mShowBusy)
+            emit HideBusy();
+        break;
+    case TaskReadConfig:
+        taskReadConfig();
+        return;
+    case TaskLightModel:
+        taskLightModel(mArgs.value(0));
+        break;
+    case TaskSpeedLuminance:
+        taskSpeedLuminance(mArgs.value(0), mArgs.value(1), mArgs.value(2));
+        break;
+    case TaskMultiColour:
+        taskMultiColour(mArgs.value(0), mArgs.value(1) != 0);
+        break;
+    case TaskLightModelColor: {
+        uchar *image = mData;
+        mData = nullptr;
+        taskLightModelColor(mArgs.value(0), mArgs.value(1), mArgs.value(2), mArgs.value(3), image);
+        break;
+    }
+    case TaskUploadDiy:
+        taskUploadDiy();
+        break;
+    case TaskSendConfig:
+        emit ShowBusy();
+        taskSendConfigParams();
+        emit HideBusy();
+        break;
+    default:
+        return;
+    }
+    releaseData();
+    mTask = TaskNone;
+}
+
+void QHid_Report_Thread::listen()
+{
+    uchar buffer[64];
+    while (mListening.load() && !mCancel.load() && mDevice) {
+        memset(buffer, 0, sizeof buffer);
+        const int read = mLink->readTimed(buffer, PacketLength, ListenTimeoutMs);
+        if (read < 0) {
+            // A gone device or an interrupted wait: try again later instead of spinning a core
+            // or giving up on a receiver that is still there.
+            pause(FailedReadPauseMs);
+            continue;
+        }
+        if (read == 0 || !(isEvent(buffer, read) || isCodeReport(buffer, read)))
+            continue;
+        mCodeKnown = !mDevice->modelCode().isEmpty();
+        mLink->applyEvent(buffer, read);
+        const bool keyboard = mDevice->kind != 1;
+        if (keyboard && isEvent(buffer, read) && read > 6 && buffer[5] == EventLink && buffer[6] == 1
+            && mDevice->modelCode().isEmpty()) {
+            // The keyboard behind the receiver woke up and we don't know it yet: ask for its code;
+            // the reply comes back to this loop.
+            if (!pause(CodeRequestPauseMs))
+                break;
+            const auto request = buildWirelessRequest(mDevice->reportId, CMD_RX_READ_CODE);
+            if (mDevice->backend && mDevice->handle)
+                mDevice->backend->write(mDevice->handle, request.data(), PacketLength);
+        }
+    }
+}
+
+void QHid_Report_Thread::onEvent(const uchar *report, int length)
+{
+    const quint32 id = mDeviceId.load();
+    if (isCodeReport(report, length)) {
+        if (!mCodeKnown && !mDevice->modelCode().isEmpty()) {
+            mCodeKnown = true;
+            emit Device_Product_Chenge(id);
+        }
+        return;
+    }
+    if (!isEvent(report, length))
+        return;
+    const bool mouse = mDevice->kind == 1;
+    const int type = mouse ? report[2] : (length > 5 ? report[5] : 0);
+    const uchar value = mouse ? report[3] : (length > 6 ? report[6] : 0);
+    switch (type) {
+    case EventDpi:
+        emit Mouse_Dpi_Chenge(id, value);
+        break;
+    case EventBattery:
+        emit mouse_Pow_Chenge(id, value);
+        break;
+    case EventCodeCheck:
+        emit Code_Check_Retult(id, value != 0);
+        break;
+    default:
+        break; // the link event was applied by the read itself
+    }
+}
+
+void QHid_Report_Thread::announceLink(bool online)
+{
+    // The read applies a link event's result and the event itself: announce each change once.
+    const int link = mDevice ? mDevice->link.load() : -1;
+    if (link == mAnnouncedLink)
+        return;
+    mAnnouncedLink = link;
+    emit Device_Put_Chenge(mDeviceId.load(), online);
+}
+
+bool QHid_Report_Thread::pause(int ms)
+{
+    const qint64 totalUs = Clock::scaledUs(ms);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!mCancel.load()) {
+        const qint64 left = totalUs - elapsed.nsecsElapsed() / 1000;
+        if (left <= 0)
+            return true;
+        QThread::usleep(quint64(qMin<qint64>(left, 20000)));
+    }
+    return false;
+}
+
+// ---- lighting and configuration tasks ------------------------------------------------------------
+
+bool QHid_Report_Thread::sendImage(uchar *image, int chunkLength, uchar receiverCommand)
+{
+    bool ok = true;
+    const uchar link = mDevice->link.load();
+    if (mCancel.load()) {
+        ok = false;
+    } else if (link == LinkWired) {
+        ok = mLink->writeFeature(image, ReportLength);
+    } else if (link == LinkWirelessOnline) {
+        ok = mLink->writeChunked(image, chunkLength, receiverCommand);
+        if (!ok)
+            receiverWriteFailed();
+    }
+    // Any other link: the cache was patched, nothing goes to a keyboard that can't hear it.
+    free(image);
+    if (!ok)
+        mTaskOk = false;
+    return ok;
+}
+
+void QHid_Report_Thread::releaseData()
+{
+    free(mData);
+    mData = nullptr;
+}
+
+void QHid_Report_Thread::receiverWriteFailed()
+{
+    mTask = TaskNone;
+    mListening = true;
+}
+
+void QHid_Report_Thread::taskReadConfig()
+{
+    emit ShowBusy();
+    mTaskOk = true;
+    mDevice->configRead = 1;
+    int status = mLink->readConfigBlock();
+    if (status == TransferDone && !mCancel.load())
+        status = mLink->readDiyColorMap();
+    if (status == TransferDone && !mCancel.load())
+        status = mLink->readBaseColorMap();
+    if (mCancel.load() && status == TransferDone)
+        status = TransferNoAnswer;
+    if (status != TransferDone) {
+        mTaskOk = false;
+        mDevice->configRead = 0;
+        // On the cable the link stays wired: only a receiver keyboard is taken for asleep.
+        if (mDevice->link.load() == LinkWirelessOnline) {
+            mDevice->link = LinkWirelessOffline;
+            announceLink(false);
+        }
+        mListening = true;
+    }
+    if (!mCancel.load())
+        mDevice->ensureKeyMap()->loadKeyEffects(mDevice->productName());
+    mTask = TaskNone;
+    emit HideBusy();
+}
+
+void QHid_Report_Thread::taskLightModel(int model)
+{
+    mTaskOk = true;
+    QKeyBoradMApMange *keys = mDevice->keyMap();
+    uchar *image = keys ? keys->buildLightModelReport(short(model), -1, -1) : nullptr;
+    if (!image)
+        return;
+    sendImage(image, ConfigChunkLength, CMD_RX_WRITE_CONFIG);
+    pause(LightWritePauseMs);
+}
+
+void QHid_Report_Thread::taskSpeedLuminance(int model, int speed, int brightness)
+{
+    mTaskOk = true;
+    QKeyBoradMApMange *keys = mDevice->keyMap();
+    uchar *image = keys ? keys->buildLightModelReport(short(model), speed, brightness) : nullptr;
+    if (!image)
+        return;
+    sendImage(image, ConfigChunkLength, CMD_RX_WRITE_CONFIG);
+    pause(LightWritePauseMs);
+}
+
+void QHid_Report_Thread::taskMultiColour(int model, bool on)
+{
+    mTaskOk = true;
+    QKeyBoradMApMange *keys = mDevice->keyMap();
+    if (!keys)
+        return;
+    if (uchar *image = keys->buildMultiColourReport(short(model), on)) {
+        sendImage(image, ConfigChunkLength, CMD_RX_WRITE_CONFIG);
+        pause(LightWritePauseMs);
+    }
+    if (mCancel.load())
+        return;
+    if (uchar *image = keys->buildBaseColorReport(short(model), -1, -1, -1)) {
+        sendImage(image, BaseChunkLength, CMD_RX_WRITE_BASE_MAP);
+        pause(LightWritePauseMs);
+    }
+}
+
+void QHid_Report_Thread::taskLightModelColor(int model, int R, int G, int B, uchar *image)
+{
+    mTaskOk = true;
+    QKeyBoradMApMange *keys = mDevice->keyMap();
+    if (!keys) {
+        free(image);
+        return;
+    }
+    if (image) {
+        // A whole base colour map handed over (the reset): sent once as it is.
+        image[1] = CMD_KB_WRITE_BASE_MAP;
+        sendImage(image, BaseChunkLength, CMD_RX_WRITE_BASE_MAP);
+        pause(ReceiverColourPauseMs);
+        return;
+    }
+    if (uchar *config = keys->buildMultiColourReport(short(model), false)) {
+        const bool wired = mDevice->link.load() == LinkWired;
+        sendImage(config, ConfigChunkLength, CMD_RX_WRITE_CONFIG);
+        pause(wired ? LightWritePauseMs : ReceiverColourPauseMs);
+    }
+    if (mCancel.load())
+        return;
+    if (uchar *base = keys->buildBaseColorReport(short(model), R, G, B)) {
+        sendImage(base, BaseChunkLength, CMD_RX_WRITE_BASE_MAP);
+        pause(LightWritePauseMs);
+    }
+}
+
+void QHid_Report_Thread::taskUploadDiy()
+{
+    mTaskOk = true;
+    QKeyBoradMApMange *keys = mDevice->keyMap();
+    uchar *image = keys ? keys->copyDiyColorMap(QKeyBoradMApMange::MapLength) : nullptr;
+    if (!image)
+        return;
+    image[1] = CMD_KB_WRITE_DIY_MAP;
+    const bool wired = mDevice->link.load() == LinkWired;
+    sendImage(image, DiyChunkLength, CMD_RX_WRITE_DIY_MAP);
+    if (wired)
+        pause(LightWritePauseMs);
+}
+
+void QHid_Report_Thread::taskSendConfigParams()
+{
+    mTaskOk = true;
+    if (!mData)
+        return;
+    uchar *image = mData;
+    mData = nullptr;
+    image[1] = CMD_KB_WRITE_CONFIG;
+    if (mDevice->link.load() == LinkWired)
+        image[0] = mDevice->reportId;
+    sendImage(image, ConfigChunkLength, CMD_RX_WRITE_CONFIG);
+    pause(LightWritePauseMs);
+}
+
+// ---- key map and macros ------------------------------------------------------------------------
+
+bool QHid_Report_Thread::syncKeyMap()
+{
+    const QVector<KeyMapUpload::Layer> layers = mSync.readLayers ? mSync.readLayers(mKeyFile)
+                                                                 : QVector<KeyMapUpload::Layer>();
+    const bool fnKey = mArgs.value(0) != 0;
+    const bool reset = mArgs.value(1) != 0;
+    const uchar link = mDevice->link.load();
+    // An offline keyboard, or a configuration without layers, is told as a failure rather than
+    // passed over in silence.
+    if ((link != LinkWired && link != LinkWirelessOnline) || layers.isEmpty()) {
+        emit ErrorPop(false, 1);
+        return false;
+    }
+
+    QStringList macros;
+    bool ok = true;
+    const auto keyPos = [this](const QString &name) { return mSync.keyPos.value(name, -1); };
+    const auto runMode = [this](const QString &name, int *way, int *count) {
+        QJsonConfing::readMacroRunMode(QStringLiteral("%1/%2.bin").arg(mSync.macroDir, name), way, count);
+    };
+    for (int layer = 0; layer < layers.size() && ok; ++layer) {
+        if (mCancel.load()) {
+            ok = false;
+            break;
+        }
+        QByteArray image;
+        if (layer == 1)
+            image = KeyMapUpload::parseHexImage(mSync.fnDefaultKeyCode.split(QLatin1Char(',')));
+        else
+            image = mSync.layerDefaults.value(layer);
+        if (image.size() != KeyMapUpload::ImageLength)
+            image = QByteArray(KeyMapUpload::ImageLength, '\0');
+        QStringList skipped;
+        if (!KeyMapUpload::applyAssignments(image, layers.at(layer), keyPos, runMode, macros, &skipped)) {
+            showMacroLimitMessage();
+            ok = false;
+            break;
+        }
+        for (const QString &key : skipped)
+            writeLog(QStringLiteral("key map layer %1: key %2 has no entry in the image, skipped").arg(layer).arg(key));
+        if (layer == mLayer || fnKey || reset) {
+            auto *copy = static_cast<uchar *>(malloc(KeyMapUpload::ImageLength));
+            memcpy(copy, image.constData(), KeyMapUpload::ImageLength);
+            ok = writeKeyMapLayer(copy, layer, KeyMapUpload::ImageLength);
+        }
+    }
+    if (ok)
+        ok = uploadMacros(macros);
+    emit ErrorPop(false, ok ? 0 : 1);
+    return ok;
+}
+
+bool QHid_Report_Thread::writeKeyMapLayer(uchar *image, int layer, int length)
+{
+    bool ok = false;
+    const uchar link = mDevice->link.load();
+    if (mCancel.load()) {
+        ok = false;
+    } else if (link == LinkWired) {
+        KeyMapUpload::setCableLayerHeader(image, mDevice->reportId, layer);
+        ok = mLink->writeFeature(image, KeyMapUpload::ImageLength);
+        pause(LayerPauseMs);
+    } else if (link == LinkWirelessOnline) {
+        KeyMapUpload::setLayerTrailer(image);
+        ok = mLink->writeChunkedWith(image, length, CMD_RX_WRITE_KEY_MAP, LayerChunkPauseMs, uchar(layer));
+        if (!ok)
+            receiverWriteFailed();
+    }
+    free(image);
+    return ok;
+}
+
+bool QHid_Report_Thread::uploadMacros(const QStringList &names)
+{
+    if (names.isEmpty())
+        return true;
+    QVector<QVector<uchar>> buffers;
+    for (const QString &name : names) {
+        int way = 0, count = 0;
+        buffers << QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count);
+    }
+    bool tooLong = false;
+    const QByteArray stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);
+    if (tooLong) {
+        showMacroLimitMessage();
+        return false;
+    }
+    const uchar link = mDevice->link.load();
+    if (mCancel.load())
+        return false;
+    if (link == LinkWired) {
+        bool refused = false;
+        const QVector<QByteArray> reports = KeyMapUpload::cableMacroReports(stream, mDevice->reportId, &refused);
+        if (refused) {
+            showMacroLimitMessage();
+            return false;
+        }
+        const bool partialLast = reports.size() > 1 && (stream.size() - 8) % KeyMapUpload::CableChunkData != 0;
+        for (int i = 0; i < reports.size(); ++i) {
+            if (i == reports.size() - 1 && partialLast && !pause(LastMacroReportPauseMs))
+                return false;
+            QByteArray report = reports.at(i);
+            if (!mLink->writeFeature(reinterpret_cast<uchar *>(report.data()), KeyMapUpload::ImageLength))
+                return false;
+        }
+        return true;
+    }
+    if (link == LinkWirelessOnline) {
+        if (!KeyMapUpload::fitsReceiver(stream)) {
+            showMacroLimitMessage();
+            return false;
+        }
+        const bool ok = mLink->writeChunkedWith(reinterpret_cast<const uchar *>(stream.constData()), stream.size(),
+                                                CMD_RX_WRITE_MACROS, MacroChunkPauseMs, 0);
+        if (!ok)
+            receiverWriteFailed();
+        return ok;
+    }
+    return false;
+}
+
+void QHid_Report_Thread::showMacroLimitMessage()
+{
+    // The message box belongs to the GUI thread: ask it there and don't wait for the answer.
+    MainWidget *main = GETMAININSTANCE();
+    if (!main)
+        return;
+    QMetaObject::invokeMethod(main, "showMessageBox", Qt::QueuedConnection, Q_ARG(QColor, QColor(255, 0, 62)),
+                              Q_ARG(QString, mSync.macroLimitText), Q_ARG(bool, true));
+}
