@@ -19,6 +19,7 @@
 #include "platform/TrayAvailability.h"
 
 #include "device/HID_API.h"
+#include "device/QHid_Threads_Manage.h"
 #include "macros/QEditPage.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
@@ -120,6 +121,9 @@ void MainWidget::createPages()
     QTabWidget *tabs = ui->Tab_BeseWdiget;
     mHID_API = new HID_API;
     tabs->addTab(mHID_API, QStringLiteral("HIDAPI"));
+    // The reset task keeps the busy overlay up across its steps through this flag.
+    if (QHid_Threads_Manage *manage = mHID_API->threadsManage())
+        manage->setKeepBusyFlag(&mKeepBusy);
     mMouseTabWidget = new QLStyleMouseTabWidget;
     tabs->addTab(mMouseTabWidget, QStringLiteral("MouseTabWidget"));
     mKeybordTabWidget = new QLStyleKeybordTabWidget;

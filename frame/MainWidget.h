@@ -90,7 +90,7 @@ public:
     void setTitleEnabled(bool enabled);
 
     // Messages.
-    bool showMessageBox(QColor colour, QString text, bool oneButton);
+    Q_INVOKABLE bool showMessageBox(QColor colour, QString text, bool oneButton);
     static void errorMessage(bool clog, int errorID);
     void showInfotext(QString text);
     bool closeTransientPopup();

@@ -4,6 +4,7 @@
 #include "InerWidget.h"
 #include "KeepBusyGuard.h"
 #include "MainWidget.h"
+#include "QLR_PopWidget.h"
 #include "QAnimationEffectsLable.h"
 #include "QGlobalSetWidget.h"
 #include "QLeftMenuPop.h"
@@ -128,6 +129,22 @@ private slots:
         // The shipped build switch hides the version text.
         QVERIFY(w->titleWidget()->versionLabel()->text().isEmpty());
         QVERIFY(!trayIconInstance()->systemTrayIcon()->isVisible());
+    }
+
+    void deviceLayerReachesTheWindow()
+    {
+        // Device threads reach the window by queued calls by name: a renamed or non-invokable member
+        // would drop their messages silently.
+        const QMetaObject *meta = w->metaObject();
+        QVERIFY(meta->indexOfMethod("showMessageBox(QColor,QString,bool)") >= 0);
+        for (const char *slot : {"on_CloroMessgBox(QString)", "on_ErrorMessgeBox(bool,int)",
+                                 "on_Show_busy_Status()", "on_Hide_busy_Status()"})
+            QVERIFY2(meta->indexOfSlot(slot) >= 0, slot);
+        // The mouse commands' results come up as the bottom-right notice.
+        emit w->mHID_API->PopMessage(QStringLiteral("Mouse"), QStringLiteral("failed"));
+        QVERIFY(QLR_PopWidget::current());
+        QCOMPARE(QLR_PopWidget::current()->title(), QStringLiteral("Mouse"));
+        QCOMPARE(QLR_PopWidget::current()->text(), QStringLiteral("failed"));
     }
 
     void shutDownEndsPagesThenClearsTheInstance()
