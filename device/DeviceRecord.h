@@ -8,6 +8,15 @@
 #include <atomic>
 #include <memory>
 
+// Where the keyboard's configuration read stands: pending from the request until the report thread
+// starts it, running while it reads, ended when it has finished (well or not).
+enum ConfigReadState : uchar {
+    ConfigReadIdle = 0,
+    ConfigReadPending = 1,
+    ConfigReadRunning = 2,
+    ConfigReadEnded = 3,
+};
+
 class HidBackend;
 class HidHandle;
 class QKeyBoradMApMange;
@@ -55,6 +64,7 @@ public:
     std::atomic<uchar> link{LinkUnknown};
     std::atomic<uchar> batteryLevel{255};
     std::atomic<uchar> configRead{0};
+    std::atomic<uchar> configReadState{ConfigReadIdle};
 
     QString productString() const;
     void setProductString(const QString &text);

@@ -22,18 +22,20 @@ HID_API *GETUSBINSTANCE()
 HID_API::HID_API(QWidget *parent)
     : QWidget(parent)
 {
+    setupPage();
     startDevices();
     g_usbInstance = this;
+    // The page's second half: the cards of what the scan found, the texts, the layout.
+    buildDeviceCards();
+    on_RefreshLangual();
+    layoutDeviceList();
     releaseNotifications();
 }
 
 HID_API::~HID_API()
 {
     stopDevices();
-}
-
-void HID_API::on_RefreshLangual()
-{
+    delete ui;
 }
 
 bool HID_API::readDeviceFeature(DeviceRecord *record, uchar *buffer, int length)

@@ -2,6 +2,7 @@
 
 #include "DeviceRecord.h"
 #include "MouseDpiState.h"
+#include "QKeyLableItem.h"
 #include "device/files/DpiConfigRecord.h"
 
 #include <QList>
@@ -12,11 +13,18 @@
 #include <QVector>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
+namespace Ui {
+class HID_API;
+}
+class QHidListWidget;
 class QHid_Report_Thread;
 class QHid_Threads_Manage;
+class QScrollArea;
+class QWaitGifWidget;
 struct HidInterfaceInfo;
 struct ProductRecord;
 
@@ -79,23 +87,14 @@ private:
 
     // ---- Device owner: discovery, recognition, hot-plug and device events (HID_API_Devices.cpp) ----
 public:
-    // Until the device list page builds real cards, each registered device has this plain
-    // stand-in in the card map; it counts the card updates the device events ask for.
-    struct DeviceCard
-    {
-        std::weak_ptr<DeviceRecord> record;
-        int connectUpdates = 0; // On_UpdataConnect
-        int powerUpdates = 0;   // On_UpPowvalue
-        int productUpdates = 0; // On_UpdataProduct
-    };
-
     // The current keyboard's report thread, or none.
     QPointer<QHid_Report_Thread> HIdAsynThreadCunrrt;
     QHid_Threads_Manage *threadsManage() const { return mThreadsManage; }
     // The registered devices by id, ascending.
     const QMap<quint32, std::shared_ptr<DeviceRecord>> &devices() const { return mDevices; }
     std::shared_ptr<DeviceRecord> deviceById(quint32 id) const { return mDevices.value(id); }
-    const QMap<quint32, DeviceCard> &deviceCards() const { return mCards; }
+    // The card of every registered device, by device id.
+    const QMap<quint32, QPointer<QKeyLableItem>> &deviceCards() const { return mCards; }
     // Makes a registered device current (none for an unknown id) and tells the dispatcher.
     void setCurrentDevice(quint32 id);
 
@@ -136,16 +135,60 @@ private:
     void startDevices();
     void releaseNotifications();
     void stopDevices();
-    void buildDeviceCards();
-    void layoutDeviceList();
-    void showNotice(const QString &title, const QString &text);
 
     QHid_Threads_Manage *mThreadsManage = nullptr;
     QMap<quint32, std::shared_ptr<DeviceRecord>> mDevices;
-    QMap<quint32, DeviceCard> mCards;
+    QMap<quint32, QPointer<QKeyLableItem>> mCards;
     bool mHoldNotifications = true;
     QList<HeldNotification> mHeldNotifications;
     // ---- end of the device owner ----
+
+    // ---- The device list page (HID_API_Page.cpp) ----
+public:
+    // Where the keyboard system page finds the Windows/Mac mode byte of the configuration block
+    // and its two values; the key layout of the opened keyboard sets them. The keyboard page and
+    // a report thread both store them, hence atomics.
+    std::atomic<quint16> modeByteOffset{8};
+    std::atomic<uchar> macModeValue{1};
+    std::atomic<uchar> winModeValue{0};
+    // Stores the three at once; an offset outside the configuration block (8 to 135) is logged
+    // and nothing is stored. Any thread.
+    bool setKeyLayoutParameters(quint16 ios, uchar mac, uchar win);
+
+    // One card for every registered device that has none yet, then a report thread for each.
+    void buildDeviceCards();
+    // Shows the cards of online devices, hides those of sleeping keyboards, and shows the
+    // no-device overlay when no card is left.
+    void layoutDeviceList();
+    // Makes the card's device current and, for a keyboard, has its configuration read; for a
+    // mouse, reads its link and DPI state.
+    void on_ItemList_itemClicked(QKeyLableItem *card, bool &online, MouseDpiState &mouseConfig, bool &readResult);
+    // After a card click on a keyboard: waits, processing events, until the configuration read of
+    // the device has ended: at least 2000 ms (when `wait`) and at most 10 s of the hub's clock.
+    // True when no read is pending or running any more.
+    bool waitForConfigRead(quint32 deviceId, bool wait = true);
+    // A bottom-right notice (the main window shows it).
+    void showNotice(const QString &title, const QString &text);
+
+    QHidListWidget *listWidget() const;
+    QScrollArea *scrollArea() const;
+    QWaitGifWidget *noDeviceOverlay() const { return mWaitGifWidget; }
+
+public slots:
+    void on_HidItem(QWidget *card, bool show);
+    void on_Set_KeyBoard_Keys(QString ConfigFile, int leve, bool disp, bool Fnkey, bool Reset);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void setupPage();
+    QKeyLableItem *cardOf(quint32 id) const { return mCards.value(id).data(); }
+
+    Ui::HID_API *ui = nullptr;
+    QWaitGifWidget *mWaitGifWidget = nullptr;
 };
 
 // The device list page, once constructed; null before and after.

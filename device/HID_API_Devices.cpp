@@ -9,7 +9,9 @@
 #include "MainWidget.h"
 #include "QHid_Report_Thread.h"
 #include "QHid_Threads_Manage.h"
+#include "QHidListWidget.h"
 #include "QKeyBoradMApMange.h"
+#include "QKeyLableItem.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/ProductCatalogue.h"
 #include "frame/CommonHelpers.h"
@@ -118,8 +120,6 @@ void HID_API::startDevices()
 
     scanDevices(productCatalogue());
     setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
-    buildDeviceCards();
-    layoutDeviceList();
 }
 
 void HID_API::releaseNotifications()
@@ -360,7 +360,8 @@ void HID_API::on_usb_Output(uint deviceId, quint16, quint16)
     if (HIdAsynThreadCunrrt && HIdAsynThreadCunrrt->deviceRecord() == record)
         HIdAsynThreadCunrrt = nullptr;
     record->close();
-    mCards.remove(deviceId);
+    if (QPointer<QKeyLableItem> card = mCards.take(deviceId))
+        listWidget()->on_ReMoveWidget(card, true);
 }
 
 void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
@@ -378,19 +379,24 @@ void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
         }
     }
     // The card may have gone with a removal handled inside the slots above.
-    auto card = mCards.find(comID);
-    if (card == mCards.end())
+    QKeyLableItem *card = cardOf(comID);
+    if (!card)
         return;
     switch (updadaEven) {
-    case QHid_Threads_Manage::EventLink:
-        ++card->connectUpdates;
+    case QHid_Threads_Manage::EventLink: {
+        // The gauge belongs to an online wireless device: it goes and comes back with the link.
+        QPointer<QKeyLableItem> held(card);
+        card->On_UpdataConnect();
+        if (held)
+            held->On_UpPowvalue();
         layoutDeviceList();
         break;
+    }
     case QHid_Threads_Manage::EventBattery:
-        ++card->powerUpdates;
+        card->On_UpPowvalue();
         break;
     case QHid_Threads_Manage::EventProduct:
-        ++card->productUpdates;
+        card->On_UpdataProduct();
         break;
     default:
         break;
@@ -413,26 +419,4 @@ int HID_API::setCurrentDiyColorMap(uchar *buffer)
     if (!keys || !buffer)
         return 0;
     return keys->setDiyColorMap(buffer, QKeyBoradMApMange::MapLength, false);
-}
-
-// ---- stand-ins for the device list page ------------------------------------------------------------
-
-void HID_API::buildDeviceCards()
-{
-    for (auto it = mDevices.cbegin(); it != mDevices.cend(); ++it) {
-        if (!mCards.contains(it.key())) {
-            DeviceCard card;
-            card.record = it.value();
-            mCards.insert(it.key(), card);
-        }
-    }
-}
-
-void HID_API::layoutDeviceList()
-{
-}
-
-void HID_API::showNotice(const QString &title, const QString &text)
-{
-    emit PopMessage(title, text);
 }

@@ -206,7 +206,12 @@ MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
     buildQuery09(report, record->reportId);
     writeDeviceFeature(record, report, ReportLength);
     Clock::sleep(ReplyPauseMs);
-    readDeviceFeature(record, report, ReportLength);
+    // A mouse that did not answer has no state to show: never pass the request's bytes off as one.
+    if (!readDeviceFeature(record, report, ReportLength)) {
+        if (success)
+            *success = false;
+        return state;
+    }
     const uchar query09 = report[8];
 
     const QSharedPointer<const DpiConfigRecord> config = dpiConfig(name);
@@ -220,8 +225,9 @@ MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
     buildConfigRead(report, record->reportId);
     const bool sent = writeDeviceFeature(record, report, ReportLength);
     Clock::sleep(StatePauseMs);
-    // Without a reply the request's zeros would pass for a mouse with no levels.
-    if (!sent || !readDeviceFeature(record, report, ReportLength)) {
+    // Without a reply the request's zeros would pass for a mouse with no levels, and a reply that
+    // fails its checksum would give levels the mouse never had.
+    if (!sent || !readDeviceFeature(record, report, ReportLength) || !replyChecksumOk(report)) {
         if (success)
             *success = false;
         return state;

@@ -149,6 +149,11 @@ void QHid_Report_Thread::cancel()
 void QHid_Report_Thread::on_GrabKeyBoradConfigMaps()
 {
     runEntry(TaskReadConfig, [] {}, true);
+    // A request that never ran (the device is going) has ended as well.
+    if (mDevice) {
+        uchar pending = ConfigReadPending;
+        mDevice->configReadState.compare_exchange_strong(pending, ConfigReadEnded);
+    }
 }
 
 void QHid_Report_Thread::setLightModel(int model)
@@ -427,6 +432,7 @@ void QHid_Report_Thread::taskReadConfig()
 {
     emit ShowBusy();
     mTaskOk = true;
+    mDevice->configReadState = ConfigReadRunning;
     mDevice->configRead = 1;
     int status = mLink->readConfigBlock();
     if (status == TransferDone && !mCancel.load())
@@ -447,6 +453,7 @@ void QHid_Report_Thread::taskReadConfig()
     }
     if (!mCancel.load())
         mDevice->ensureKeyMap()->loadKeyEffects(mDevice->productName());
+    mDevice->configReadState = ConfigReadEnded;
     mTask = TaskNone;
     emit HideBusy();
 }

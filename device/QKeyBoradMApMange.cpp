@@ -1,5 +1,6 @@
 #include "QKeyBoradMApMange.h"
 
+#include "HID_API.h"
 #include "frame/CommonHelpers.h"
 
 #include <QStringList>
@@ -195,9 +196,17 @@ void QKeyBoradMApMange::loadKeyEffects(const QString &name)
     QString infoName, infoId, images, audioEffects, layerTexts;
     QMap<uchar, KeyEffectRecord> table;
     uchar displayModel = 0;
-    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyboardLayout(
-        path, &infoName, &infoId, &images, &audioEffects, &layerTexts, &typIndex, &table, &diyNum, &displayModel);
+    KeyboardModeParams modeParams;
+    bool modeParamsFound = false;
+    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys =
+        reader.readKeyboardLayout(path, &infoName, &infoId, &images, &audioEffects, &layerTexts, &typIndex, &table,
+                                  &diyNum, &displayModel, &modeParams, &modeParamsFound);
     By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+    // The keyboard system page finds the Windows/Mac mode byte through the device list page.
+    if (modeParamsFound) {
+        if (HID_API *api = GETUSBINSTANCE())
+            api->setKeyLayoutParameters(modeParams.ios, modeParams.Mac, modeParams.Win);
+    }
     effects = table.values();
 #else
     Q_UNUSED(name)

@@ -1,4 +1,6 @@
+#include "device/Battery.h"
 #include "device/HID_API.h"
+#include "device/QKeyLableItem.h"
 #include "device/QHid_Report_Thread.h"
 #include "device/QHid_Threads_Manage.h"
 #include "device/files/ProductCatalogue.h"
@@ -11,7 +13,9 @@
 
 #include "TestSupport.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
@@ -110,10 +114,10 @@ private slots:
         QCOMPARE(int(rec(mouse)->link.load()), 1);
         QCOMPARE(api.deviceCards().size(), 4);
 
-        // Only the receiver keyboards have report threads from registration on.
+        // Once the cards are built every registered device has its report thread.
         QHid_Threads_Manage *manage = api.threadsManage();
         QVERIFY(manage->threadForDevice(receiver) && manage->threadForDevice(asleep));
-        QVERIFY(!manage->threadForDevice(cable) && !manage->threadForDevice(mouse));
+        QVERIFY(manage->threadForDevice(cable) && manage->threadForDevice(mouse));
         QCOMPARE(manage->mCurrentDeviceId.load(), cable);
 
         const QString text = log();
@@ -189,17 +193,25 @@ private slots:
         QSignalSpy notices(&api, &HID_API::PopMessage);
 
         sim->device(receiver)->sendBattery(42);
-        QTRY_COMPARE(api.deviceCards().value(receiver).powerUpdates, 1);
+        QPointer<QKeyLableItem> receiverCard = api.deviceCards().value(receiver);
+        QVERIFY(receiverCard);
+        QTRY_COMPARE(receiverCard->batteryGauge()->getValue(), 42.0);
         QCOMPARE(int(api.deviceById(receiver)->batteryLevel.load()), 42);
         sim->device(receiver)->setOnline(false);
-        QTRY_COMPARE(api.deviceCards().value(receiver).connectUpdates, 1);
+        QTRY_COMPARE(receiverCard->connectIcon()->text(), languageTableInstance()->codeById(332));
+        QVERIFY(receiverCard->batteryGauge()->isHidden());
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), languageTableInstance()->codeById(280));
         QCOMPARE(notices.at(0).at(1).toString(), QStringLiteral("PRD2"));
 
+        QPointer<QKeyLableItem> asleepCard = api.deviceCards().value(asleep);
+        QVERIFY(asleepCard);
+        QCOMPARE(asleepCard->connectIcon()->text(), languageTableInstance()->codeById(332));
+        QSignalSpy linkUpdates(asleepCard.data(), &QKeyLableItem::HidItem);
         sim->device(asleep)->setOnline(true);
-        QTRY_COMPARE(api.deviceCards().value(asleep).productUpdates, 1);
-        QCOMPARE(api.deviceCards().value(asleep).connectUpdates, 1);
+        QTRY_COMPARE(asleepCard->nameButton()->text(), QStringLiteral("PRD3"));
+        QTRY_COMPARE(asleepCard->connectIcon()->text(), languageTableInstance()->codeById(331));
+        QCOMPARE(linkUpdates.count(), 1); // the wake-up is announced once
         QCOMPARE(int(api.deviceById(asleep)->link.load()), 2);
         QCOMPARE(api.deviceById(asleep)->modelCode(), QStringLiteral("1f2e3d4c5b6a"));
         QCOMPARE(notices.count(), 1);

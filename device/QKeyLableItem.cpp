@@ -1,0 +1,287 @@
+#include "QKeyLableItem.h"
+#include "ui_QKeyLableItem.h"
+
+#include "Battery.h"
+#include "DeviceRecord.h"
+#include "HID_API.h"
+#include "MouseDpiState.h"
+#include "device/files/ProductCatalogue.h"
+#include "frame/CommonHelpers.h"
+#include "frame/MainWidget.h"
+#include "frame/QLeftMenuPop.h"
+#include "frame/QXM_Process.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+constexpr int TextMouse = 16;
+constexpr int TextMouseFailed = 297;
+constexpr int TextOfflineLink = 299;
+constexpr int TextWired = 300;
+constexpr int TextWireless = 301;
+constexpr int TextReadFailed = 329;
+constexpr int TextConnected = 331;
+constexpr int TextUnconnected = 332;
+constexpr int AfterOpenWaitMs = 1000;
+
+const char *const UsbIconSheet =
+    "QCheckBox{spacing: 5px;color: white;} QCheckBox::indicator{width:20px; height:20px; "
+    "image: url(:/new/prefix1/Imges/HID_API/icons8_usb_on_25px.png);}";
+const char *const WifiIconSheet =
+    "QCheckBox{spacing: 5px;color: white;} QCheckBox::indicator{width:20px; height:20px; "
+    "image: url(:/new/prefix1/Imges/HID_API/icons8_wifi_25px_1.png);}";
+const char *const DotSheet =
+    "QCheckBox{spacing: 5px;color: white;} QCheckBox::indicator{border:0px solid rgb(255,255,255);  "
+    "background-color:%1; border-radius:5px; width:10px; height:10px;}";
+
+QString text(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+// Notices go through the page's notice signal, which the main window shows bottom right.
+void notice(const QString &title, const QString &body)
+{
+    if (HID_API *api = GETUSBINSTANCE())
+        api->showNotice(title, body);
+}
+
+} // namespace
+
+QKeyLableItem::QKeyLableItem(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QKeyLableItem)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAppFont(ui->ConnectIcon, 12);
+    setAppFont(ui->ConnectTypIcon, 12);
+    connect(ui->DeviceName, &QPushButton::clicked, this, &QKeyLableItem::on_test);
+    ui->insideWidget->installEventFilter(this);
+    ui->LablePictue->installEventFilter(this);
+    ui->But_Pow->hide();
+    if (MainWidget *main = GETMAININSTANCE())
+        connect(main, &MainWidget::LangualChange, this, &QKeyLableItem::on_LanguageChange);
+}
+
+QKeyLableItem::~QKeyLableItem()
+{
+    delete ui;
+}
+
+QLabel *QKeyLableItem::pictureLabel() const { return ui->LablePictue; }
+QPushButton *QKeyLableItem::nameButton() const { return ui->DeviceName; }
+QCheckBox *QKeyLableItem::connectIcon() const { return ui->ConnectIcon; }
+QCheckBox *QKeyLableItem::connectTypeIcon() const { return ui->ConnectTypIcon; }
+Battery *QKeyLableItem::batteryGauge() const { return ui->Pow_ICon; }
+QWidget *QKeyLableItem::body() const { return ui->insideWidget; }
+
+void QKeyLableItem::setCardImage(const QImage &image)
+{
+    mImage = image;
+    showCardPicture(false);
+}
+
+void QKeyLableItem::showCardPicture(bool scaledForMouse)
+{
+    QPixmap pixmap = QPixmap::fromImage(mImage);
+    if (scaledForMouse && !pixmap.isNull())
+        pixmap = pixmap.scaled(pixmap.width() * 6 / 10, pixmap.height() * 6 / 10, Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation);
+    ui->LablePictue->setPixmap(pixmap);
+}
+
+void QKeyLableItem::On_UpdataConnect()
+{
+    const std::shared_ptr<DeviceRecord> record = deviceRecord();
+    if (!record)
+        return;
+    const uchar link = record->link.load();
+
+    switch (link) {
+    case LinkUnknown:
+    case LinkWired:
+        ui->ConnectTypIcon->setStyleSheet(QLatin1String(UsbIconSheet));
+        ui->ConnectTypIcon->setText(text(TextWired));
+        break;
+    case LinkWirelessOnline:
+    case LinkWirelessOffline:
+        ui->ConnectTypIcon->setStyleSheet(QLatin1String(WifiIconSheet));
+        ui->ConnectTypIcon->setText(text(TextWireless));
+        break;
+    default:
+        ui->ConnectTypIcon->setStyleSheet(QString());
+        ui->ConnectTypIcon->setText(QString());
+        break;
+    }
+
+    switch (link) {
+    case LinkWired:
+    case LinkWirelessOnline:
+        ui->ConnectIcon->setStyleSheet(QString::fromLatin1(DotSheet).arg(QLatin1String("#30d500")));
+        ui->ConnectIcon->setText(text(TextConnected));
+        break;
+    case LinkUnknown:
+    case LinkWirelessOffline:
+        ui->ConnectIcon->setStyleSheet(QString::fromLatin1(DotSheet).arg(QLatin1String("#F9091F")));
+        ui->ConnectIcon->setText(text(TextUnconnected));
+        break;
+    default:
+        ui->ConnectIcon->setStyleSheet(QString());
+        ui->ConnectIcon->setText(QString());
+        break;
+    }
+    // The veil follows the link.
+    ui->insideWidget->update();
+
+    if (link == LinkWirelessOnline)
+        emit HidItem(this, false);
+    else if (link == LinkWirelessOffline)
+        emit HidItem(this, true);
+}
+
+void QKeyLableItem::On_UpdataProduct()
+{
+    const std::shared_ptr<DeviceRecord> record = deviceRecord();
+    if (!record)
+        return;
+    const QString code = record->modelCode();
+    if (code.isEmpty())
+        return;
+    const ProductRecord product = productRecordForDevice(code);
+    // A code the catalogue does not know leaves the card as it was.
+    if (product.isEmpty())
+        return;
+    dirpath = product.ProductDir;
+    record->setProductName(product.ProductName);
+    mImage = product.smallPicture;
+    showCardPicture(record->kind != YKEYBORD);
+    ui->DeviceName->setText(dirpath);
+}
+
+void QKeyLableItem::On_UpPowvalue()
+{
+    const std::shared_ptr<DeviceRecord> record = deviceRecord();
+    if (!record)
+        return;
+    if (record->link.load() == LinkWirelessOnline) {
+        ui->Pow_ICon->show();
+        ui->Pow_ICon->setValue(int(record->batteryLevel.load()));
+    } else {
+        ui->Pow_ICon->hide();
+    }
+}
+
+void QKeyLableItem::on_LanguageChange()
+{
+    const std::shared_ptr<DeviceRecord> record = deviceRecord();
+    if (!record)
+        return;
+    switch (record->link.load()) {
+    case LinkWirelessOnline:
+    case LinkWirelessOffline:
+        ui->ConnectTypIcon->setText(text(TextWireless));
+        break;
+    case LinkUnknown:
+    case LinkWired:
+        ui->ConnectTypIcon->setText(text(TextWired));
+        break;
+    default:
+        break;
+    }
+}
+
+void QKeyLableItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showCardPicture(false);
+}
+
+bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == ui->insideWidget || watched == ui->LablePictue) && event->type() == QEvent::MouseButtonPress) {
+        const std::shared_ptr<DeviceRecord> record = deviceRecord();
+        const uchar link = record ? record->link.load() : uchar(LinkUnknown);
+        if (!record || link == LinkUnknown || link == LinkWirelessOffline || record->modelCode().isEmpty()) {
+            notice(QString(), text(TextOfflineLink));
+        } else if (watched == ui->insideWidget && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            // Queued: the click waits with events, and the card may leave meanwhile; the press
+            // must not go on to a body that was deleted under it.
+            QMetaObject::invokeMethod(this, &QKeyLableItem::on_test, Qt::QueuedConnection);
+        }
+    } else if (watched == ui->insideWidget && event->type() == QEvent::Paint) {
+        const std::shared_ptr<DeviceRecord> record = deviceRecord();
+        const uchar link = record ? record->link.load() : uchar(LinkWired);
+        if (link == LinkUnknown || link == LinkWirelessOffline) {
+            // Drawn over the body's background and under its children.
+            QPainter painter(ui->insideWidget);
+            painter.fillRect(ui->insideWidget->rect(), QColor(0, 1, 2, 140));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QKeyLableItem::on_test()
+{
+    if (leftMenuPopInstance())
+        return;
+    writeLog(QStringLiteral(
+        "QKeyLableItem  GETUSBINSTANCE-> on_ItemList_itemClicked(this,mouseonline,mouseConfig,ReadRetult);"));
+
+    QPointer<HID_API> api = GETUSBINSTANCE();
+    QPointer<MainWidget> main = GETMAININSTANCE();
+    std::shared_ptr<DeviceRecord> record = deviceRecord();
+    // Without a device or a product there is no page to open.
+    if (!api || !record || record->modelCode().isEmpty()) {
+        notice(QString(), text(TextOfflineLink));
+        return;
+    }
+
+    // Nothing of the card or of its record is used across the waits below: the device may leave
+    // and its card go while they run. The device is looked up again by its id afterwards.
+    const quint32 id = mDeviceId;
+    const QString dir = dirpath;
+    const uchar kind = record->kind;
+    const uchar link = record->link.load();
+    record.reset();
+
+    bool mouseOnline = true;
+    MouseDpiState mouseConfig;
+    bool readResult = false;
+    api->on_ItemList_itemClicked(this, mouseOnline, mouseConfig, readResult);
+    if (main)
+        main->on_Show_busy_Status(true);
+
+    if (kind == YKEYBORD) {
+        bool ended = true;
+        if (link == LinkWired || link == LinkWirelessOnline)
+            ended = api->waitForConfigRead(id);
+        const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
+        if (!now || !main || api->currentDevice() != now) {
+            // The device left, or another card made its device current meanwhile.
+            writeLog(QStringLiteral("QKeyLableItem open of device %1 abandoned").arg(id));
+        } else if (ended && now->configRead.load() != 0) {
+            writeLog(QStringLiteral("QKeyLableItem GETMAININSTANCE->toKeybordEditPage(dirpath);"));
+            main->toKeybordEditPage(dir);
+        } else {
+            main->showMessageBox(QColor(178, 179, 180), text(TextReadFailed), true);
+        }
+    } else if (kind == YMOUSE && mouseOnline) {
+        const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
+        if (!readResult || mouseConfig.levels.isEmpty()) {
+            notice(text(TextMouse), text(TextMouseFailed));
+        } else if (now && main && api->currentDevice() == now) {
+            main->toMouseEditPage(dir);
+            main->setDpiPageLevels(mouseConfig.levels, mouseConfig.currentLevel);
+            main->setDpiPageRateButton(mouseConfig.reportRate);
+            main->setDpiPageLiftButton(mouseConfig.lift);
+        }
+    }
+
+    waitWithEvents(AfterOpenWaitMs);
+    if (main)
+        main->on_Hide_busy_Status();
+}
