@@ -193,7 +193,6 @@ private slots:
         QCOMPARE(overlay->textLabel()->text(), text(150));
         api.resize(900, 500);
         QTRY_COMPARE(overlay->size(), QSize(900, 500));
-        TestSupport::saveScreenshot(&api, QStringLiteral("devicelist_none"));
 
         languageTableInstance()->setLanguage(1);
         api.on_RefreshLangual();
@@ -457,13 +456,15 @@ private slots:
         const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
         const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
         sim->plug(SimDeviceSpec::mouse(product("PRM1")));
-        HID_API api;
-        api.resize(1148, 699);
-        api.show();
+        // In the window, on its backdrop, as people see it.
+        MainWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        HID_API &api = *main.mHID_API;
         QTRY_VERIFY(card(&api, cable)->isVisible());
         sim->device(receiver)->sendBattery(25);
         QTRY_COMPARE(card(&api, receiver)->batteryGauge()->shownValue(), 25.0);
-        QVERIFY(TestSupport::saveScreenshot(&api, QStringLiteral("devicelist_three")));
+        QVERIFY(TestSupport::saveScreenshot(&main, QStringLiteral("devicelist_three")));
 
         // The offline card alone: red dot, wifi icon, no gauge, veiled body.
         SimDeviceSpec spec = SimDeviceSpec::kbdReceiver(product("PRD2"), true);
@@ -487,6 +488,16 @@ private slots:
         const QColor corner = veiled.pixelColor(veiled.width() - 12, 12);
         QVERIFY2(corner.red() < 21, qPrintable(corner.name())); // darker than the body's own colour
         QVERIFY(TestSupport::saveScreenshot(&alone, QStringLiteral("devicelist_offline_card")));
+    }
+
+    void screenshotWithoutDevices()
+    {
+        MainWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTRY_VERIFY(main.mHID_API->noDeviceOverlay()->isVisible());
+        QCOMPARE(main.mHID_API->noDeviceOverlay()->size(), main.mHID_API->size());
+        QVERIFY(TestSupport::saveScreenshot(&main, QStringLiteral("devicelist_none")));
     }
 
     // The page's own events: a leave closes the hover hint; showing and hiding it shows and
