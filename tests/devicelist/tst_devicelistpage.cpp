@@ -345,12 +345,18 @@ private slots:
         HID_API *api = main.mHID_API;
         sim->device(id)->setOnline(false);
         QTRY_COMPARE(int(api->deviceById(id)->link.load()), 3);
-        ModalAnswerer answer;
-        answer.forClass("QDottomMessgDlg").run([](QWidget *d) { d->close(); });
-        card(api, id)->on_test();
-        QVERIFY(answer.acted());
-        QCOMPARE(main.pageContainer()->currentIndex(), 0);
-        QVERIFY(!busy(&main));
+        QSignalSpy reads(api, &HID_API::Signal_GrabKeyBoradConfigMaps);
+        for (int click = 0; click < 2; ++click) {
+            ModalAnswerer answer;
+            answer.forClass("QDottomMessgDlg").run([](QWidget *d) { d->close(); });
+            card(api, id)->on_test();
+            QVERIFY(answer.acted());
+            QCOMPARE(main.pageContainer()->currentIndex(), 0);
+            QVERIFY(!busy(&main));
+            QTRY_COMPARE(int(api->deviceById(id)->configReadState.load()), int(ConfigReadEnded));
+        }
+        // The first click makes the key-map buffers and asks once; out of reach, it is not asked again.
+        QCOMPARE(reads.count(), 1);
     }
 
     // A mouse click reads the DPI state and opens the mouse page with it.
@@ -522,6 +528,15 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(api, &leave);
         QVERIFY(!main.popup);
+
+        // A language change reaches the overlay and the cards' link-type text.
+        QKeyLableItem *c = api->deviceCards().first();
+        for (int language : {1, 0}) {
+            languageTableInstance()->setLanguage(uchar(language));
+            emit main.LangualChange();
+            QCOMPARE(c->connectTypeIcon()->text(), text(300));
+            QCOMPARE(api->noDeviceOverlay()->textLabel()->text(), text(150));
+        }
 
         QSignalSpy keys(api, &HID_API::Signal_KeyBoard_Keys_Chenge);
         api->on_Set_KeyBoard_Keys(QStringLiteral("Base.xml"), 258, true, false, true);
