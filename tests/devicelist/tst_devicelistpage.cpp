@@ -334,6 +334,25 @@ private slots:
         QCOMPARE(main.pageContainer()->currentIndex(), 0);
         QVERIFY(!busy(&main));
         QVERIFY(!log().contains("35166"));
+
+        // A card whose device record is gone behaves as one without a record.
+        QKeyLableItem orphan;
+        {
+            auto record = std::make_shared<DeviceRecord>();
+            record->link = LinkWired;
+            orphan.setDeviceRecord(record);
+        }
+        QVERIFY(!orphan.deviceRecord());
+        orphan.On_UpdataConnect();
+        orphan.On_UpdataProduct();
+        orphan.On_UpPowvalue();
+        orphan.on_LanguageChange();
+        QVERIFY(!orphan.grab().isNull());
+        const int before = notices.count();
+        press(orphan.body());
+        orphan.on_test();
+        QCOMPARE(notices.count(), before + 2);
+        QCOMPARE(reads.count(), 0);
     }
 
     // A keyboard that fell asleep after it was recognised: its name calls the click, which
