@@ -56,13 +56,6 @@ void HID_API::setupPage()
     mWaitGifWidget->hide();
 
     installEventFilter(this);
-
-    // The window's product paths follow the current device until a page sets a product.
-    MainWidget::setCurrentProductDirProvider([] {
-        HID_API *api = GETUSBINSTANCE();
-        const std::shared_ptr<DeviceRecord> record = api ? api->currentDevice() : nullptr;
-        return record ? productRecordForDevice(record->modelCode()).ProductDir : QString();
-    });
 }
 
 QHidListWidget *HID_API::listWidget() const
