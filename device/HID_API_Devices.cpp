@@ -3,6 +3,7 @@
 // turning the report threads' device events into card updates and notices.
 
 #include "HID_API.h"
+#include "ProductDataIni.h"
 
 #include "DeviceMatching.h"
 #include "KeyMapUpload.h"
@@ -66,7 +67,7 @@ KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
 
     QSettings ini(c.dataIniPath, QSettings::IniFormat);
     const QVariant fn = ini.value(QStringLiteral("Fn_default/KeyCode"));
-    c.fnDefaultKeyCode = fn.type() == QVariant::StringList ? fn.toStringList().join(QLatin1Char(',')) : fn.toString();
+    c.fnDefaultKeyCode = ProductDataIni::imagePieces(fn).join(QLatin1Char(','));
 
     c.layoutPath = QStringLiteral("%1/%2_KeyBoed.xml").arg(productDir, c.productName);
     By_KeyBord_Key_Info_toXml reader;
