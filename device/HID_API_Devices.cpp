@@ -117,6 +117,12 @@ void HID_API::startDevices()
             writeLog(QStringLiteral("device notifications could not be opened: devices plugged in later are not seen"));
     }
 
+    // With no product chosen yet, the product files are those of the current device's folder.
+    MainWidget::setCurrentProductDirProvider([this] {
+        const std::shared_ptr<DeviceRecord> device = currentDevice();
+        return device ? device->productDir() : QString();
+    });
+
     scanDevices(productCatalogue());
     setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
     buildDeviceCards();
@@ -140,6 +146,7 @@ void HID_API::releaseNotifications()
 
 void HID_API::stopDevices()
 {
+    MainWidget::setCurrentProductDirProvider(nullptr);
     if (DeviceNotifier *notifier = deviceNotifier())
         disconnect(notifier, nullptr, this, nullptr);
     if (mThreadsManage)
@@ -227,6 +234,7 @@ bool HID_API::registerDevice(const HidInterfaceInfo &entry, const std::shared_pt
     record->setProductString(record->backend->productString(record->handle));
     record->setModelCode(product.Productpassword);
     record->setProductName(product.ProductName);
+    record->setProductDir(product.ProductDir);
     if (kind == YMOUSE && (link == LinkWirelessOnline || link == LinkWirelessOffline))
         mThreadsManage->createDeviceThread(id, record);
     record->deviceId = id;
@@ -257,6 +265,7 @@ bool HID_API::registerWirelessDevice(const HidInterfaceInfo &entry, const std::s
             record->setProductString(record->backend->productString(record->handle));
             record->setModelCode(product.Productpassword);
             record->setProductName(product.ProductName);
+            record->setProductDir(product.ProductDir);
         } else {
             record->batteryLevel = 0;
             record->link = LinkWirelessOffline;
