@@ -71,6 +71,18 @@ void DeviceRecord::setProductName(const QString &text)
     m_productName = text;
 }
 
+QString DeviceRecord::productDir() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_productDir;
+}
+
+void DeviceRecord::setProductDir(const QString &text)
+{
+    QMutexLocker locker(&m_lock);
+    m_productDir = text;
+}
+
 QString DeviceRecord::modelCode() const
 {
     QMutexLocker locker(&m_lock);

@@ -70,6 +70,10 @@ public:
     void setProductString(const QString &text);
     QString productName() const;
     void setProductName(const QString &text);
+    // The catalogue's folder of the product (`ProductDir`): every product path is built from it,
+    // never from the display name.
+    QString productDir() const;
+    void setProductDir(const QString &text);
     QString modelCode() const;
     void setModelCode(const QString &text);
     // Stores `code` only when no model code is held yet; true when it was stored.
@@ -85,6 +89,7 @@ private:
     mutable QMutex m_lock;
     QString m_productString;
     QString m_productName;
+    QString m_productDir;
     QString m_modelCode;
     std::unique_ptr<QKeyBoradMApMange> m_keyMap;
 };

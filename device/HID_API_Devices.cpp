@@ -3,6 +3,7 @@
 // turning the report threads' device events into card updates and notices.
 
 #include "HID_API.h"
+#include "ProductDataIni.h"
 
 #include "DeviceMatching.h"
 #include "KeyMapUpload.h"
@@ -68,7 +69,7 @@ KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
 
     QSettings ini(c.dataIniPath, QSettings::IniFormat);
     const QVariant fn = ini.value(QStringLiteral("Fn_default/KeyCode"));
-    c.fnDefaultKeyCode = fn.type() == QVariant::StringList ? fn.toStringList().join(QLatin1Char(',')) : fn.toString();
+    c.fnDefaultKeyCode = ProductDataIni::imagePieces(fn).join(QLatin1Char(','));
 
     c.layoutPath = QStringLiteral("%1/%2_KeyBoed.xml").arg(productDir, c.productName);
     By_KeyBord_Key_Info_toXml reader;
@@ -118,6 +119,12 @@ void HID_API::startDevices()
             writeLog(QStringLiteral("device notifications could not be opened: devices plugged in later are not seen"));
     }
 
+    // With no product chosen yet, the product files are those of the current device's folder.
+    MainWidget::setCurrentProductDirProvider([this] {
+        const std::shared_ptr<DeviceRecord> device = currentDevice();
+        return device ? device->productDir() : QString();
+    });
+
     scanDevices(productCatalogue());
     setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
 }
@@ -139,6 +146,7 @@ void HID_API::releaseNotifications()
 
 void HID_API::stopDevices()
 {
+    MainWidget::setCurrentProductDirProvider(nullptr);
     if (DeviceNotifier *notifier = deviceNotifier())
         disconnect(notifier, nullptr, this, nullptr);
     if (mThreadsManage)
@@ -226,6 +234,7 @@ bool HID_API::registerDevice(const HidInterfaceInfo &entry, const std::shared_pt
     record->setProductString(record->backend->productString(record->handle));
     record->setModelCode(product.Productpassword);
     record->setProductName(product.ProductName);
+    record->setProductDir(product.ProductDir);
     if (kind == YMOUSE && (link == LinkWirelessOnline || link == LinkWirelessOffline))
         mThreadsManage->createDeviceThread(id, record);
     record->deviceId = id;
@@ -256,6 +265,7 @@ bool HID_API::registerWirelessDevice(const HidInterfaceInfo &entry, const std::s
             record->setProductString(record->backend->productString(record->handle));
             record->setModelCode(product.Productpassword);
             record->setProductName(product.ProductName);
+            record->setProductDir(product.ProductDir);
         } else {
             record->batteryLevel = 0;
             record->link = LinkWirelessOffline;

@@ -12,10 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("device/files/QDpiConfigMange.h")
 #include "device/files/QDpiConfigMange.h"
-#define VORTAN_HAVE_DPI_READER 1
-#endif
 
 using namespace MouseProtocol;
 
@@ -48,13 +45,8 @@ QSharedPointer<const DpiConfigRecord> HID_API::dpiConfig(const QString &productD
 {
     if (dpiSource())
         return dpiSource()(productDir);
-#ifdef VORTAN_HAVE_DPI_READER
     QDpiConfigMange reader;
     return reader.loadDpiConfig(productDir);
-#else
-    Q_UNUSED(productDir)
-    return nullptr;
-#endif
 }
 
 bool HID_API::mouseLinkQuery(DeviceRecord *record)

@@ -451,8 +451,10 @@ void QHid_Report_Thread::taskReadConfig()
         }
         mListening = true;
     }
-    if (!mCancel.load())
-        mDevice->ensureKeyMap()->loadKeyEffects(mDevice->productName());
+    if (!mCancel.load()) {
+        const QString dir = mDevice->productDir();
+        mDevice->ensureKeyMap()->loadKeyEffects(dir.isEmpty() ? mDevice->productName() : dir);
+    }
     mDevice->configReadState = ConfigReadEnded;
     mTask = TaskNone;
     emit HideBusy();

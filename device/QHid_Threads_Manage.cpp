@@ -1,5 +1,7 @@
 #include "QHid_Threads_Manage.h"
 
+#include "ProductDataIni.h"
+
 #include "MainWidget.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QConfigBuildManage_Pro.h"
@@ -22,14 +24,10 @@ void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
     QObject::connect(sender, signal, main, slot);
 }
 
-// The pieces of a factory image in the product's data file. An unquoted value with commas comes
-// back from QSettings as a list already.
+// The pieces of a factory image in the product's data file, in either of its two forms.
 QStringList imagePieces(QSettings &ini, const QString &key)
 {
-    const QVariant v = ini.value(key);
-    if (v.type() == QVariant::StringList)
-        return v.toStringList();
-    return v.toString().split(QLatin1Char(','));
+    return ProductDataIni::imagePieces(ini.value(key));
 }
 
 uchar *mallocCopy(const QByteArray &bytes)

@@ -8,10 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("device/files/By_KeyBord_Key_Info_toXml.h")
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
-#define VORTAN_HAVE_LAYOUT_READER 1
-#endif
 
 namespace {
 constexpr short SelfDefinedEffect = 97;
@@ -190,7 +187,6 @@ void QKeyBoradMApMange::loadKeyEffects(const QString &name)
     short typIndex = 17;
     uchar diyNum = 126;
     QList<KeyEffectRecord> effects;
-#ifdef VORTAN_HAVE_LAYOUT_READER
     const QString path = QStringLiteral("%1/Products/%2/%2_KeyBoed.xml").arg(appDirPath(), name);
     By_KeyBord_Key_Info_toXml reader;
     QString infoName, infoId, images, audioEffects, layerTexts;
@@ -208,9 +204,6 @@ void QKeyBoradMApMange::loadKeyEffects(const QString &name)
             api->setKeyLayoutParameters(modeParams.ios, modeParams.Mac, modeParams.Win);
     }
     effects = table.values();
-#else
-    Q_UNUSED(name)
-#endif
     setKeyEffects(typIndex, diyNum, effects);
 }
 

@@ -157,6 +157,7 @@ void QKeyLableItem::On_UpdataProduct()
         return;
     dirpath = product.ProductDir;
     record->setProductName(product.ProductName);
+    record->setProductDir(product.ProductDir);
     mImage = product.smallPicture;
     showCardPicture(record->kind != YKEYBORD);
     ui->DeviceName->setText(dirpath);

@@ -8,14 +8,20 @@
 
 namespace ProductDataIni {
 
+QStringList imagePieces(const QVariant &value)
+{
+    if (value.type() == QVariant::StringList)
+        return value.toStringList();
+    const QString text = value.toString();
+    if (text.isEmpty())
+        return QStringList();
+    return text.split(QLatin1Char(','));
+}
+
 QVector<uchar> hexImage(const QVariant &value, int *pieces)
 {
     QVector<uchar> image(520, 0);
-    QStringList parts;
-    if (value.type() == QVariant::StringList)
-        parts = value.toStringList();
-    else if (!value.toString().isEmpty())
-        parts = value.toString().split(QLatin1Char(','));
+    const QStringList parts = imagePieces(value);
     const int count = qMin(parts.size(), image.size());
     for (int i = 0; i < count; ++i) {
         bool ok = false;

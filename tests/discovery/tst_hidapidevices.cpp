@@ -104,12 +104,15 @@ private slots:
         const auto rec = [&](quint32 id) { return api.deviceById(id); };
         QCOMPARE(int(rec(cable)->link.load()), 1);
         QCOMPARE(rec(cable)->productName(), QStringLiteral("PRD1"));
+        QCOMPARE(rec(cable)->productDir(), QStringLiteral("PRD1"));
+        QCOMPARE(rec(mouse)->productDir(), QStringLiteral("PRM1"));
         QCOMPARE(int(rec(receiver)->link.load()), 2);
         QCOMPARE(int(rec(receiver)->batteryLevel.load()), 100);
         QCOMPARE(rec(receiver)->productName(), QStringLiteral("PRD2"));   // PRD1 has the same ids, not the code
         QCOMPARE(int(rec(asleep)->link.load()), 3);
         QCOMPARE(int(rec(asleep)->batteryLevel.load()), 0);
         QVERIFY(rec(asleep)->productName().isEmpty());
+        QVERIFY(rec(asleep)->productDir().isEmpty());
         QCOMPARE(int(rec(mouse)->kind), 1);
         QCOMPARE(int(rec(mouse)->link.load()), 1);
         QCOMPARE(api.deviceCards().size(), 4);
