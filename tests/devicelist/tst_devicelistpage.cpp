@@ -174,6 +174,8 @@ private slots:
         sim->device(asleep)->setOnline(true);
         QTRY_VERIFY(!card(&api, asleep)->isHidden());
         QTRY_COMPARE(card(&api, asleep)->nameButton()->text(), QStringLiteral("PRD4"));
+        QCOMPARE(api.deviceById(asleep)->productDir(), QStringLiteral("PRD4"));
+        QCOMPARE(api.deviceById(asleep)->productName(), QStringLiteral("PRD4"));
         QCOMPARE(card(&api, asleep)->connectIcon()->text(), text(331));
         QVERIFY(!card(&api, asleep)->batteryGauge()->isHidden());
         QCOMPARE(errors(), 0);
