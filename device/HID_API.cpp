@@ -1,4 +1,5 @@
 #include "HID_API.h"
+#include "ui_HID_API.h"
 
 #include "protocol/KeyboardProtocol.h"
 #include "platform/HidBackend.h"

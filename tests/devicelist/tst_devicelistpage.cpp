@@ -152,13 +152,13 @@ private slots:
         // A keyboard's picture as it is; a mouse's at 60 % until the card is resized.
         const QImage kbd = product("PRD1").smallPicture;
         QVERIFY(!kbd.isNull());
-        QCOMPARE(card(&api, cable)->pictureLabel()->pixmap()->size(), kbd.size());
+        QCOMPARE(card(&api, cable)->pictureLabel()->pixmap(Qt::ReturnByValue).size(), kbd.size());
         const QImage small = product("PRM1").smallPicture;
         QKeyLableItem *mouseCard = card(&api, mouse);
         mouseCard->On_UpdataProduct();
-        QCOMPARE(mouseCard->pictureLabel()->pixmap()->size(), QSize(small.width() * 6 / 10, small.height() * 6 / 10));
+        QCOMPARE(mouseCard->pictureLabel()->pixmap(Qt::ReturnByValue).size(), QSize(small.width() * 6 / 10, small.height() * 6 / 10));
         mouseCard->resize(mouseCard->size() + QSize(1, 1));
-        QCOMPARE(mouseCard->pictureLabel()->pixmap()->size(), small.size());
+        QCOMPARE(mouseCard->pictureLabel()->pixmap(Qt::ReturnByValue).size(), small.size());
 
         // Going to sleep: the card asks to be shown a second later and the layout that follows
         // the link event hides it again; waking up shows it with its product and battery.
