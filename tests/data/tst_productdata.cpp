@@ -126,8 +126,10 @@ private slots:
             QVERIFY2(ProductFileNames::isValidName(p.ProductDir), dir);
             QVERIFY2(QFileInfo(appDirPath() + "/Products/" + p.ProductDir).isDir(), dir);
             QVERIFY2(!p.picture.isNull() && !p.smallPicture.isNull(), dir);
-            QVERIFY2(p.smallPicture.width() * (p.ProductTyp == YMOUSE ? 0.6 : 1.0) <= 330, dir);
-            QVERIFY2(p.smallPicture.height() * (p.ProductTyp == YMOUSE ? 0.6 : 1.0) <= 130, dir);
+            // The card's picture row at the window's default size is about 285 x 100; a mouse's
+            // picture is shown at 60 % first, then at its own size once the card is resized.
+            QVERIFY2(p.smallPicture.width() <= 285, dir);
+            QVERIFY2(p.smallPicture.height() <= 100, dir);
             QCOMPARE(p.dataLength, 520u);
             QCOMPARE(p.dataLength24g, 20u);
             QVERIFY(p.Productusb);

@@ -219,7 +219,7 @@ bool renderKeyboardProduct(const QString &dataDir, const QString &dir, const QSt
     if (!bigName.isEmpty())
         ok = savePng(fitted(board, QSize(640, 280), 8), folder + bigName) && ok;
     if (!smallName.isEmpty())
-        ok = savePng(fitted(board, QSize(330, 130), 4), folder + smallName) && ok;
+        ok = savePng(fitted(board, QSize(270, 96), 3), folder + smallName) && ok;
     return ok;
 }
 
