@@ -1,3 +1,4 @@
+#include "DeviceFixture.h"
 // Host-side cost of the device exchanges, on the simulated devices with the clock unscaled and
 // every reply available at once: what the hub adds to the pauses the protocol prescribes. Prints
 // one line per exchange. VORTAN_BENCH_SCALE=0 drops the pauses altogether, leaving the host's own work.
@@ -19,29 +20,6 @@
 #include <functional>
 
 namespace {
-
-ProductRecord product()
-{
-    ProductRecord record;
-    record.ProductTyp = 2;
-    record.ProductName = QStringLiteral("KB1");
-    record.Productpassword = QStringLiteral("0A1B2C3D4E5F");
-    record.Productusb = UsbIdRecord{0x7001, 0xFFF0, 0x06};
-    record.ProductBlue = UsbIdRecord{0x7002, 0xFFF0, 0x13};
-    record.dataLength = 520;
-    record.dataLength24g = 20;
-    return record;
-}
-
-std::shared_ptr<DeviceRecord> openRecord(SimHidBackend &sim, quint32 id, uchar link)
-{
-    auto record = DeviceRecord::open(&sim, sim.device(id)->path());
-    record->reportId = sim.device(id)->spec().reportId;
-    record->kind = 2;
-    record->link.store(link);
-    record->deviceId = id;
-    return record;
-}
 
 qint64 threadCpuNs()
 {
@@ -108,8 +86,8 @@ int main(int argc, char **argv)
     Clock::setScale(qEnvironmentVariableIsSet("VORTAN_BENCH_SCALE") ? qEnvironmentVariable("VORTAN_BENCH_SCALE").toDouble() : 1.0);
 
     SimHidBackend sim;
-    auto cable = openRecord(sim, sim.plug(SimDeviceSpec::kbdCable(product())), LinkWired);
-    auto receiver = openRecord(sim, sim.plug(SimDeviceSpec::kbdReceiver(product())), LinkWirelessOnline);
+    auto cable = DeviceFixture::open(sim, sim.plug(SimDeviceSpec::kbdCable(DeviceFixture::product())), YKEYBORD, LinkWired);
+    auto receiver = DeviceFixture::open(sim, sim.plug(SimDeviceSpec::kbdReceiver(DeviceFixture::product())), YKEYBORD, LinkWirelessOnline);
     KeyboardLink cableLink(cable);
     KeyboardLink receiverLink(receiver);
 

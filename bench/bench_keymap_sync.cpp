@@ -1,3 +1,4 @@
+#include "DeviceFixture.h"
 // The key-map synchronisation of a receiver keyboard: three layers and a macro stream of about
 // 3 KB, on the simulated receiver answering at once. Prints the time it took against the sum of the
 // pauses the protocol prescribes (30 ms before and 10 ms after each layer chunk, 100 ms before and
@@ -22,19 +23,6 @@
 #include <ctime>
 
 namespace {
-
-ProductRecord product()
-{
-    ProductRecord p;
-    p.ProductTyp = YKEYBORD;
-    p.ProductName = QStringLiteral("KB1");
-    p.Productpassword = QStringLiteral("0A1B2C3D4E5F");
-    p.ProductBlue = UsbIdRecord{0x7002, 0xFFF0, 0x13};
-    p.Productusb = UsbIdRecord{0x7001, 0xFFF0, 0x06};
-    p.dataLength = 520;
-    p.dataLength24g = 20;
-    return p;
-}
 
 double cpuMs()
 {
@@ -64,7 +52,7 @@ int main(int argc, char **argv)
 
     SimHidBackend sim;
     setHidBackend(&sim);
-    const quint32 id = sim.plug(SimDeviceSpec::kbdReceiver(product(), true));
+    const quint32 id = sim.plug(SimDeviceSpec::kbdReceiver(DeviceFixture::product(), true));
     auto record = DeviceRecord::open(&sim, sim.device(id)->path());
     record->reportId = 0x13;
     record->kind = YKEYBORD;

@@ -1,6 +1,7 @@
 #include "QHid_Report_Thread.h"
 
 #include "MainWidget.h"
+#include "MainWindowLink.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/CommonHelpers.h"
@@ -31,18 +32,6 @@ constexpr int LastMacroReportPauseMs = 50;
 constexpr int ConfigChunkLength = 136;
 constexpr int DiyChunkLength = 392;
 constexpr int BaseChunkLength = 520;
-
-// Connects only to slots the main window has, so a window without one of them is no error.
-void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
-{
-    MainWidget *main = GETMAININSTANCE();
-    if (!main)
-        return;
-    const QByteArray normalised = QMetaObject::normalizedSignature(slot + 1);
-    if (main->metaObject()->indexOfSlot(normalised.constData()) < 0)
-        return;
-    QObject::connect(sender, signal, main, slot);
-}
 
 } // namespace
 

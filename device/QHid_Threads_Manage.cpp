@@ -1,8 +1,8 @@
 #include "QHid_Threads_Manage.h"
 
-#include "ProductDataIni.h"
-
 #include "MainWidget.h"
+#include "MainWindowLink.h"
+#include "ProductDataIni.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QConfigBuildManage_Pro.h"
 #include "platform/Clock.h"
@@ -12,17 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
-{
-    MainWidget *main = GETMAININSTANCE();
-    if (!main)
-        return;
-    const QByteArray normalised = QMetaObject::normalizedSignature(slot + 1);
-    if (main->metaObject()->indexOfSlot(normalised.constData()) < 0)
-        return;
-    QObject::connect(sender, signal, main, slot);
-}
 
 // The pieces of a factory image in the product's data file, in either of its two forms.
 QStringList imagePieces(QSettings &ini, const QString &key)
