@@ -20,6 +20,8 @@ QString QInputDialog::getText(const QString &prompt)
     if (!g_inputDialog)
         g_inputDialog = new QInputDialog;
     g_inputDialog->ui->label->setText(prompt);
+    // The one dialog outlives language switches: each prompt takes the current button texts.
+    g_inputDialog->setButtonTexts();
     g_inputDialog->exec();
     return g_inputDialog->ui->InputEdit->text();
 }
@@ -31,8 +33,7 @@ QInputDialog::QInputDialog()
     ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    ui->But_Confirm->setText(languageTableInstance()->codeById(1));
-    ui->But_Concel->setText(languageTableInstance()->codeById(2));
+    setButtonTexts();
     setAppFont(ui->label, 15);
     setAppFont(ui->InputEdit, 15);
 }
@@ -42,6 +43,12 @@ QInputDialog::~QInputDialog()
     if (g_inputDialog == this)
         g_inputDialog = nullptr;
     delete ui;
+}
+
+void QInputDialog::setButtonTexts()
+{
+    ui->But_Confirm->setText(languageTableInstance()->codeById(1));
+    ui->But_Concel->setText(languageTableInstance()->codeById(2));
 }
 
 QLineEdit *QInputDialog::inputEdit() const { return ui->InputEdit; }

@@ -40,6 +40,7 @@ protected:
 
 private:
     QInputDialog();
+    void setButtonTexts();
 
     Ui::QInputDialog *ui;
 };

@@ -402,6 +402,34 @@ private slots:
         QCOMPARE(Vortan::QInputDialog::instance()->objectName(), QStringLiteral("QInputDialog"));
     }
 
+    void inputDialogFollowsLanguageSwitch()
+    {
+        // The one prompt dialog lives for the whole run: after a switch its buttons speak the new
+        // language, like every other text taken from the table.
+        QXM_Process *table = languageTableInstance();
+        // The fixture runs in English.
+        const uchar before = 1;
+        const uchar other = 0;
+        QStringList seen;
+        for (const uchar lan : {before, other}) {
+            table->setLanguage(lan);
+            ModalAnswerer answerer;
+            answerer.forClass("QDialog").run([&](QWidget *d) {
+                seen << d->findChild<QPushButton *>(QStringLiteral("But_Confirm"))->text()
+                     << d->findChild<QPushButton *>(QStringLiteral("But_Concel"))->text();
+                d->findChild<QPushButton *>(QStringLiteral("But_Concel"))->click();
+            });
+            Vortan::QInputDialog::getText(QStringLiteral("Name?"));
+            QVERIFY(answerer.acted());
+        }
+        table->setLanguage(other);
+        const QStringList expected{table->codeById(1), table->codeById(2)};
+        table->setLanguage(before);
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(seen.mid(0, 2) != expected);
+        QCOMPARE(seen.mid(2, 2), expected);
+    }
+
     void inputDialogCopy()
     {
         // Confirm with an empty field keeps it open; then a name is taken.
