@@ -107,8 +107,12 @@ void KeyboardLink::applyEvent(const uchar *report, int length)
         const int type = mouse ? report[2] : (length > 5 ? report[5] : 0);
         const int value = mouse ? report[3] : (length > 6 ? report[6] : 0);
         if (type == EventLink && mouse) {
-            // A keyboard's link event already changed the link in the timed read.
             setLink(value == 1 ? LinkWirelessOnline : LinkWirelessOffline);
+        } else if (type == EventLink) {
+            // The timed read already took any non-zero value for a link-up; only 1 is one, every
+            // other value leaves the keyboard asleep.
+            if (value != 1 && m_device->link.load() != LinkWirelessOffline)
+                setLink(LinkWirelessOffline);
         } else if (type == EventBattery) {
             m_device->batteryLevel.store(uchar(value));
         }

@@ -202,6 +202,39 @@ private slots:
         QCOMPARE(d.sim->errors().total(), 0);
     }
 
+    // Only a link event of value 1 wakes a receiver keyboard; any other value puts it to sleep,
+    // even one the receiver's read takes for non-zero.
+    void linkEventValues_data()
+    {
+        QTest::addColumn<bool>("startOnline");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("link");
+        QTest::newRow("1 wakes") << false << 1 << int(LinkWirelessOnline);
+        QTest::newRow("0 sleeps") << true << 0 << int(LinkWirelessOffline);
+        QTest::newRow("2 sleeps") << true << 2 << int(LinkWirelessOffline);
+        QTest::newRow("0xFF sleeps") << true << 0xFF << int(LinkWirelessOffline);
+    }
+    void linkEventValues()
+    {
+        QFETCH(bool, startOnline);
+        QFETCH(int, value);
+        QFETCH(int, link);
+        QHid_Threads_Manage manage;
+        Dev d = plug(true, startOnline);
+        manage.createDeviceThread(d.id, d.record);
+        QTRY_VERIFY(manage.threadForDevice(d.id)->isRunning());
+        QByteArray event(20, '\0');
+        event[0] = char(0x13);
+        event[1] = char(0x0A);
+        event[5] = char(0x02);
+        event[6] = char(value);
+        d.sim->injectInput(event);
+        QTRY_COMPARE(int(d.record->link.load()), link);
+        QTRY_COMPARE(d.sim->pendingInput(), 0);
+        QTest::qWait(50);
+        QCOMPARE(int(d.record->link.load()), link);
+    }
+
     // A read requested while the listener runs: it runs once, and the listener resumes on the
     // receiver but not on the cable.
     void configReadResumesListener_data()
