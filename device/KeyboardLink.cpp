@@ -189,6 +189,8 @@ int KeyboardLink::writeEchoed(const uchar *packet, int length)
     std::memcpy(copy, packet, size_t(length));
     uchar reply[64];
     for (int attempt = 0; attempt < EchoAttempts; ++attempt) {
+        if (cancelled())
+            return 2;
         drainInput();
         if (writePacket(copy, length) <= 0)
             return 2;
@@ -224,11 +226,17 @@ bool KeyboardLink::writeChunkedWith(const uchar *image, int length, uchar comman
         return false;
     }
     for (int index = 0; index < count; ++index) {
+        // A long stream through the receiver takes seconds: a task that must end stops between
+        // packets, and that is no sign of a sleeping keyboard.
+        if (cancelled())
+            return false;
         const ChunkSpan span = chunkAt(length, index);
         const auto packet =
             buildChunkPacket(m_device->reportId, command, count, index, image + span.offset, span.length, highNibble);
         Clock::sleep(pauseMs);
         if (writeEchoed(packet.data(), PacketLength) != 0) {
+            if (cancelled())
+                return false;
             setLink(LinkWirelessOffline);
             return false;
         }

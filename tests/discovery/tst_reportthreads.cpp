@@ -484,6 +484,29 @@ private slots:
         QCOMPARE(other.sim->errors().total(), 0);
     }
 
+    // Removing a receiver keyboard that still answers (the hub closing, say) ends a key-map sync
+    // between two packets, not after the rest of the layer, and does not take it for asleep.
+    void removalEndsChunkedWrite()
+    {
+        QHid_Threads_Manage manage;
+        Dev d = plug(true);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) { return context(sampleLayers(3)); });
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, false, true, false);
+        Clock::setScale(1.0); // packets at their real pace, so the removal lands inside a layer
+        QTRY_VERIFY(countSent(d.sim, 0x01) > 3);
+        const int before = countSent(d.sim, 0x01);
+        manage.removeDeviceThread(d.id);
+        const int sent = countSent(d.sim, 0x01);
+        QTest::qWait(100); // also lets the removed thread go while the simulator still exists
+        // At most the packet in flight goes out; the rest of the 37-packet layer does not.
+        QVERIFY2(sent - before <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(sent)));
+        QCOMPARE(countSent(d.sim, 0x01), sent);
+        QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        manage.waitForIdle();
+    }
+
     // A second thread for a registered id is refused and deleted; the first one stays.
     void secondThreadRefused()
     {
