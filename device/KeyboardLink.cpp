@@ -107,8 +107,12 @@ void KeyboardLink::applyEvent(const uchar *report, int length)
         const int type = mouse ? report[2] : (length > 5 ? report[5] : 0);
         const int value = mouse ? report[3] : (length > 6 ? report[6] : 0);
         if (type == EventLink && mouse) {
-            // A keyboard's link event already changed the link in the timed read.
             setLink(value == 1 ? LinkWirelessOnline : LinkWirelessOffline);
+        } else if (type == EventLink) {
+            // The timed read already took any non-zero value for a link-up; only 1 is one, every
+            // other value leaves the keyboard asleep.
+            if (value != 1 && m_device->link.load() != LinkWirelessOffline)
+                setLink(LinkWirelessOffline);
         } else if (type == EventBattery) {
             m_device->batteryLevel.store(uchar(value));
         }
@@ -185,6 +189,8 @@ int KeyboardLink::writeEchoed(const uchar *packet, int length)
     std::memcpy(copy, packet, size_t(length));
     uchar reply[64];
     for (int attempt = 0; attempt < EchoAttempts; ++attempt) {
+        if (cancelled())
+            return 2;
         drainInput();
         if (writePacket(copy, length) <= 0)
             return 2;
@@ -220,11 +226,17 @@ bool KeyboardLink::writeChunkedWith(const uchar *image, int length, uchar comman
         return false;
     }
     for (int index = 0; index < count; ++index) {
+        // A long stream through the receiver takes seconds: a task that must end stops between
+        // packets, and that is no sign of a sleeping keyboard.
+        if (cancelled())
+            return false;
         const ChunkSpan span = chunkAt(length, index);
         const auto packet =
             buildChunkPacket(m_device->reportId, command, count, index, image + span.offset, span.length, highNibble);
         Clock::sleep(pauseMs);
         if (writeEchoed(packet.data(), PacketLength) != 0) {
+            if (cancelled())
+                return false;
             setLink(LinkWirelessOffline);
             return false;
         }

@@ -25,6 +25,8 @@ public:
     // An event or model-code report met during a wait, after its effect on the record (link,
     // battery, model code) was applied; the report thread turns it into its signals.
     using EventSeen = std::function<void(const uchar *report, int length)>;
+    // True once the device's task must end (the device is being removed or the hub closes).
+    using Cancelled = std::function<bool()>;
 
     struct ChunkResult
     {
@@ -36,6 +38,7 @@ public:
 
     void setLinkChangeCallback(LinkChanged callback) { m_linkChanged = std::move(callback); }
     void setEventCallback(EventSeen callback) { m_eventSeen = std::move(callback); }
+    void setCancelCheck(Cancelled check) { m_cancelled = std::move(check); }
     DeviceRecord *device() const { return m_device.get(); }
 
     // Feature report of `length` bytes (at most 2,052) through a zeroed work buffer whose byte 0 is
@@ -102,4 +105,7 @@ private:
     std::shared_ptr<DeviceRecord> m_device;
     LinkChanged m_linkChanged;
     EventSeen m_eventSeen;
+    Cancelled m_cancelled;
+
+    bool cancelled() const { return m_cancelled && m_cancelled(); }
 };

@@ -60,6 +60,7 @@ void QHid_Report_Thread::setDevice(std::shared_ptr<DeviceRecord> device)
     mLink = std::make_unique<KeyboardLink>(mDevice);
     mLink->setLinkChangeCallback([this](quint32, bool online) { announceLink(online); });
     mLink->setEventCallback([this](const uchar *report, int length) { onEvent(report, length); });
+    mLink->setCancelCheck([this] { return mCancel.load(); });
     mAnnouncedLink = mDevice->link.load();
     mCodeKnown = !mDevice->modelCode().isEmpty();
 }

@@ -202,6 +202,39 @@ private slots:
         QCOMPARE(d.sim->errors().total(), 0);
     }
 
+    // Only a link event of value 1 wakes a receiver keyboard; any other value puts it to sleep,
+    // even one the receiver's read takes for non-zero.
+    void linkEventValues_data()
+    {
+        QTest::addColumn<bool>("startOnline");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("link");
+        QTest::newRow("1 wakes") << false << 1 << int(LinkWirelessOnline);
+        QTest::newRow("0 sleeps") << true << 0 << int(LinkWirelessOffline);
+        QTest::newRow("2 sleeps") << true << 2 << int(LinkWirelessOffline);
+        QTest::newRow("0xFF sleeps") << true << 0xFF << int(LinkWirelessOffline);
+    }
+    void linkEventValues()
+    {
+        QFETCH(bool, startOnline);
+        QFETCH(int, value);
+        QFETCH(int, link);
+        QHid_Threads_Manage manage;
+        Dev d = plug(true, startOnline);
+        manage.createDeviceThread(d.id, d.record);
+        QTRY_VERIFY(manage.threadForDevice(d.id)->isRunning());
+        QByteArray event(20, '\0');
+        event[0] = char(0x13);
+        event[1] = char(0x0A);
+        event[5] = char(0x02);
+        event[6] = char(value);
+        d.sim->injectInput(event);
+        QTRY_COMPARE(int(d.record->link.load()), link);
+        QTRY_COMPARE(d.sim->pendingInput(), 0);
+        QTest::qWait(50);
+        QCOMPARE(int(d.record->link.load()), link);
+    }
+
     // A read requested while the listener runs: it runs once, and the listener resumes on the
     // receiver but not on the cable.
     void configReadResumesListener_data()
@@ -449,6 +482,29 @@ private slots:
         QCOMPARE(countSent(d.sim, 0x44), 0);   // the queued read of the gone keyboard never ran
         QCOMPARE(countSent(other.sim, 0x04), 1); // the other keyboard's task did
         QCOMPARE(other.sim->errors().total(), 0);
+    }
+
+    // Removing a receiver keyboard that still answers (the hub closing, say) ends a key-map sync
+    // between two packets, not after the rest of the layer, and does not take it for asleep.
+    void removalEndsChunkedWrite()
+    {
+        QHid_Threads_Manage manage;
+        Dev d = plug(true);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) { return context(sampleLayers(3)); });
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, false, true, false);
+        Clock::setScale(1.0); // packets at their real pace, so the removal lands inside a layer
+        QTRY_VERIFY(countSent(d.sim, 0x01) > 3);
+        const int before = countSent(d.sim, 0x01);
+        manage.removeDeviceThread(d.id);
+        const int sent = countSent(d.sim, 0x01);
+        QTest::qWait(100); // also lets the removed thread go while the simulator still exists
+        // At most the packet in flight goes out; the rest of the 37-packet layer does not.
+        QVERIFY2(sent - before <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(sent)));
+        QCOMPARE(countSent(d.sim, 0x01), sent);
+        QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        manage.waitForIdle();
     }
 
     // A second thread for a registered id is refused and deleted; the first one stays.
