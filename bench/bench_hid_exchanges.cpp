@@ -86,8 +86,8 @@ int main(int argc, char **argv)
     Clock::setScale(qEnvironmentVariableIsSet("VORTAN_BENCH_SCALE") ? qEnvironmentVariable("VORTAN_BENCH_SCALE").toDouble() : 1.0);
 
     SimHidBackend sim;
-    auto cable = DeviceFixture::open(sim, sim.plug(SimDeviceSpec::kbdCable(DeviceFixture::product())), YKEYBORD, LinkWired);
-    auto receiver = DeviceFixture::open(sim, sim.plug(SimDeviceSpec::kbdReceiver(DeviceFixture::product())), YKEYBORD, LinkWirelessOnline);
+    auto cable = DeviceFixture::open(sim, sim.plug(SimDeviceSetup::kbdCable(DeviceFixture::product())), YKEYBORD, LinkWired);
+    auto receiver = DeviceFixture::open(sim, sim.plug(SimDeviceSetup::kbdReceiver(DeviceFixture::product())), YKEYBORD, LinkWirelessOnline);
     KeyboardLink cableLink(cable);
     KeyboardLink receiverLink(receiver);
 

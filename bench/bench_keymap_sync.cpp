@@ -52,7 +52,7 @@ int main(int argc, char **argv)
 
     SimHidBackend sim;
     setHidBackend(&sim);
-    const quint32 id = sim.plug(SimDeviceSpec::kbdReceiver(DeviceFixture::product(), true));
+    const quint32 id = sim.plug(SimDeviceSetup::kbdReceiver(DeviceFixture::product(), true));
     auto record = DeviceRecord::open(&sim, sim.device(id)->path());
     record->reportId = 0x13;
     record->kind = YKEYBORD;

@@ -76,25 +76,25 @@ QByteArray factoryImage(const QSettings &ini, const QString &key)
 
 // A simulated keyboard starts from its product's factory configuration and base colours, so that
 // the pages show a lighting effect the key layout knows.
-SimDeviceSpec withFactoryImages(SimDeviceSpec spec, const ProductRecord &product, const QString &installDir)
+SimDeviceSetup withFactoryImages(SimDeviceSetup setup, const ProductRecord &product, const QString &installDir)
 {
     const QString path = QStringLiteral("%1/Products/%2/%2_data.ini").arg(installDir, product.ProductDir);
     if (product.ProductDir.isEmpty() || !QFile::exists(path))
-        return spec;
+        return setup;
     const QSettings ini(path, QSettings::IniFormat);
     const QByteArray config = factoryImage(ini, QStringLiteral("KeyboradConfig/Config"));
     if (config.size() > 8) {
-        spec.config = config.mid(8, 128);
+        setup.config = config.mid(8, 128);
         if (config.size() > 136)
-            spec.configExtra = config.mid(136, 14);
+            setup.configExtra = config.mid(136, 14);
     }
     const QByteArray base = factoryImage(ini, QStringLiteral("BaseColorMap/coloMap"));
     if (base.size() > 8) {
-        spec.base = base.mid(8, 512);
-        spec.base.append(QByteArray(qMax(0, 512 - spec.base.size()), '\0'));
-        spec.base.replace(504, 4, QByteArray::fromHex("00005aa5"));
+        setup.base = base.mid(8, 512);
+        setup.base.append(QByteArray(qMax(0, 512 - setup.base.size()), '\0'));
+        setup.base.replace(504, 4, QByteArray::fromHex("00005aa5"));
     }
-    return spec;
+    return setup;
 }
 
 void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogue, const QString &installDir)
@@ -118,11 +118,11 @@ void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogu
         }
     }
     if (cable)
-        sim.plug(withFactoryImages(SimDeviceSpec::kbdCable(*cable), *cable, installDir));
+        sim.plug(withFactoryImages(SimDeviceSetup::kbdCable(*cable), *cable, installDir));
     if (receiver)
-        sim.plug(withFactoryImages(SimDeviceSpec::kbdReceiver(*receiver, true), *receiver, installDir));
+        sim.plug(withFactoryImages(SimDeviceSetup::kbdReceiver(*receiver, true), *receiver, installDir));
     if (mouse)
-        sim.plug(SimDeviceSpec::mouse(*mouse, !mouse->Productusb));
+        sim.plug(SimDeviceSetup::mouse(*mouse, !mouse->Productusb));
 }
 
 } // namespace

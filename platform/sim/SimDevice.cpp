@@ -103,51 +103,51 @@ void trace(qint64 ms, quint32 id, const SimReport &r)
 
 } // namespace
 
-SimDevice::SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path)
-    : m_spec(spec), m_id(id), m_path(path)
+SimDevice::SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path)
+    : m_setup(setup), m_id(id), m_path(path)
 {
-    m_online = isReceiver() ? spec.online : true;
-    m_modelCode = sized(spec.modelCode, 6);
+    m_online = isReceiver() ? setup.online : true;
+    m_modelCode = sized(setup.modelCode, 6);
 
-    // Defaults when the device spec (SimDeviceSpec) gives no image: a plausible configuration block (1000 Hz, Top Speed
+    // Defaults when the setup gives no image: a plausible configuration block (1000 Hz, Top Speed
     // off, never sleep), an extra tail and colour maps with recognisable patterns, so that a test
     // can tell the device's bytes from zeros and see that the host keeps them.
-    if (spec.config.isEmpty()) {
+    if (setup.config.isEmpty()) {
         m_config = QByteArray(128, '\0');
         m_config[1] = char(3);    // image byte 9: report rate
         m_config[3] = char(2);    // image byte 11: Top Speed off
         m_config[24] = char(255); // image byte 32: sleep never
     } else {
-        m_config = sized(spec.config, 128);
+        m_config = sized(setup.config, 128);
     }
-    if (spec.configExtra.isEmpty()) {
+    if (setup.configExtra.isEmpty()) {
         m_configExtra = QByteArray(14, '\0');
         for (int i = 0; i < 14; ++i)
             m_configExtra[i] = char(0xE0 + i);
     } else {
-        m_configExtra = sized(spec.configExtra, 14);
+        m_configExtra = sized(setup.configExtra, 14);
     }
-    if (spec.diy.isEmpty()) {
+    if (setup.diy.isEmpty()) {
         m_diy = QByteArray(384, '\0');
         for (int i = 0; i < 384; ++i)
             m_diy[i] = char((i * 37 + 11) & 0xFF);
     } else {
-        m_diy = sized(spec.diy, 384);
+        m_diy = sized(setup.diy, 384);
     }
-    if (spec.base.isEmpty()) {
+    if (setup.base.isEmpty()) {
         m_base = QByteArray(512, '\0');
         for (int i = 0; i < 504; ++i)
             m_base[i] = char((i * 13 + 5) & 0xFF);
         m_base[506] = char(0x5A);
         m_base[507] = char(0xA5);
     } else {
-        m_base = sized(spec.base, 512);
+        m_base = sized(setup.base, 512);
     }
     m_keyMap = QVector<QByteArray>(16, QByteArray(512, '\0'));
     m_keyMapWrites = QVector<int>(16, 0);
     m_buttonMap = QByteArray(512, '\0');
 
-    if (spec.mouseConfig.isEmpty()) {
+    if (setup.mouseConfig.isEmpty()) {
         // Laid out like the test description of a mouse: sensor 8, rate 9, lift 10, current
         // level and count at 11 (level 2 of 5), X levels from 12, Y levels from 22, colours from 32.
         m_mouseConfig = QByteArray(520, '\0');
@@ -164,18 +164,18 @@ SimDevice::SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path)
         for (int i = 0; i < 15; ++i)
             m_mouseConfig[32 + i] = char(colours[i]);
     } else {
-        m_mouseConfig = sized(spec.mouseConfig, 520);
+        m_mouseConfig = sized(setup.mouseConfig, 520);
     }
 }
 
 bool SimDevice::isReceiver() const
 {
-    return m_spec.kind == SimDeviceSpec::KbdReceiver || m_spec.kind == SimDeviceSpec::MouseReceiver;
+    return m_setup.kind == SimDeviceSetup::KbdReceiver || m_setup.kind == SimDeviceSetup::MouseReceiver;
 }
 
 bool SimDevice::isMouse() const
 {
-    return m_spec.kind == SimDeviceSpec::MouseCable || m_spec.kind == SimDeviceSpec::MouseReceiver;
+    return m_setup.kind == SimDeviceSetup::MouseCable || m_setup.kind == SimDeviceSetup::MouseReceiver;
 }
 
 bool SimDevice::isPlugged() const
@@ -262,7 +262,7 @@ QByteArray SimDevice::modelCodeLocked() const
 QByteArray SimDevice::wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, const QByteArray &data) const
 {
     QByteArray p(20, '\0');
-    p[0] = char(m_spec.reportId);
+    p[0] = char(m_setup.reportId);
     p[1] = char(cmd);
     p[2] = char(b2);
     p[3] = char(b3);
@@ -275,7 +275,7 @@ QByteArray SimDevice::wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, co
 QByteArray SimDevice::eventReport(uchar type, uchar value) const
 {
     QByteArray p(20, '\0');
-    p[0] = char(m_spec.reportId);
+    p[0] = char(m_setup.reportId);
     p[1] = char(0x0A);
     if (isMouse()) {
         p[2] = char(type);
@@ -304,12 +304,12 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
             pullOut = m_unplugRequest;
         if (takeFault(m_failSet)) {
             result = -1;
-        } else if (m_spec.featureLength <= 0) {
+        } else if (m_setup.featureLength <= 0) {
             error(&SimErrors::unexpectedReport, QStringLiteral("feature report to an interface without one"));
-        } else if (length != m_spec.featureLength) {
+        } else if (length != m_setup.featureLength) {
             error(&SimErrors::wrongLength, QStringLiteral("feature report of %1 bytes").arg(length));
         } else {
-            const uchar rid = isMouse() ? m_spec.reportId : m_spec.featureReportId;
+            const uchar rid = isMouse() ? m_setup.reportId : m_setup.featureReportId;
             if (data[0] != rid) {
                 error(&SimErrors::wrongReportId, QStringLiteral("feature report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
             } else {
@@ -336,11 +336,11 @@ int SimDevice::hostGetFeature(uchar *data, int length)
         return -1;
     if (takeFault(m_failGet))
         return -1;
-    if (m_spec.featureLength <= 0) {
+    if (m_setup.featureLength <= 0) {
         error(&SimErrors::unexpectedReport, QStringLiteral("feature fetch from an interface without one"));
         return -1;
     }
-    const uchar rid = isMouse() ? m_spec.reportId : m_spec.featureReportId;
+    const uchar rid = isMouse() ? m_setup.reportId : m_setup.featureReportId;
     if (data[0] != rid) {
         error(&SimErrors::wrongReportId, QStringLiteral("feature fetch with report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
         return -1;
@@ -374,11 +374,11 @@ int SimDevice::hostWrite(const uchar *data, int length)
             pullOut = m_unplugRequest;
         if (takeFault(m_failWrite)) {
             result = -1;
-        } else if (m_spec.outputLength <= 0) {
+        } else if (m_setup.outputLength <= 0) {
             error(&SimErrors::unexpectedReport, QStringLiteral("output report to an interface without one"));
-        } else if (length != m_spec.outputLength) {
+        } else if (length != m_setup.outputLength) {
             error(&SimErrors::wrongLength, QStringLiteral("output report of %1 bytes").arg(length));
-        } else if (data[0] != m_spec.reportId) {
+        } else if (data[0] != m_setup.reportId) {
             error(&SimErrors::wrongReportId, QStringLiteral("output report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
         } else {
             receiverWriteLocked(QByteArray(reinterpret_cast<const char *>(data), length));
@@ -395,7 +395,7 @@ int SimDevice::hostRead(uchar *data, int length, int ms)
     QMutexLocker lock(&m_mutex);
     if (!m_plugged || !data)
         return -1;
-    if (m_spec.inputLength <= 0) {
+    if (m_setup.inputLength <= 0) {
         error(&SimErrors::unexpectedReport, QStringLiteral("input read from an interface without input reports"));
         return -1;
     }
@@ -756,7 +756,7 @@ void SimDevice::receiverWriteLocked(const QByteArray &r)
         break;
     case 0x05:
         if (isRequest() && m_online) {
-            QByteArray code = modelCodeLocked() + char(m_spec.codeExtra);
+            QByteArray code = modelCodeLocked() + char(m_setup.codeExtra);
             if (takeFault(m_zeroCodeReplies))
                 code = QByteArray(7, '\0');
             interleaveLocked(0);
@@ -1107,7 +1107,7 @@ void SimDevice::sendCodeCheck(uchar value)
 void SimDevice::sendUnsolicitedCode()
 {
     QMutexLocker lock(&m_mutex);
-    enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, modelCodeLocked() + char(m_spec.codeExtra)), false);
+    enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, modelCodeLocked() + char(m_setup.codeExtra)), false);
 }
 
 void SimDevice::injectInput(const QByteArray &report)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SimDeviceSpec.h"
+#include "SimDeviceSetup.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -50,12 +50,12 @@ struct SimErrors
 class SimDevice
 {
 public:
-    SimDevice(const SimDeviceSpec &spec, quint32 id, const QString &path);
+    SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
 
     quint32 id() const { return m_id; }
     QString path() const { return m_path; }
-    SimDeviceSpec::Kind kind() const { return m_spec.kind; }
-    const SimDeviceSpec &spec() const { return m_spec; } // as plugged; state lives below
+    SimDeviceSetup::Kind kind() const { return m_setup.kind; }
+    const SimDeviceSetup &setup() const { return m_setup; } // as plugged; state lives below
     bool isPlugged() const;
     bool isReceiver() const;
     bool isMouse() const;
@@ -188,7 +188,7 @@ private:
     QByteArray modelCodeLocked() const;
     QByteArray wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, const QByteArray &data) const;
 
-    const SimDeviceSpec m_spec;
+    const SimDeviceSetup m_setup;
     const quint32 m_id;
     const QString m_path;
 

@@ -29,29 +29,29 @@ SimHidBackend::~SimHidBackend()
         d->setUnplugRequest(nullptr);
 }
 
-QString SimHidBackend::makePath(const SimDeviceSpec &spec, quint32 id)
+QString SimHidBackend::makePath(const SimDeviceSetup &setup, quint32 id)
 {
-    if (!spec.path.isEmpty())
-        return spec.path;
-    if (spec.pathStyle == SimDeviceSpec::HidrawPath)
+    if (!setup.path.isEmpty())
+        return setup.path;
+    if (setup.pathStyle == SimDeviceSetup::HidrawPath)
         return QStringLiteral("/dev/hidraw%1").arg(m_nextNode++);
-    const bool mouse = spec.kind == SimDeviceSpec::MouseCable || spec.kind == SimDeviceSpec::MouseReceiver;
+    const bool mouse = setup.kind == SimDeviceSetup::MouseCable || setup.kind == SimDeviceSetup::MouseReceiver;
     const QString guid = mouse ? QStringLiteral("{378de44c-56ef-11d1-bc8c-00a0c91405dd}")
                                : QStringLiteral("{884b96c3-56ef-11d1-bc8c-00a0c91405dd}");
     return QStringLiteral("\\\\?\\hid#vid_%1&pid_%2&mi_02&col01#8&%3&0&0000#%4")
-        .arg(spec.vendorId, 4, 16, QLatin1Char('0'))
-        .arg(spec.productId, 4, 16, QLatin1Char('0'))
+        .arg(setup.vendorId, 4, 16, QLatin1Char('0'))
+        .arg(setup.productId, 4, 16, QLatin1Char('0'))
         .arg(id, 8, 16, QLatin1Char('0'))
         .arg(guid);
 }
 
-quint32 SimHidBackend::plug(const SimDeviceSpec &spec)
+quint32 SimHidBackend::plug(const SimDeviceSetup &setup)
 {
     std::shared_ptr<SimDevice> device;
     {
         QMutexLocker lock(&m_mutex);
-        const quint32 id = spec.deviceId ? spec.deviceId : m_nextId++;
-        device = std::make_shared<SimDevice>(spec, id, makePath(spec, id));
+        const quint32 id = setup.deviceId ? setup.deviceId : m_nextId++;
+        device = std::make_shared<SimDevice>(setup, id, makePath(setup, id));
         device->setUnplugRequest([this](quint32 gone) { unplug(gone); });
         m_devices.insert(id, device);
     }
@@ -81,8 +81,8 @@ void SimHidBackend::postNotification(const SimDevice &device, bool arrived)
         n = HidPaths::parseNotificationName(device.path());
     } else {
         n.deviceId = device.id();
-        n.vendorId = device.spec().vendorId;
-        n.productId = device.spec().productId;
+        n.vendorId = device.setup().vendorId;
+        n.productId = device.setup().productId;
     }
     if (arrived)
         m_notifier->postArrived(n.deviceId, n.vendorId, n.productId);
@@ -126,7 +126,7 @@ QList<HidInterfaceInfo> SimHidBackend::enumerate(quint16 vendorId, quint16 produ
     QMutexLocker lock(&m_mutex);
     QList<HidInterfaceInfo> out;
     for (const auto &d : qAsConst(m_devices)) {
-        const SimDeviceSpec &s = d->spec();
+        const SimDeviceSetup &s = d->setup();
         if (!d->isPlugged())
             continue;
         if ((vendorId || productId) && (s.vendorId != vendorId || s.productId != productId))
@@ -202,13 +202,13 @@ int SimHidBackend::readTimeout(HidHandle *handle, uchar *data, int length, int m
 QString SimHidBackend::productString(HidHandle *handle)
 {
     SimDevice *d = dev(handle);
-    return d ? d->spec().productString : QString();
+    return d ? d->setup().productString : QString();
 }
 
 quint16 SimHidBackend::releaseNumber(HidHandle *handle)
 {
     SimDevice *d = dev(handle);
-    return d ? d->spec().releaseNumber : 0;
+    return d ? d->setup().releaseNumber : 0;
 }
 
 // An interface with a second collection still reports the longest of each kind (the vendor
@@ -218,8 +218,8 @@ int SimHidBackend::inputReportLength(HidHandle *handle)
     SimDevice *d = dev(handle);
     if (!d)
         return 0;
-    const int extra = d->spec().extraCollection ? (d->isMouse() ? 8 : 9) : 0;
-    return std::max(d->spec().inputLength, extra);
+    const int extra = d->setup().extraCollection ? (d->isMouse() ? 8 : 9) : 0;
+    return std::max(d->setup().inputLength, extra);
 }
 
 int SimHidBackend::outputReportLength(HidHandle *handle)
@@ -227,14 +227,14 @@ int SimHidBackend::outputReportLength(HidHandle *handle)
     SimDevice *d = dev(handle);
     if (!d)
         return 0;
-    const int extra = d->spec().extraCollection && !d->isMouse() ? 2 : 0;
-    return std::max(d->spec().outputLength, extra);
+    const int extra = d->setup().extraCollection && !d->isMouse() ? 2 : 0;
+    return std::max(d->setup().outputLength, extra);
 }
 
 int SimHidBackend::featureReportLength(HidHandle *handle)
 {
     SimDevice *d = dev(handle);
-    return d ? d->spec().featureLength : 0;
+    return d ? d->setup().featureLength : 0;
 }
 
 quint32 SimHidBackend::deviceIdForPath(const QString &path)

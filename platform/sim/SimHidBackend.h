@@ -6,7 +6,7 @@
 // Use:
 //     SimHidBackend sim;                                   // on the GUI thread
 //     setHidBackend(&sim); setDeviceNotifier(sim.notifier());
-//     quint32 id = sim.plug(SimDeviceSpec::kbdCable(product));   // arrival queued to the GUI thread
+//     quint32 id = sim.plug(SimDeviceSetup::kbdCable(product));   // arrival queued to the GUI thread
 //     SimDevice *dev = sim.device(id);                      // state, recordings, faults, events
 //     ... run the hub's code ...
 //     QCOMPARE(dev->errors().total(), 0);                   // every protocol error is counted
@@ -25,14 +25,14 @@
 // Paths: by default Windows-shaped ("\\?\hid#vid_VVVV&pid_PPPP&mi_02&col01#8&HHHHHHHH&0&0000#{...}")
 // with the device id in the fifth "&" field, so the hub's one path rule is exercised; or hidraw
 // style ("/dev/hidrawN"), whose id the simulator knows. Ids come from a counter (never 0, growing)
-// unless the SimDeviceSpec fixes one. Time-outs follow the hub's clock (Clock::setScale): with scale 0 a
+// unless the SimDeviceSetup fixes one. Time-outs follow the hub's clock (Clock::setScale): with scale 0 a
 // timed read returns what is queued at once, else 0.
 // VORTAN_SIM_TRACE=<file> appends every report to that file: time in ms, device id, direction,
 // kind, bytes in hex, one report a line.
 
 #include "SimDevice.h"
 #include "SimDeviceNotifier.h"
-#include "SimDeviceSpec.h"
+#include "SimDeviceSetup.h"
 #include "platform/HidBackend.h"
 
 #include <QMap>
@@ -64,7 +64,7 @@ public:
     // Test control.
     SimDeviceNotifier *notifier() const { return m_notifier.get(); }
     // Adds a device and posts its arrival; returns its id.
-    quint32 plug(const SimDeviceSpec &spec);
+    quint32 plug(const SimDeviceSetup &setup);
     // Pulls a device out: its I/O fails, waiting reads wake with -1, its removal is posted. The
     // device stays inspectable through device().
     void unplug(quint32 id);
@@ -77,7 +77,7 @@ public:
     int totalErrors() const;
 
 private:
-    QString makePath(const SimDeviceSpec &spec, quint32 id);
+    QString makePath(const SimDeviceSetup &setup, quint32 id);
     void postNotification(const SimDevice &device, bool arrived);
 
     std::unique_ptr<SimDeviceNotifier> m_notifier;

@@ -50,9 +50,9 @@ private:
     std::unique_ptr<HID_API> api;
     QSharedPointer<const DpiConfigRecord> current;
 
-    std::shared_ptr<DeviceRecord> makeCurrent(const SimDeviceSpec &spec, uchar kind, uchar link)
+    std::shared_ptr<DeviceRecord> makeCurrent(const SimDeviceSetup &setup, uchar kind, uchar link)
     {
-        const quint32 id = sim->plug(spec);
+        const quint32 id = sim->plug(setup);
         auto record = open(*sim, id, kind, link);
         api->setCurrentDeviceForTests(record);
         return record;
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(!api->getFeatureReport(buffer));
         QVERIFY(!api->sendFeatureReport(buffer));
 
-        auto record = makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        auto record = makeCurrent(SimDeviceSetup::kbdCable(product()), 2, LinkWired);
         const uchar request[8] = {0x00, 0x84, 0, 0, 1, 0, 0x80, 0};
         std::memcpy(buffer, request, 8);
         QVERIFY(api->sendFeatureReport(buffer));
@@ -123,7 +123,7 @@ private slots:
     void musicFrame()
     {
         QFETCH(int, linkState);
-        makeCurrent(SimDeviceSpec::kbdCable(product()), 2, uchar(linkState));
+        makeCurrent(SimDeviceSetup::kbdCable(product()), 2, uchar(linkState));
         uchar frame[520];
         for (int i = 0; i < 520; ++i)
             frame[i] = uchar(i);
@@ -145,12 +145,12 @@ private slots:
     {
         QSignalSpy notices(api.get(), &HID_API::PopMessage);
         QVERIFY(!api->mouseLinkQuery());
-        auto keyboard = makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        auto keyboard = makeCurrent(SimDeviceSetup::kbdCable(product()), 2, LinkWired);
         QVERIFY(!api->mouseLinkQuery());
         QVERIFY(currentSim()->received().isEmpty());
         QCOMPARE(notices.count(), 0);
 
-        auto mouse = makeCurrent(SimDeviceSpec::mouse(mouseProduct(), true), 1, LinkWirelessOnline);
+        auto mouse = makeCurrent(SimDeviceSetup::mouse(mouseProduct(), true), 1, LinkWirelessOnline);
         QVERIFY(api->mouseLinkQuery());
         QCOMPARE(currentSim()->received().at(0).bytes.left(8), QByteArray::fromHex("0909070001000100"));
         currentSim()->setOnline(false, false);
@@ -164,7 +164,7 @@ private slots:
     void readConfig()
     {
         QSignalSpy notices(api.get(), &HID_API::PopMessage);
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
         uchar *config = api->readMouseConfig();
         QVERIFY(config);
         QCOMPARE(bytes(config + 2, 6), QByteArray::fromHex("440001009001"));
@@ -193,7 +193,7 @@ private slots:
     {
         QFETCH(int, which);
         QFETCH(int, address);
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
         auto write = [&](int value) {
             return which == 0 ? api->setMouseLiftHeight(value) : api->setMouseReportRate(value);
         };
@@ -225,7 +225,7 @@ private slots:
     // DPI levels go out in units of 50 and come back in units of 100.
     void dpiLevels()
     {
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
         const QVector<DpiLevelRecord> levels{{450, 450, 255, 0, 0}, {800, 800, 0, 255, 0}, {1600, 1600, 0, 0, 255},
                                              {3200, 3200, 1, 2, 3}, {6400, 6400, 4, 5, 6}};
         QVERIFY(api->setMouseDpiLevels(levels, 2));
@@ -251,7 +251,7 @@ private slots:
     // but its DPI state is still read.
     void receiverMouse()
     {
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct(), true), 1, LinkWirelessOffline);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct(), true), 1, LinkWirelessOffline);
         QVERIFY(!api->readMouseConfig());
         QVERIFY(!api->setMouseReportRate(1));
         QVERIFY(!api->setMouseDpiLevels({{800, 800, 0, 0, 0}}, 1));
@@ -265,12 +265,12 @@ private slots:
     void dpiStateFailures()
     {
         bool success = false;
-        makeCurrent(SimDeviceSpec::kbdCable(product()), 2, LinkWired);
+        makeCurrent(SimDeviceSetup::kbdCable(product()), 2, LinkWired);
         QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
         QVERIFY(success);
         QVERIFY(currentSim()->received().isEmpty());
 
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
         current.reset();
         QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
         QVERIFY(!success);
@@ -282,7 +282,7 @@ private slots:
 
     void buttonMapAndCode()
     {
-        makeCurrent(SimDeviceSpec::mouse(mouseProduct()), 1, LinkWired);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
         QMap<quint16, QString> keys{{8, "0x102"}, {12, "0x01000000"}, {517, "0xFFFFFFFF"}};
         QVERIFY(api->setMouseKeyMap(keys));
         QCOMPARE(currentSim()->buttonMap().left(8), QByteArray::fromHex("0000010201000000"));

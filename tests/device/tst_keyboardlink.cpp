@@ -50,8 +50,8 @@ class tst_KeyboardLink : public QObject
 private:
     std::unique_ptr<SimHidBackend> sim;
 
-    quint32 plugCable() { return sim->plug(SimDeviceSpec::kbdCable(product())); }
-    quint32 plugReceiver(bool online = true) { return sim->plug(SimDeviceSpec::kbdReceiver(product(), online)); }
+    quint32 plugCable() { return sim->plug(SimDeviceSetup::kbdCable(product())); }
+    quint32 plugReceiver(bool online = true) { return sim->plug(SimDeviceSetup::kbdReceiver(product(), online)); }
 
 private slots:
     void initTestCase()
@@ -478,7 +478,7 @@ private slots:
         QCOMPARE(cableLink.taskReadSerial(), QStringLiteral("0A1B2C3D4E5F"));
         QCOMPARE(sent(sim->device(cable), SimReport::SetFeature).at(0).left(8),
                  QByteArray::fromHex("0682010001000600"));
-        const quint32 mouse = sim->plug(SimDeviceSpec::mouse(mouseProduct()));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(mouseProduct()));
         auto mouseRecord = open(*sim, mouse, 1, LinkWired);
         KeyboardLink mouseLink(mouseRecord);
         QCOMPARE(mouseLink.taskReadSerial(), QStringLiteral("0A1B2C3D4E5F"));

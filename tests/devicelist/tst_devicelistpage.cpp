@@ -106,10 +106,10 @@ private slots:
     // Each link state as its card shows it; only the sleeping keyboard's card is hidden.
     void cardsForLinkStates()
     {
-        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
-        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD4"), false));
-        const quint32 mouse = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(product("PRM1")));
         HID_API api;
         api.resize(1148, 699);
         api.show();
@@ -184,7 +184,7 @@ private slots:
     // With only a sleeping keyboard the overlay covers the page and follows its size.
     void noDeviceOverlay()
     {
-        sim->plug(SimDeviceSpec::kbdReceiver(product("PRD4"), false));
+        sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
         HID_API api;
         api.resize(1148, 699);
         api.show();
@@ -207,9 +207,9 @@ private slots:
     // notice; the last removal brings the overlay.
     void arrivalAndRemoval()
     {
-        const quint32 first = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 middle = sim->plug(SimDeviceSpec::kbdCable(product("PRD3")));
-        const quint32 last = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 first = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 middle = sim->plug(SimDeviceSetup::kbdCable(product("PRD3")));
+        const quint32 last = sim->plug(SimDeviceSetup::mouse(product("PRM1")));
         HID_API api;
         api.resize(1148, 699);
         QSignalSpy notices(&api, &HID_API::PopMessage);
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(card(&api, last)->pos(), middlePos);
         QCOMPARE(notices.last().at(1).toString(), text(280));
 
-        const quint32 back = sim->plug(SimDeviceSpec::kbdCable(product("PRD3")));
+        const quint32 back = sim->plug(SimDeviceSetup::kbdCable(product("PRD3")));
         QTRY_VERIFY(card(&api, back));
         QTRY_COMPARE(notices.last().at(1).toString(), text(279));
         QCOMPARE(notices.last().at(0).toString(), QStringLiteral("PRD3"));
@@ -242,7 +242,7 @@ private slots:
     // keyboard page; the key layout's mode byte reaches the page; a second click reads nothing.
     void keyboardClickOpensPage()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         QVERIFY(api && card(api, id));
@@ -284,7 +284,7 @@ private slots:
     // keyboard is still reachable) and opens the page.
     void failedReadIsTriedAgain()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         QSignalSpy reads(api, &HID_API::Signal_GrabKeyBoradConfigMaps);
@@ -313,8 +313,8 @@ private slots:
     // which without a model code shows the notice and asks nothing.
     void offlineCard()
     {
-        sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD4"), false));
+        sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
         MainWidget main;
         HID_API *api = main.mHID_API;
         QKeyLableItem *c = card(api, asleep);
@@ -361,7 +361,7 @@ private slots:
     // waits for nothing and reports the read as failed.
     void sleepingKnownKeyboard()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         MainWidget main;
         HID_API *api = main.mHID_API;
         sim->device(id)->setOnline(false);
@@ -383,7 +383,7 @@ private slots:
     // A mouse click reads the DPI state and opens the mouse page with it.
     void mouseClickOpensPage()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 id = sim->plug(SimDeviceSetup::mouse(product("PRM1")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         bool ok = false;
@@ -405,7 +405,7 @@ private slots:
     // the notice says the read failed. An offline mouse shows only its offline notice.
     void mouseFaults()
     {
-        const quint32 cable = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 cable = sim->plug(SimDeviceSetup::mouse(product("PRM1")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         QSignalSpy notices(api, &HID_API::PopMessage);
@@ -454,8 +454,8 @@ private slots:
         QFETCH(bool, unplug);
         // Long enough a wait that what happens inside it is handled inside it.
         Clock::setScale(0.1);
-        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 other = sim->plug(SimDeviceSpec::kbdCable(product("PRD3")));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 other = sim->plug(SimDeviceSetup::kbdCable(product("PRD3")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         QPointer<QKeyLableItem> clicked = card(api, id);
@@ -480,9 +480,9 @@ private slots:
     // The three simulated devices of "--simulate" on the page, and one offline card alone.
     void screenshots()
     {
-        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
-        sim->plug(SimDeviceSpec::mouse(product("PRM1")));
+        const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        sim->plug(SimDeviceSetup::mouse(product("PRM1")));
         // In the window, on its backdrop, as people see it.
         MainWidget main;
         main.show();
@@ -494,8 +494,8 @@ private slots:
         QVERIFY(TestSupport::saveScreenshot(&main, QStringLiteral("devicelist_three")));
 
         // The offline card alone: red dot, wifi icon, no gauge, veiled body.
-        SimDeviceSpec spec = SimDeviceSpec::kbdReceiver(product("PRD2"), true);
-        const quint32 sleeper = sim->plug(spec);
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(product("PRD2"), true);
+        const quint32 sleeper = sim->plug(setup);
         QTRY_VERIFY(api.deviceById(sleeper));
         sim->device(sleeper)->setOnline(false);
         QTRY_COMPARE(int(api.deviceById(sleeper)->link.load()), 3);
@@ -531,7 +531,7 @@ private slots:
     // hides the title bar's menu button; the key-map request goes on with its layer as a byte.
     void pageEvents()
     {
-        sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         MainWidget main;
         HID_API *api = main.mHID_API;
         main.show();

@@ -88,11 +88,11 @@ private slots:
 
     void startUp()
     {
-        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
-        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD4"), false));
-        const quint32 mouse = sim->plug(SimDeviceSpec::mouse(product("PRM1")));
-        const quint32 stranger = sim->plug(SimDeviceSpec::kbdCable(product("PRD3")));
+        const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(product("PRM1")));
+        const quint32 stranger = sim->plug(SimDeviceSetup::kbdCable(product("PRD3")));
         sim->device(stranger)->setModelCode(QByteArray(6, '\x77')); // ids of the catalogue, no product's code
 
         HID_API api;
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(api.devices().isEmpty());
         QVERIFY(!api.currentDevice());
 
-        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         QTRY_VERIFY(api.deviceById(id));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("PRD1"));
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(api.devices().size(), 1);
 
         // A receiver keyboard asleep on arrival: an empty title.
-        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD3"), false));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD3"), false));
         QTRY_VERIFY(api.deviceById(asleep));
         QTRY_COMPARE(notices.count(), 2);
         QVERIFY(notices.at(1).at(0).toString().isEmpty());
@@ -188,9 +188,9 @@ private slots:
     // up unknown gets its product.
     void deviceEvents()
     {
-        const quint32 current = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
-        const quint32 receiver = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
-        const quint32 asleep = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD3"), false));
+        const quint32 current = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD3"), false));
         HID_API api;
         QCOMPARE(api.currentDevice(), api.deviceById(current));
         QSignalSpy notices(&api, &HID_API::PopMessage);
@@ -225,8 +225,8 @@ private slots:
     // An interface whose id is registered already is refused and stays closed.
     void registrationEdges()
     {
-        const quint32 once = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
-        const quint32 twice = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 once = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        const quint32 twice = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         sim->device(once)->setZeroCodeReplies(1);
         // Every product with the receiver's ids asks twice, at start-up and again on the arrival
         // notification that plugging queued.
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(!api.deviceById(twice));
         QVERIFY(log().contains("device:000000000000 Product:0A1B2C3D4E60"));
 
-        const quint32 cable = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         QTRY_VERIFY(api.deviceById(cable));
         const std::shared_ptr<DeviceRecord> first = api.deviceById(cable);
         HidInterfaceInfo entry = sim->enumerate(0x1209, 0x0002).first();
@@ -254,7 +254,7 @@ private slots:
     // colour maps and configuration.
     void shippedProductSyncAndReset()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdCable(product("PRD1")));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         HID_API api;
         QHid_Threads_Manage *manage = api.threadsManage();
         manage->createDeviceThread(id, api.deviceById(id)); // what the first card click does
@@ -287,7 +287,7 @@ private slots:
     // The page's DIY services work on the current report thread's cache, and on nothing else.
     void currentDiyColorMap()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         HID_API api;
         sim->device(id)->clearRecords();
         uchar mine[520];
@@ -311,7 +311,7 @@ private slots:
     // the task, the hub keeps running and a request made meanwhile is dropped with the device.
     void unplugDuringSync()
     {
-        const quint32 id = sim->plug(SimDeviceSpec::kbdReceiver(product("PRD2"), true));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         HID_API api;
         QVERIFY(api.deviceById(id));
         QHid_Threads_Manage *manage = api.threadsManage();

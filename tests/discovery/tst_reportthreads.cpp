@@ -83,7 +83,7 @@ class TestReportThreads : public QObject
     {
         Dev d;
         const ProductRecord p = keyboardProduct();
-        d.id = sim->plug(receiver ? SimDeviceSpec::kbdReceiver(p, online) : SimDeviceSpec::kbdCable(p));
+        d.id = sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, online) : SimDeviceSetup::kbdCable(p));
         d.sim = sim->device(d.id);
         d.record = DeviceRecord::open(sim, d.sim->path());
         d.record->reportId = receiver ? 0x13 : 0x06;

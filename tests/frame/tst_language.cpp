@@ -122,7 +122,7 @@ private slots:
                                      << QStringLiteral("Key 1：A，Key 2：%s");
         QTest::newRow("arg holds a placeholder") << QStringLiteral("%s and %s") << QStringList{"%s", "x"}
                                                  << QStringLiteral("%s and x");
-        QTest::newRow("printf specifiers stay") << QStringLiteral("%d %n %s") << QStringList{"v"}
+        QTest::newRow("printf conversions stay") << QStringLiteral("%d %n %s") << QStringList{"v"}
                                                 << QStringLiteral("%d %n v");
     }
 

@@ -84,9 +84,9 @@ inline ProductRecord mouseProduct()
 // One plugged device with an open handle, for exchanging reports with it.
 struct Rig
 {
-    explicit Rig(const SimDeviceSpec &spec)
+    explicit Rig(const SimDeviceSetup &setup)
     {
-        id = sim.plug(spec);
+        id = sim.plug(setup);
         dev = sim.device(id);
         handle = sim.open(dev->path());
     }

@@ -39,11 +39,11 @@ private slots:
 void TstSimBackend::enumerationAndIds()
 {
     SimHidBackend sim;
-    SimDeviceSpec cable = SimDeviceSpec::kbdCable(keyboardProduct());
+    SimDeviceSetup cable = SimDeviceSetup::kbdCable(keyboardProduct());
     cable.extraCollection = true;
     const quint32 a = sim.plug(cable);
-    const quint32 b = sim.plug(SimDeviceSpec::kbdReceiver(keyboardProduct()));
-    const quint32 m = sim.plug(SimDeviceSpec::mouse(mouseProduct()));
+    const quint32 b = sim.plug(SimDeviceSetup::kbdReceiver(keyboardProduct()));
+    const quint32 m = sim.plug(SimDeviceSetup::mouse(mouseProduct()));
     QVERIFY(a != 0 && a < b && b < m); // never 0, growing in connection order
 
     const QList<HidInterfaceInfo> all = sim.enumerate();
@@ -81,25 +81,25 @@ void TstSimBackend::enumerationAndIds()
 void TstSimBackend::oddWindowsPathHasNoId()
 {
     SimHidBackend sim;
-    SimDeviceSpec spec = SimDeviceSpec::kbdCable(keyboardProduct());
-    spec.deviceId = 0x77;
-    spec.path = QStringLiteral("\\\\?\\hid#vid_1209&pid_f002#7&0000#{884b96c3-56ef-11d1-bc8c-00a0c91405dd}");
+    SimDeviceSetup setup = SimDeviceSetup::kbdCable(keyboardProduct());
+    setup.deviceId = 0x77;
+    setup.path = QStringLiteral("\\\\?\\hid#vid_1209&pid_f002#7&0000#{884b96c3-56ef-11d1-bc8c-00a0c91405dd}");
     QSignalSpy arrived(sim.notifier(), &DeviceNotifier::arrived);
     sim.notifier()->start();
-    sim.plug(spec);
+    sim.plug(setup);
     QVERIFY(arrived.wait(1000));
     // Too few fields: no id, in enumeration, in the path rule and in the notification alike.
     QCOMPARE(arrived.at(0).at(0).toUInt(), 0u);
     QCOMPARE(sim.enumerate().at(0).deviceId, 0u);
-    QCOMPARE(sim.deviceIdForPath(spec.path), 0u);
+    QCOMPARE(sim.deviceIdForPath(setup.path), 0u);
 }
 
 void TstSimBackend::hidrawPaths()
 {
     SimHidBackend sim;
-    SimDeviceSpec spec = SimDeviceSpec::mouse(mouseProduct(), true);
-    spec.pathStyle = SimDeviceSpec::HidrawPath;
-    const quint32 id = sim.plug(spec);
+    SimDeviceSetup setup = SimDeviceSetup::mouse(mouseProduct(), true);
+    setup.pathStyle = SimDeviceSetup::HidrawPath;
+    const quint32 id = sim.plug(setup);
     const QString path = sim.device(id)->path();
     QVERIFY(path.startsWith("/dev/hidraw"));
     QCOMPARE(sim.deviceIdForPath(path), id);
@@ -115,7 +115,7 @@ void TstSimBackend::hotPlugIsQueuedToTheGuiThread()
     QSignalSpy removed(sim.notifier(), &DeviceNotifier::removed);
     quint32 id = 0;
     // Plugged from another thread, as a real arrival comes from outside the GUI thread.
-    QThread *t = QThread::create([&]() { id = sim.plug(SimDeviceSpec::kbdCable(keyboardProduct())); });
+    QThread *t = QThread::create([&]() { id = sim.plug(SimDeviceSetup::kbdCable(keyboardProduct())); });
     t->start();
     t->wait();
     delete t;
@@ -135,12 +135,12 @@ void TstSimBackend::notifierDeliversNothingWhileStopped()
 {
     SimHidBackend sim;
     QSignalSpy arrived(sim.notifier(), &DeviceNotifier::arrived);
-    sim.plug(SimDeviceSpec::kbdCable(keyboardProduct()));
+    sim.plug(SimDeviceSetup::kbdCable(keyboardProduct()));
     QTest::qWait(20);
     QCOMPARE(arrived.size(), 0);
     sim.notifier()->start();
     sim.notifier()->stop();
-    sim.plug(SimDeviceSpec::kbdCable(keyboardProduct()));
+    sim.plug(SimDeviceSetup::kbdCable(keyboardProduct()));
     QTest::qWait(20);
     QCOMPARE(arrived.size(), 0);
 }
@@ -148,7 +148,7 @@ void TstSimBackend::notifierDeliversNothingWhileStopped()
 void TstSimBackend::unplugWakesABlockedRead()
 {
     Clock::setScale(1.0);
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct()));
     std::atomic<int> result { 1 };
     QThread *t = QThread::create([&]() {
         uchar buf[20];
@@ -166,7 +166,7 @@ void TstSimBackend::unplugWakesABlockedRead()
 
 void TstSimBackend::unplugInTheMiddleOfATask()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct()));
     rig.sim.notifier()->start();
     QSignalSpy removed(rig.sim.notifier(), &DeviceNotifier::removed);
     rig.dev->unplugAfterReports(3);
@@ -186,28 +186,28 @@ void TstSimBackend::unplugInTheMiddleOfATask()
 void TstSimBackend::fixtureBuildersFollowTheCatalogue()
 {
     const ProductRecord kb = keyboardProduct();
-    const SimDeviceSpec cable = SimDeviceSpec::kbdCable(kb);
+    const SimDeviceSetup cable = SimDeviceSetup::kbdCable(kb);
     QCOMPARE(cable.vendorId, quint16(0x1209));
     QCOMPARE(cable.productId, quint16(0xF002));
     QCOMPARE(cable.reportId, uchar(0x06));
     QCOMPARE(cable.featureLength, 520);
     QCOMPARE(cable.modelCode, hex("a1b2c3d4e5f6"));
-    const SimDeviceSpec rx = SimDeviceSpec::kbdReceiver(kb, false);
+    const SimDeviceSetup rx = SimDeviceSetup::kbdReceiver(kb, false);
     QCOMPARE(rx.productId, quint16(0xF001));
     QCOMPARE(rx.reportId, uchar(0x13));
     QCOMPARE(rx.inputLength, 20);
     QCOMPARE(rx.featureLength, 0);
     QVERIFY(!rx.online);
-    const SimDeviceSpec mouse = SimDeviceSpec::mouse(mouseProduct(), true);
-    QCOMPARE(mouse.kind, SimDeviceSpec::MouseReceiver);
+    const SimDeviceSetup mouse = SimDeviceSetup::mouse(mouseProduct(), true);
+    QCOMPARE(mouse.kind, SimDeviceSetup::MouseReceiver);
     QCOMPARE(mouse.productId, quint16(0xF011));
     QCOMPARE(mouse.featureLength, 520);
     QCOMPARE(mouse.inputLength, 20);
-    QCOMPARE(SimDeviceSpec::modelCodeBytes("0102zz"), hex("010200000000"));
+    QCOMPARE(SimDeviceSetup::modelCodeBytes("0102zz"), hex("010200000000"));
 
     // The identical-ids receiver that also takes 520-byte feature reports answers them under the
     // cable's report id.
-    SimDeviceSpec both = rx;
+    SimDeviceSetup both = rx;
     both.online = true;
     both.featureLength = 520;
     Rig rig(both);
@@ -220,7 +220,7 @@ void TstSimBackend::traceFile()
 {
     // The trace file is named once per process, so this test runs itself as a child.
     if (qEnvironmentVariableIsSet("VORTAN_SIM_TRACE")) {
-        Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct()));
+        Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct()));
         rig.write(packet(0x13, 0x07, 0x01));
         rig.read();
         return;
@@ -280,15 +280,15 @@ void TstSimBackend::shippedDevicesFromTheCatalogue()
     QCOMPARE(deviceNotifier(), static_cast<DeviceNotifier *>(sim->notifier()));
     const QList<quint32> ids = sim->pluggedIds();
     QCOMPARE(ids.size(), 3);
-    QCOMPARE(sim->device(ids.at(0))->kind(), SimDeviceSpec::KbdCable);
+    QCOMPARE(sim->device(ids.at(0))->kind(), SimDeviceSetup::KbdCable);
     QCOMPARE(sim->device(ids.at(0))->modelCode(), hex("111111111111"));
     QCOMPARE(sim->device(ids.at(0))->config().left(13), hex("00030002000000000000015c00"));
     QCOMPARE(sim->device(ids.at(0))->base().left(4), hex("ff008000"));
     QCOMPARE(sim->device(ids.at(0))->base().mid(504, 4), hex("00005aa5"));
-    QCOMPARE(sim->device(ids.at(1))->kind(), SimDeviceSpec::KbdReceiver);
+    QCOMPARE(sim->device(ids.at(1))->kind(), SimDeviceSetup::KbdReceiver);
     QCOMPARE(sim->device(ids.at(1))->modelCode(), hex("222222222222"));
-    QCOMPARE(sim->device(ids.at(2))->kind(), SimDeviceSpec::MouseCable);
-    QCOMPARE(sim->device(ids.at(2))->spec().reportId, uchar(0x08));
+    QCOMPARE(sim->device(ids.at(2))->kind(), SimDeviceSetup::MouseCable);
+    QCOMPARE(sim->device(ids.at(2))->setup().reportId, uchar(0x08));
 
     selectDeviceBackends(false, dir.path());
     QVERIFY(!simulatedDevicesSelected());

@@ -46,7 +46,7 @@ void TstSimKeyboardCable::readRepliesCarryTheTableHeaders()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, header);
     QFETCH(int, dataBytes);
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QCOMPARE(rig.send(report520(request)), 520);
     const QByteArray reply = rig.get(0x06);
     QCOMPARE(reply.size(), 520);
@@ -67,7 +67,7 @@ void TstSimKeyboardCable::readRepliesCarryTheTableHeaders()
 
 void TstSimKeyboardCable::serialReplyIsTheRequestWithTheCode()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     const QByteArray request = report520(hex("0682010001000600"));
     rig.send(request);
     const QByteArray reply = rig.get(0x06);
@@ -81,7 +81,7 @@ void TstSimKeyboardCable::serialReplyIsTheRequestWithTheCode()
 
 void TstSimKeyboardCable::imageWritesAreStored()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QByteArray config = report520(hex("0604000001008000"));
     for (int i = 8; i < 136; ++i)
         config[i] = char(i);
@@ -110,18 +110,18 @@ void TstSimKeyboardCable::imageWritesAreStored()
 
 void TstSimKeyboardCable::configWriteWithDiyTailIsNotedNotCounted()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QByteArray config = report520(hex("0604000001008000"));
     config.replace(150, 370, QByteArray(370, '\x33'));
     rig.send(config);
     QCOMPARE(rig.dev->configTailWrites(), 1);
     QCOMPARE(rig.dev->errors().total(), 0);
-    QCOMPARE(rig.dev->diy(), SimDevice(SimDeviceSpec(), 1, QString()).diy()); // the DIY map is untouched
+    QCOMPARE(rig.dev->diy(), SimDevice(SimDeviceSetup(), 1, QString()).diy()); // the DIY map is untouched
 }
 
 void TstSimKeyboardCable::keyMapLayerIsStoredAndChecked()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QByteArray layer = report520(hex("060302000100f801"));
     layer.replace(8, 4, hex("00000029"));
     layer.replace(516, 4, hex("00005aa5"));
@@ -163,7 +163,7 @@ void TstSimKeyboardCable::macroStreams()
 {
     QFETCH(int, payloadBytes);
     QFETCH(int, chunks);
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     const QByteArray payload = macroPayload(payloadBytes);
     if (chunks == 1) {
         QByteArray r = report520(hex("0605000001000000"));
@@ -189,7 +189,7 @@ void TstSimKeyboardCable::macroStreams()
 
 void TstSimKeyboardCable::musicFrame()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QByteArray frame = report520(hex("0608aabb01cc7a01"));
     frame.replace(8, 3, hex("ff8000"));
     rig.send(frame);
@@ -218,7 +218,7 @@ void TstSimKeyboardCable::protocolErrorsAreCounted()
     QFETCH(QByteArray, report);
     QFETCH(QString, counter);
     QFETCH(int, result);
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QCOMPARE(rig.send(report), result);
     const SimErrors e = rig.dev->errors();
     const QMap<QString, int> counts {
@@ -232,7 +232,7 @@ void TstSimKeyboardCable::protocolErrorsAreCounted()
 
 void TstSimKeyboardCable::faults()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     const QByteArray read = report520(hex("0684000001008000"));
 
     rig.dev->failSetFeature(1);
@@ -254,7 +254,7 @@ void TstSimKeyboardCable::faults()
 
 void TstSimKeyboardCable::fetchWithoutRequest()
 {
-    Rig rig(SimDeviceSpec::kbdCable(keyboardProduct()));
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
     QVERIFY(rig.get(0x06).isEmpty()); // nothing ever sent
     const QByteArray write = report520(hex("0606000001008001"));
     rig.send(write);

@@ -36,7 +36,7 @@ private slots:
 
 void TstSimKeyboardReceiver::linkQueryAnswersAlsoWhenAsleep()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     QCOMPARE(rig.write(packet(0x13, 0x07, 0x01)), 20);
     QCOMPARE(rig.read(), packet(0x13, 0x07, 0x01, 0x00, 0x01, hex("01")));
     rig.dev->setOnline(false, false);
@@ -47,9 +47,9 @@ void TstSimKeyboardReceiver::linkQueryAnswersAlsoWhenAsleep()
 
 void TstSimKeyboardReceiver::codeReply()
 {
-    SimDeviceSpec spec = SimDeviceSpec::kbdReceiver(keyboardProduct(), true);
-    spec.codeExtra = 0x7e;
-    Rig rig(spec);
+    SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(keyboardProduct(), true);
+    setup.codeExtra = 0x7e;
+    Rig rig(setup);
     rig.write(packet(0x13, 0x05, 0x01));
     QCOMPARE(rig.read(), packet(0x13, 0x05, 0x01, 0x00, 0x07, hex("a1b2c3d4e5f67e")));
     rig.dev->setZeroCodeReplies(1);
@@ -75,7 +75,7 @@ void TstSimKeyboardReceiver::readReplies()
     QFETCH(int, command);
     QFETCH(int, chunks);
     QFETCH(int, lastLength);
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     rig.write(packet(0x13, uchar(command), 0x01));
     const QVector<QByteArray> replies = rig.readAll();
     QCOMPARE(replies.size(), chunks); // no echo of the request, no surplus
@@ -114,7 +114,7 @@ void TstSimKeyboardReceiver::chunkedWrites()
 {
     QFETCH(int, command);
     QFETCH(int, dataBytes);
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     QByteArray data(dataBytes, '\0');
     for (int i = 0; i < dataBytes; ++i)
         data[i] = char(i * 3 + 1);
@@ -132,7 +132,7 @@ void TstSimKeyboardReceiver::chunkedWrites()
 
 void TstSimKeyboardReceiver::keyMapAndMacroWrites()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     QByteArray layer(512, '\0');
     layer.replace(0, 4, hex("00000029"));
     layer.replace(508, 4, hex("00005aa5"));
@@ -152,7 +152,7 @@ void TstSimKeyboardReceiver::keyMapAndMacroWrites()
 // The host resends an unechoed chunk; a transfer that starts again drops the unfinished one.
 void TstSimKeyboardReceiver::resendAndRestart()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     QByteArray data(128, '\x09');
     rig.write(packet(0x13, 0x04, 10, 0, 14, data.mid(0, 14)));
     rig.write(packet(0x13, 0x04, 10, 1, 14, data.mid(14, 14)));
@@ -184,7 +184,7 @@ void TstSimKeyboardReceiver::chunkErrors()
 {
     QFETCH(QVector<QByteArray>, packets);
     QFETCH(QString, counter);
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     for (const QByteArray &p : packets)
         rig.write(p);
     const SimErrors e = rig.dev->errors();
@@ -197,7 +197,7 @@ void TstSimKeyboardReceiver::chunkErrors()
 
 void TstSimKeyboardReceiver::badChecksumIsDroppedNotEchoed()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     QByteArray p = packet(0x13, 0x04, 10, 0, 14, QByteArray(14, '\x01'));
     p[19] = char(uchar(p.at(19)) + 1);
     QCOMPARE(rig.write(p), 20);
@@ -207,7 +207,7 @@ void TstSimKeyboardReceiver::badChecksumIsDroppedNotEchoed()
 
 void TstSimKeyboardReceiver::asleepKeyboardAnswersNothing()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), false));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), false));
     const QByteArray config = rig.dev->config();
     rig.write(packet(0x13, 0x44, 0x01));
     rig.write(packet(0x13, 0x05, 0x01));
@@ -219,7 +219,7 @@ void TstSimKeyboardReceiver::asleepKeyboardAnswersNothing()
 
 void TstSimKeyboardReceiver::events()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     rig.dev->setOnline(false);
     rig.dev->sendBattery(57);
     rig.dev->sendDpi(3);
@@ -240,7 +240,7 @@ void TstSimKeyboardReceiver::events()
 
 void TstSimKeyboardReceiver::readFaults()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     const auto readOnce = [&]() {
         rig.write(packet(0x13, 0x44, 0x01));
         return rig.readAll();
@@ -280,7 +280,7 @@ void TstSimKeyboardReceiver::readFaults()
 
 void TstSimKeyboardReceiver::echoFaults()
 {
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     const QByteArray p = packet(0x13, 0x04, 10, 0, 14, QByteArray(14, '\x01'));
     rig.dev->setNoEcho(2);
     rig.write(p);
@@ -315,7 +315,7 @@ void TstSimKeyboardReceiver::echoFaults()
 void TstSimKeyboardReceiver::replyDelayFollowsTheClock()
 {
     Clock::setScale(0.02);
-    Rig rig(SimDeviceSpec::kbdReceiver(keyboardProduct(), true));
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     rig.dev->setReplyDelayMs(5000); // 100 ms of real time
     rig.write(packet(0x13, 0x07, 0x01));
     QVERIFY(rig.read(0).isEmpty()); // not yet

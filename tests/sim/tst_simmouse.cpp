@@ -37,7 +37,7 @@ void TstSimMouse::replies()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, replyHead);
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), false));
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), false));
     QCOMPARE(rig.send(request), 520);
     const QByteArray reply = rig.get(0x08);
     QCOMPARE(reply.left(replyHead.size()), replyHead);
@@ -47,7 +47,7 @@ void TstSimMouse::replies()
 
 void TstSimMouse::configReadAndWrite()
 {
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), false));
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), false));
     rig.send(report520(hex("08d6440001009001")));
     QByteArray reply = rig.get(0x08);
     QCOMPARE(reply.left(1), hex("08"));
@@ -73,7 +73,7 @@ void TstSimMouse::configReadAndWrite()
 
 void TstSimMouse::buttonMapAndMacros()
 {
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), false));
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), false));
     QByteArray keys = hex("0800010001004800");
     keys = report520(keys);
     keys.replace(8, 4, hex("00000102"));
@@ -108,7 +108,7 @@ void TstSimMouse::buttonMapAndMacros()
 
 void TstSimMouse::checksums()
 {
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), false));
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), false));
     QByteArray bad = report520(hex("0800070001000100"));
     QCOMPARE(rig.send(bad), 520);
     QCOMPARE(rig.dev->errors().badChecksum, 1);
@@ -130,8 +130,8 @@ void TstSimMouse::checksums()
 
 void TstSimMouse::receiverMouse()
 {
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), true));
-    QCOMPARE(rig.dev->spec().inputLength, 20);
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), true));
+    QCOMPARE(rig.dev->setup().inputLength, 20);
     rig.dev->setOnline(false, false);
     rig.send(report520(hex("0809070001000100")));
     QByteArray reply = rig.get(0x08);
@@ -147,7 +147,7 @@ void TstSimMouse::receiverMouse()
 
 void TstSimMouse::events()
 {
-    Rig rig(SimDeviceSpec::mouse(mouseProduct(), true));
+    Rig rig(SimDeviceSetup::mouse(mouseProduct(), true));
     rig.dev->sendDpi(2);
     rig.dev->sendBattery(80);
     QByteArray dpi = rig.read();

@@ -41,7 +41,7 @@ inline std::shared_ptr<DeviceRecord> open(SimHidBackend &sim, quint32 id, uchar 
     auto record = DeviceRecord::open(&sim, device->path());
     if (!record)
         return record;
-    record->reportId = device->spec().reportId;
+    record->reportId = device->setup().reportId;
     record->kind = kind;
     record->link.store(link);
     record->deviceId = id;

@@ -9,7 +9,7 @@ struct ProductRecord;
 // What a simulated device is when it is plugged: its kind, ids, report lengths (Windows semantics:
 // the longest report of a kind + 1 id byte, 0 for none), strings, model code, path and initial
 // state. The fixture builders take a catalogue record so that catalogue and devices cannot drift.
-struct SimDeviceSpec
+struct SimDeviceSetup
 {
     enum Kind { KbdCable, KbdReceiver, MouseCable, MouseReceiver };
     enum PathStyle { WindowsPath, HidrawPath };
@@ -47,9 +47,9 @@ struct SimDeviceSpec
     QByteArray mouseConfig; // the whole 520-byte mouse configuration report image
 
     // Fixture builders from a catalogue entry.
-    static SimDeviceSpec kbdCable(const ProductRecord &product);
-    static SimDeviceSpec kbdReceiver(const ProductRecord &product, bool online = true);
-    static SimDeviceSpec mouse(const ProductRecord &product, bool receiver = false);
+    static SimDeviceSetup kbdCable(const ProductRecord &product);
+    static SimDeviceSetup kbdReceiver(const ProductRecord &product, bool online = true);
+    static SimDeviceSetup mouse(const ProductRecord &product, bool receiver = false);
 
     // The 6 code bytes of a 12-hex-digit model code (missing or bad digits read as 0).
     static QByteArray modelCodeBytes(const QString &code);
