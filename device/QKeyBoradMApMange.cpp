@@ -65,29 +65,23 @@ uchar *QKeyBoradMApMange::copyDiyColorMap(int len)
 
 int QKeyBoradMApMange::setDiyColorMap(uchar *src, int len, bool release)
 {
-    int copied = 0;
-    {
-        QMutexLocker locker(&m_lock);
-        std::memset(m_area + DiyOffset, 0, MapLength);
-        if (src && len > 0) {
-            copied = qMin(len, MapLength);
-            std::memcpy(m_area + DiyOffset, src, size_t(copied));
-        }
-    }
-    if (release && src)
-        std::free(src);
-    return copied;
+    return replaceMap(DiyOffset, src, len, release);
 }
 
 int QKeyBoradMApMange::setBaseColorMap(uchar *src, int len, bool release)
 {
+    return replaceMap(BaseOffset, src, len, release);
+}
+
+int QKeyBoradMApMange::replaceMap(int offset, uchar *src, int len, bool release)
+{
     int copied = 0;
     {
         QMutexLocker locker(&m_lock);
-        std::memset(m_area + BaseOffset, 0, MapLength);
+        std::memset(m_area + offset, 0, MapLength);
         if (src && len > 0) {
             copied = qMin(len, MapLength);
-            std::memcpy(m_area + BaseOffset, src, size_t(copied));
+            std::memcpy(m_area + offset, src, size_t(copied));
         }
     }
     if (release && src)

@@ -66,6 +66,9 @@ public:
     uchar diyNum() const;
 
 private:
+    // Clears one 520-byte map of the area and copies at most 520 bytes of `src` into it; frees
+    // `src` when `release` is set. Returns the bytes copied.
+    int replaceMap(int offset, uchar *src, int len, bool release);
     struct Effect
     {
         short speedOffset = -1;

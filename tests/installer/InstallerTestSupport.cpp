@@ -1,6 +1,7 @@
 #include "InstallerTestSupport.h"
 
 #include "PayloadPacker.h"
+#include "UserFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,36 +10,14 @@
 
 namespace InstallerTest {
 
-static std::unique_ptr<QTemporaryDir> &rootDir()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
-}
-
 void isolateUserFolders()
 {
-    if (!rootDir())
-        rootDir().reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vortan-installer-test-XXXXXX")));
-    const QString root = rootDir()->path();
-    const struct { const char *var; const char *sub; } folders[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"XDG_RUNTIME_DIR", "runtime"},
-    };
-    for (const auto &f : folders) {
-        const QString path = root + QLatin1Char('/') + QLatin1String(f.sub);
-        QDir().mkpath(path);
-        qputenv(f.var, QFile::encodeName(path));
-    }
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    UserFolders::isolate(QStringLiteral("vortan-installer-test"));
 }
 
 QString isolatedRoot()
 {
-    return rootDir() ? rootDir()->path() : QString();
+    return UserFolders::root();
 }
 
 QString homePath()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "CommonHelpers.h"
+#include "UserFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -98,36 +99,14 @@ TestInstall::TestInstall(const QStringList &only)
     setAppDirPathForTests(m_dir.path());
 }
 
-static std::unique_ptr<QTemporaryDir> &isolatedDir()
-{
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
-}
-
 QString isolatedRoot()
 {
-    return isolatedDir() ? isolatedDir()->path() : QString();
+    return UserFolders::root();
 }
 
 void isolateUserFolders()
 {
-    if (!isolatedDir())
-        isolatedDir().reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/vortan-test-XXXXXX")));
-    const QString root = isolatedDir()->path();
-    const struct { const char *var; const char *sub; } folders[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"XDG_RUNTIME_DIR", "runtime"},
-    };
-    for (const auto &f : folders) {
-        const QString path = root + QLatin1Char('/') + QLatin1String(f.sub);
-        QDir().mkpath(path);
-        qputenv(f.var, QFile::encodeName(path));
-    }
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    UserFolders::isolate();
 }
 
 bool saveScreenshot(QWidget *widget, const QString &name)
