@@ -67,13 +67,7 @@ class TestDeviceListPage : public QObject
         QApplication::sendEvent(target, &event);
     }
 
-    int errors() const
-    {
-        int n = 0;
-        for (quint32 id : sim->pluggedIds())
-            n += sim->device(id)->errors().total();
-        return n;
-    }
+    int errors() const { return sim->totalErrors(); }
 
 private slots:
     void initTestCase()

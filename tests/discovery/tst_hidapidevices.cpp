@@ -45,13 +45,7 @@ class TestHidApiDevices : public QObject
         return QString::fromUtf8(f.readAll());
     }
 
-    int errors() const
-    {
-        int n = 0;
-        for (quint32 id : sim->pluggedIds())
-            n += sim->device(id)->errors().total();
-        return n;
-    }
+    int errors() const { return sim->totalErrors(); }
 
 private slots:
     void initTestCase()
