@@ -392,6 +392,13 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
         qDebug() << "unpacking failed";
         return; // the new folder goes with stagingDir
     }
+    // A payload without the program it names would replace a working installation with one whose
+    // launchers point at nothing.
+    const QFileInfo hub(staging + QLatin1Char('/') + trailer.field(2));
+    if (hub.isSymLink() || !hub.isFile() || !hub.isExecutable()) {
+        qDebug() << "the payload holds no executable" << trailer.field(2);
+        return;
+    }
 
     if (result.previous.valid && !copyUserFiles(result.previous.path, staging)) {
         qDebug() << "cannot carry the user's files over";

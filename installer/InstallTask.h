@@ -53,9 +53,9 @@ private:
 };
 
 // The install: reads and checks the payload of `payloadPath`, unpacks it beside `installFolder`,
-// carries the previous installation's user files over, puts the new folder in place and removes
-// the previous installation. A failure at any step before the new folder is in place leaves
-// everything as it was.
+// makes sure it holds the executable that the payload names, carries the previous installation's
+// user files over, puts the new folder in place and removes the previous installation. A failure
+// at any step before the new folder is in place leaves everything as it was.
 void runInstallTask(const QString &installFolder, const QString &payloadPath, InstallJob *job);
 
 // Deletes a folder tree except hidden entries (and the folders that keep them). Symbolic links
