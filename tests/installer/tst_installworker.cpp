@@ -59,6 +59,18 @@ QString iniValue(const QString &path, const QString &key)
     return s.value(key).toString();
 }
 
+// The leader-line assignments that the mouse page keeps in a product's data file.
+QVariantMap mouseLines(const QString &iniPath)
+{
+    QSettings s(iniPath, QSettings::IniFormat);
+    s.setIniCodec("utf-8");
+    s.beginGroup(QStringLiteral("MouseLines"));
+    QVariantMap lines;
+    for (const QString &key : s.childKeys())
+        lines.insert(key, s.value(key));
+    return lines;
+}
+
 QStringList hiddenLeftovers(const QString &folder)
 {
     // The new or the set-aside folder beside the target never stays behind.
@@ -136,6 +148,16 @@ private slots:
         QVERIFY(writeFile(target() + QStringLiteral("/.hidden"), "left alone"));
         QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
             .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
+        QVariantMap lines;
+        lines.insert(QStringLiteral("12_40_90_22"), QStringList() << "@45" << "0x0101" << "1");
+        lines.insert(QStringLiteral("12_80_90_22"), QStringList() << "宏 一" << "0x03" << "3");
+        {
+            QSettings ini(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+                ini.setValue(QStringLiteral("MouseLines/") + it.key(), it.value());
+        }
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
 
         const Run run = install(target(), m_payload);
         QVERIFY(run.result.success);
@@ -149,6 +171,7 @@ private slots:
         QCOMPARE(readFile(prd + QStringLiteral("/PageParam.ini")), QByteArray("[page]\n"));
         QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
                  QStringLiteral("Mine"));
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
         // The lighting tables and everything else come from the payload.
         QCOMPARE(readFile(prd + QStringLiteral("/rhythmLight.ini")), QByteArray("[new]\n"));
         QVERIFY(!QFileInfo::exists(prd + QStringLiteral("/stale.png")));
@@ -163,6 +186,8 @@ private slots:
         QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
                  QStringLiteral("Base"));
         QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
+        // The leader-line assignments go with the user even then.
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
     }
 
     void previousInstallationElsewhere()
