@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,9 +94,25 @@ long procKb(qint64 pid, const char *file, const char *field)
     return -1;
 }
 
+// CPU time (user + system) the process has used so far, in ms.
+double procCpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(fields.at(11).toLongLong() + fields.at(12).toLongLong());
+    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 struct Run
 {
     double shownMs = -1;
+    double cpuMs = -1;
     long rssKb = -1;
     long pssKb = -1;
 };
@@ -133,6 +150,7 @@ Run startOnce(const QString &install, const QString &display, double clockScale)
     while (timer.elapsed() < 20000 && hub.state() == QProcess::Running) {
         if (windowShown(dpy, hub.processId(), 400)) {
             run.shownMs = double(timer.nsecsElapsed()) / 1e6;
+            run.cpuMs = procCpuMs(hub.processId());
             break;
         }
         QThread::usleep(1000);
@@ -200,7 +218,7 @@ int main(int argc, char *argv[])
                 qPrintable(display));
     for (double scale : {1.0, 0.01}) {
         const bool real = scale == 1.0;
-        std::vector<double> shown, rss, pss;
+        std::vector<double> shown, cpu, rss, pss;
         startOnce(install.path(), display, scale); // warm the file cache
         for (int i = 0; i < runs; ++i) {
             const Run r = startOnce(install.path(), display, scale);
@@ -209,19 +227,22 @@ int main(int argc, char *argv[])
                 return 1;
             }
             shown.push_back(r.shownMs);
+            cpu.push_back(r.cpuMs);
             rss.push_back(r.rssKb / 1024.0);
             pss.push_back(r.pssKb / 1024.0);
         }
         if (real) {
-            std::printf("  real clock: window shown after %.0f ms\n", median(shown));
+            std::printf("  real clock: window shown after %.0f ms (CPU used by then: %.0f ms)\n", median(shown),
+                        median(cpu));
             std::printf("  memory once shown: resident %.1f MB (target < 55 MB), proportional %.1f MB\n",
                         median(rss), median(pss));
         } else {
             // Every wait the hub prescribes lasts a hundredth of itself: what is left is the hub's
             // own work. (Memory is read on the real clock only: shortened listener time-outs make
             // the idle threads turn round faster than they do.)
-            std::printf("  clock scaled to 0.01: window shown after %.0f ms (the hub's own work, target < 400 ms)\n",
-                        median(shown));
+            std::printf("  clock scaled to 0.01: window shown after %.0f ms (the hub's own work, target < 400 ms; "
+                        "CPU used by then: %.0f ms)\n",
+                        median(shown), median(cpu));
         }
     }
 
