@@ -125,6 +125,7 @@ private slots:
             monitor->startGrab();
             QTRY_VERIFY_WITH_TIMEOUT(!sink.lengths.isEmpty(), 3000);
             // Destroyed while capturing: the thread ends before the monitor is gone.
+            monitor.reset();
         }
         QCOMPARE(audioMonitorInstance(), static_cast<AudioMonitor *>(nullptr));
     }
@@ -233,6 +234,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sink.lengths.size() >= before + 3, 3000);
         QVERIFY(monitor->isRunning());
         QCOMPARE(sink.peaks.last(), 20);
+        monitor.reset();
     }
 
     // With no pause the loop waits for each packet instead of polling without end.
@@ -300,6 +302,7 @@ private slots:
         }
         QTest::qWait(40);
         QCOMPARE(sineSink.keyClears, 0);
+        sine.reset();
     }
 
     // The clear follows the tick after a short delay; the monitor going away, or the capture

@@ -214,6 +214,8 @@ private slots:
         const int before = sink.peaks.size();
         monitor.startGrab();
         QTRY_VERIFY_WITH_TIMEOUT(sink.peaks.size() >= before + 3, 10000);
+        monitor.stopGrab();
+        QVERIFY(monitor.wait(3000));
     }
 
     // The server going away while the hub captures: no spectrum, no hang, the capture still stops.
