@@ -10,7 +10,7 @@
 // Later stages (the key colour frame and its send to a simulated keyboard) hook in through
 // CaptureBench::consume, which runs on the GUI thread for every spectrum, and add their own series.
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "lighting/AudioMonitor.h"
 #include "lighting/AudioSpectrum.h"
 #include "platform/AudioLoopback.h"

@@ -1,8 +1,8 @@
 #include "AudioMonitor.h"
 
 #include "AudioSpectrum.h"
-#include "CommonHelpers.h"
-#include "MainWidget.h"
+#include "base/CommonHelpers.h"
+#include "frame/MainWidget.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
 

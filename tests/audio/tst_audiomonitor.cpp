@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "WavWriter.h"
 
-#include "CommonHelpers.h"
-#include "MainWidget.h"
+#include "base/CommonHelpers.h"
+#include "frame/MainWidget.h"
 #include "lighting/AudioMonitor.h"
 #include "platform/Clock.h"
 #include "platform/TrayAvailability.h"

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "WavWriter.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "lighting/AudioMonitor.h"
 #include "platform/AudioLoopback.h"
 
