@@ -10,18 +10,26 @@
 namespace WavWriter {
 
 // `frames` frames of 16-bit samples; channel c plays a sine of frequencies[c] Hz (0: silent) at
-// `amplitude` of full scale.
-inline QByteArray sineFrames(int rate, const QVector<double> &frequencies, double amplitude, int frames)
+// amplitudes[c] of full scale.
+inline QByteArray sineFrames(int rate, const QVector<double> &frequencies, const QVector<double> &amplitudes,
+                             int frames)
 {
     QByteArray out(frames * frequencies.size() * 2, '\0');
     char *p = out.data();
     for (int i = 0; i < frames; ++i)
-        for (double f : frequencies) {
-            const double v = f > 0 ? amplitude * 32767.0 * std::sin(2 * M_PI * f * i / rate) : 0.0;
+        for (int c = 0; c < frequencies.size(); ++c) {
+            const double f = frequencies.at(c);
+            const double v = f > 0 ? amplitudes.value(c) * 32767.0 * std::sin(2 * M_PI * f * i / rate) : 0.0;
             qToLittleEndian<qint16>(qint16(std::lround(v)), p);
             p += 2;
         }
     return out;
+}
+
+// The same with one amplitude for every channel.
+inline QByteArray sineFrames(int rate, const QVector<double> &frequencies, double amplitude, int frames)
+{
+    return sineFrames(rate, frequencies, QVector<double>(frequencies.size(), amplitude), frames);
 }
 
 struct Layout

@@ -142,8 +142,8 @@ private slots:
         QTest::newRow("mono 44.1 kHz") << wav(44100, 1, sineFrames(44100, {3000}, 0.5, 4410)) << 441u << 30;
         QTest::newRow("six channels") << wav(48000, 6, sineFrames(48000, {2000, 2000, 5000, 0, 9000, 9000}, 0.3, 4800))
                                       << 480u << 20;
-        // The right channel alone still counts, once the left one has sound.
-        QTest::newRow("left quiet") << wav(48000, 2, sineFrames(48000, {4000, 6000}, 0.05, 4800)) << 480u << 40;
+        // A faint left channel lets the packet through; the louder right one then leads the spectrum.
+        QTest::newRow("left faint") << wav(48000, 2, sineFrames(48000, {4000, 6000}, {0.02, 0.5}, 4800)) << 480u << 60;
     }
 
     void spectraOfEachFormat()
