@@ -82,6 +82,14 @@ void dftFromTable(double *re, double *im, const double *x, int n, const DftTable
         for (int j = 0; j < n; ++j) {
             const double v = x[j];
             const size_t c = size_t(j) * 2;
+            // Between two spectra the table leaves the cache; asking for each row's next lines
+            // early hides part of the wait for memory.
+            if ((j & 3) == 0) {
+                __builtin_prefetch(t0 + c + 64);
+                __builtin_prefetch(t1 + c + 64);
+                __builtin_prefetch(t2 + c + 64);
+                __builtin_prefetch(t3 + c + 64);
+            }
             r0 += t0[c] * v;
             i0 += t0[c + 1] * v;
             r1 += t1[c] * v;
