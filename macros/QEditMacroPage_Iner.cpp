@@ -31,7 +31,7 @@ QEditMacroPage_Iner::QEditMacroPage_Iner(QWidget *parent)
     mInsertIndicator->setFont(font);
     mInsertIndicator->setAlignment(Qt::AlignCenter);
     mInsertIndicator->setStyleSheet(QStringLiteral(
-        "border: 1px solid #00a9e0;color:#ffffff;border-radius: 8px; background-color:rgb(0, 34, 200,80);"));
+        "border: 1px solid #00a9e0;color:#ffffff;border-radius: 8px; background-color:rgba(0, 34, 200, 80);"));
     mInsertIndicator->hide();
 
     mItemThread = new ItemThread(this);

@@ -47,6 +47,9 @@ QEditPage::QEditPage(QWidget *parent)
     mCanvas->setObjectName(QStringLiteral("EditValueWidget"));
     ui->scrollArea->setWidget(mCanvas);
     mCanvas->setGeometry(0, 0, 1161, 524);
+    // The steps stand on the main window's dark backdrop.
+    ui->scrollArea->viewport()->setAutoFillBackground(false);
+    mCanvas->setAutoFillBackground(false);
 
     connect(mCanvas, SIGNAL(setdatatendency(bool)), this, SLOT(on_setdatatendency(bool)));
     connect(mCanvas, SIGNAL(setYPos(int)), this, SLOT(on_setScrollBarValue(int)));
