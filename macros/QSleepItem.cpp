@@ -21,6 +21,22 @@ QString textOf(int id)
     return languageTableInstance()->codeById(id);
 }
 
+// Whole milliseconds from 10 to the top: a number above the top can't even be typed (Qt's own
+// validator lets a number with no more digits than the top through while typing).
+class DelayValidator : public QIntValidator
+{
+public:
+    using QIntValidator::QIntValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        if (state == Intermediate && input.toLongLong() > top())
+            return Invalid;
+        return state;
+    }
+};
+
 // The unit text id of a delay and the delay written in that unit.
 int unitOf(uint delay, QString *shown)
 {
@@ -60,7 +76,7 @@ QSleepItem::QSleepItem(QWidget *parent)
     mEdit->setFont(font);
     mEdit->setAlignment(Qt::AlignCenter);
     mEdit->setStyleSheet(QLatin1String(kEditPlain));
-    mEdit->setValidator(new QIntValidator(10, 1048570, mEdit));
+    mEdit->setValidator(new DelayValidator(10, 1048570, mEdit));
     mEdit->setText(QStringLiteral("50"));
     mLabel->setFont(font);
     mLabel->setAlignment(Qt::AlignCenter);
