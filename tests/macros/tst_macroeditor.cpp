@@ -853,6 +853,25 @@ private slots:
         QVERIFY(!page()->isModified());
     }
 
+    // A language switch reaches the editor's texts and its delay blocks.
+    void languageSwitch()
+    {
+        openMacro(QStringLiteral("lang"));
+        page()->loadMacro(makeMacroBuffer(QStringLiteral("lang"), records(QStringLiteral("K+65/5000 K-65/20"))), 1, 1);
+        QRadioButton *editTime = child<QRadioButton>("ButEditTime");
+        editTime->click();
+        auto *block = qobject_cast<QSleepItem *>(canvas()->stepItems().at(0));
+        QVERIFY(block);
+        main->on_setLanuage(0);
+        QCOMPARE(editTime->text(), text(294));
+        QCOMPARE(block->unitLabel()->text(), text(130));
+        QCOMPARE(text(130), QStringLiteral("秒"));
+        editTime->click();
+        QCOMPARE(editTime->text(), QStringLiteral("编辑时间"));
+        main->on_setLanuage(1);
+        QCOMPARE(editTime->text(), QStringLiteral("edit session"));
+    }
+
     // The editor with a recorded macro, and in edit-time mode, as the user sees them.
     void screenshots()
     {
