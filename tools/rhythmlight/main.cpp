@@ -372,10 +372,12 @@ QByteArray tablesFor(const QVector<Key> &keys)
 
     effect("NEON_STREAM", "随波逐流");
     {
-        // Streams across the board: the columns taken two at a time.
+        // Streams across the board: the columns, taken two at a time on a wide board so that no
+        // more than 17 streams follow each other.
+        const int step = columns.size() > 17 ? 2 : 1;
         QVector<Group> streams;
-        for (int c = 0; c < columns.size(); c += 2)
-            streams << columns.at(c) + (c + 1 < columns.size() ? columns.at(c + 1) : Group());
+        for (int c = 0; c < columns.size(); c += step)
+            streams << columns.at(c) + (step == 2 && c + 1 < columns.size() ? columns.at(c + 1) : Group());
         ini.groups(streams);
     }
 
