@@ -4,10 +4,14 @@
 #include "base/CurrentProduct.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -18,6 +22,8 @@ constexpr int ChangeClearWaitMs = 100;
 constexpr int ChangeStartWaitMs = 200;
 // The rest after a pass that showed nothing (no keys, no generator), so the loop never spins.
 constexpr int IdlePauseMs = 100;
+// One picture of the screen (60 Hz): ticks are handed over no more often than this.
+constexpr qint64 ScreenFrameMs = 16;
 
 QBaseEffctThread *g_instance = nullptr;
 
@@ -299,25 +305,53 @@ void QBaseEffctThread::emitTick(PreviewTick &tick)
         emit DispKeyFrame(tick.keys);
 }
 
+// Each tick is handed over at its own time: after the effect's pause for the effects that rest
+// first, before it for the others, so the ticks follow each other at the effect's rate. The screen
+// shows at most one picture per frame, so ticks that fall within the same screen frame are handed
+// over together when it is due (one frame per tick, in order), and the worker wakes once per screen
+// frame rather than once per tick for the fastest effects.
 void QBaseEffctThread::run()
 {
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<PreviewTick>> held;
+    qint64 cursor = 0; // where the next tick's time slot starts, ms on `clock`
+    qint64 lastHandOver = -ScreenFrameMs;
+    const auto handOver = [&] {
+        for (const std::unique_ptr<PreviewTick> &tick : held) {
+            if (!m_running.load())
+                break;
+            emitTick(*tick);
+        }
+        held.clear();
+        lastHandOver = clock.elapsed();
+    };
     while (m_running.load()) {
         const QVector<ushort> keys = keyLightOffsets();
-        PreviewTick tick;
-        m_generators.tick(m_effectCode.load(), keys, m_iniPath, tick);
-        if (tick.stop) {
+        auto tick = std::make_unique<PreviewTick>();
+        m_generators.tick(m_effectCode.load(), keys, m_iniPath, *tick);
+        if (tick->stop) {
             stopFromWorker();
             break;
         }
-        if (!tick.hasFrame && !tick.hasKeys && !tick.clearDisp) {
+        if (!tick->hasFrame && !tick->hasKeys && !tick->clearDisp) {
+            if (!held.empty())
+                handOver();
             pause(IdlePauseMs);
+            cursor = clock.elapsed();
             continue;
         }
-        if (tick.pauseFirst)
-            pause(tick.pauseMs);
+        // A worker that fell behind (a busy machine) goes on from now rather than racing to catch up.
+        cursor = std::max(cursor, clock.elapsed() - ScreenFrameMs);
+        const qint64 showAt = cursor + (tick->pauseFirst ? tick->pauseMs : 0);
+        cursor = showAt + (tick->pauseFirst ? 0 : tick->pauseMs);
+        held.push_back(std::move(tick));
+        const qint64 handOverAt = std::max(showAt, lastHandOver + ScreenFrameMs);
+        if (cursor < handOverAt)
+            continue; // the next tick falls in the same screen frame: it goes with this one
+        pause(int(handOverAt - clock.elapsed()));
         if (m_running.load())
-            emitTick(tick);
-        if (!tick.pauseFirst)
-            pause(tick.pauseMs);
+            handOver();
+        pause(int(cursor - clock.elapsed()));
     }
 }

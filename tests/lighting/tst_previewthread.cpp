@@ -3,11 +3,13 @@
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "base/CurrentProduct.h"
 #include "lighting/QBaseEffctThread.h"
 #include "platform/Clock.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -269,6 +271,53 @@ private slots:
         QTest::qWait(450);
         QVERIFY(t->isRunning());
         delete t;
+    }
+
+    // One frame of each effect as the on-screen keyboard shows it: the key rectangles of the board
+    // picture in the colours and alphas of the effect's fourth tick, for people to look at.
+    void oneFrameOfEachEffect()
+    {
+        auto layout = By_KeyBord_Key_Info_toXml().readKeyArrs(install->filePath("Products/PRD3/PRD3_KeyBoed.xml"));
+        const QImage board(install->filePath("Products/PRD3/PRD3_Board.png"));
+        QVERIFY(!board.isNull());
+        QHash<int, QRect> rects;
+        for (const KeyLayoutRecord *k : layout.value(0))
+            rects.insert(k->Effectpos, QRect(k->x, k->y, k->width, k->height));
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(layout);
+        const QString path = install->filePath("Products/PRD3/rhythmLight.ini");
+        for (int code : {81, 82, 83, 85, 90, 91, 93, 94, 95, 96}) {
+            PreviewGenerators g;
+            g.setParams(code != 81, 4, 4, 0, 160, 255);
+            g.resetForEffect(code);
+            QVERIFY(g.loadEffectConfig(path, code));
+            QHash<int, QColor> shown;
+            for (int i = 0; i < 30; ++i) {
+                PreviewTick t;
+                g.tick(code, prd3Keys(), path, t);
+                if (t.clearDisp || t.keys.clearFirst)
+                    shown.clear();
+                if (t.hasFrame)
+                    for (auto it = rects.cbegin(); it != rects.cend(); ++it)
+                        shown[it.key()] = t.frame ? QColor(t.frame[it.key()], t.frame[it.key() + 1], t.frame[it.key() + 2], t.frameAlpha)
+                                                  : QColor(0, 0, 0, 0);
+                for (const PreviewKeyColour &k : t.keys.keys)
+                    shown[k.offset] = QColor(k.R, k.G, k.B, k.alpha);
+            }
+            QImage picture = board.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&picture);
+            int lit = 0;
+            for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                if (it->alpha() == 0 || !rects.contains(it.key()) || it->rgb() == qRgb(0, 0, 0))
+                    continue;
+                p.fillRect(rects.value(it.key()), *it);
+                ++lit;
+            }
+            p.end();
+            QVERIFY2(lit > 0, qPrintable(QString::number(code)));
+            const QString name = "lighting_preview_" + LightEffectNames::effectSectionName(code).toLower();
+            QDir().mkpath(qEnvironmentVariable("VORTAN_SCREENSHOT_DIR", QDir::currentPath()));
+            picture.save(qEnvironmentVariable("VORTAN_SCREENSHOT_DIR", QDir::currentPath()) + "/" + name + ".png");
+        }
     }
 
     void singleInstance()
