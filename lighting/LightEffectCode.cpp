@@ -1,5 +1,7 @@
 #include "LightEffectCode.h"
 
+#include <QStringList>
+
 namespace LightEffectNames {
 
 QString effectSectionName(int code)
@@ -35,6 +37,17 @@ QString musicSectionName(int code)
     default:
         return QString();
     }
+}
+
+QColor labelColour(const QVariant &value)
+{
+    const QStringList parts = value.type() == QVariant::StringList
+                                  ? value.toStringList()
+                                  : value.toString().split(QLatin1Char(','), Qt::KeepEmptyParts);
+    int rgb[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && i < parts.size(); ++i)
+        rgb[i] = qBound(0, parts.at(i).trimmed().toInt(), 255);
+    return QColor(rgb[0], rgb[1], rgb[2]);
 }
 
 } // namespace LightEffectNames

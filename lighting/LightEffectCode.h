@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 // The code of a lighting effect: the `NameCode` of an effect of the key layout file, the text id of
@@ -62,5 +64,10 @@ namespace LightEffectNames {
 QString effectSectionName(int code);
 // The section of a music effect (98 and 168 to 173); empty for any other code.
 QString musicSectionName(int code);
+
+// A music effect's "LabelColorMap" as the settings file gives it: the quoted text "R,G,B" or the
+// list an unquoted one reads as. Parts that are missing or not numbers read 0; each part is kept
+// within a byte.
+QColor labelColour(const QVariant &value);
 
 } // namespace LightEffectNames

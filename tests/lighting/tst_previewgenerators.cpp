@@ -5,6 +5,7 @@
 #include "lighting/PreviewGenerators.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -392,6 +393,18 @@ private slots:
         PreviewTick noGenerator;
         f.tick(84, someKeys, QString(), noGenerator);
         QVERIFY(!noGenerator.hasFrame && !noGenerator.hasKeys && !noGenerator.stop);
+    }
+
+    // A music effect's colour, in either form the file can give it; short values read 0.
+    void labelColour()
+    {
+        const QString path = tables("[A]\nq=\"95,0,198\"\nlist=1,2,3\nshort=\"7,8\"\nbad=\"x,300,-4\"\n");
+        QSettings ini(path, QSettings::IniFormat);
+        QCOMPARE(LightEffectNames::labelColour(ini.value("A/q")), QColor(95, 0, 198));
+        QCOMPARE(LightEffectNames::labelColour(ini.value("A/list")), QColor(1, 2, 3));
+        QCOMPARE(LightEffectNames::labelColour(ini.value("A/short")), QColor(7, 8, 0));
+        QCOMPARE(LightEffectNames::labelColour(ini.value("A/bad")), QColor(0, 255, 0));
+        QCOMPARE(LightEffectNames::labelColour(ini.value("A/missing")), QColor(0, 0, 0));
     }
 
     // Every effect with the shipped tables of the largest keyboard: its groups are keys of the
