@@ -6,7 +6,6 @@
 #include "pages/QGenderConfigInput.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,19 +57,6 @@ ModalSteps &ModalSteps::prompt(const QString &text)
     });
 }
 
-ModalSteps &ModalSteps::file(const QString &path)
-{
-    return then("QFileDialog", [path](QWidget *w) {
-        auto *dialog = static_cast<QFileDialog *>(w);
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
-}
-
 ModalSteps &ModalSteps::configName(const QString &name, std::function<void(QWidget *)> finish)
 {
     return then("QGenderConfigInput", [name, finish](QWidget *w) {
@@ -93,5 +79,11 @@ void ModalSteps::poll()
         return;
     m_last = modal;
     const Step step = m_steps.at(m_next++);
-    step.action(modal);
+    // Run outside this timer's slot: a timer does not fire again while its slot runs, and the
+    // action may open the next dialog itself.
+    QPointer<QWidget> dialog(modal);
+    QTimer::singleShot(0, this, [dialog, step] {
+        if (dialog)
+            step.action(dialog.data());
+    });
 }

@@ -29,8 +29,6 @@ public:
     ModalSteps &copyName(const QString &name);
     // The one-line text prompt: types `text` and confirms (cancels when empty).
     ModalSteps &prompt(const QString &text);
-    // A file dialog: selects `path` and accepts (rejects when empty).
-    ModalSteps &file(const QString &path);
     // The new-configuration name dialog: types `name`, then runs `finish` on it.
     ModalSteps &configName(const QString &name, std::function<void(QWidget *)> finish);
 

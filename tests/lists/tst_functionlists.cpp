@@ -172,7 +172,7 @@ private slots:
         mouseId = sim->plug(SimDeviceSetup::mouse(mouseProduct));
 
         main.reset(new MainWidget);
-        main->resize(1200, 800);
+        main->resize(400, 600);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
         main->ProductName = QStringLiteral("PRD4");
