@@ -29,6 +29,12 @@ namespace {
 const QString kMacroFolder = QStringLiteral("/moidefConfig");
 const QString kConfigFolder = QStringLiteral("/UserConfig");
 
+// A folder of the product; none without a product, so no path can point outside it.
+QString subFolder(const QString &productFolder, const QString &sub)
+{
+    return productFolder.isEmpty() ? QString() : productFolder + sub;
+}
+
 // A pair of hexadecimal digits; anything else reads as 0.
 uchar hexPair(const QString &pair)
 {
@@ -115,7 +121,7 @@ QListWidgetItem *QConfigList::createItemRow(uchar kind, QString left, QString ce
         break;
     case MacroFileItem: {
         auto *macro = new QMacro_Item(viewport());
-        macro->setFilePath(ProductFileNames::filePathInFolder(m_productFolder + kMacroFolder, left, QString()));
+        macro->setFilePath(ProductFileNames::filePathInFolder(subFolder(m_productFolder, kMacroFolder), left, QString()));
         connect(macro, &QMacro_Item::DeleteItem, this, &QConfigList::on_deleteItem);
         row = macro;
         break;
@@ -132,7 +138,7 @@ QListWidgetItem *QConfigList::createItemRow(uchar kind, QString left, QString ce
     }
     case UserConfigFileItem: {
         auto *config = new QUserConfig_Item(viewport());
-        config->setFilePath(ProductFileNames::filePathInFolder(m_productFolder + kConfigFolder, left, QString()));
+        config->setFilePath(ProductFileNames::filePathInFolder(subFolder(m_productFolder, kConfigFolder), left, QString()));
         if (QLStyleBoraWidget *page = boraWidgetInstance())
             connect(config, &QUserConfig_Item::OPenConfigFile, page, &QLStyleBoraWidget::on_ChangeConfig);
         row = config;
@@ -248,7 +254,7 @@ void QConfigList::on_deleteItem(QString itemname)
         disconnect(row, SIGNAL(DeleteItem(QString)), nullptr, nullptr);
         connect(row, SIGNAL(DeleteItem(QString)), this, SLOT(on_deleteItem(QString)));
     }
-    const QString macroFolder = m_productFolder + kMacroFolder;
+    const QString macroFolder = subFolder(m_productFolder, kMacroFolder);
     QListWidgetItem *item = itemForWidget(row);
     if (!item) {
         deleteFileRow(itemname, macroFolder, QStringLiteral(".bin"));

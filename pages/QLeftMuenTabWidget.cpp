@@ -67,16 +67,21 @@ QConfigList *QLeftMuenTabWidget::firstListStartingWith(int kind) const
     return nullptr;
 }
 
+// A folder of the current product; none without a product.
+static QString productSubFolder(const QString &sub)
+{
+    const QString product = productFolderPath(currentProductName());
+    return product.isEmpty() ? QString() : product + sub;
+}
+
 void QLeftMuenTabWidget::deleteMacro(QString name)
 {
     if (QConfigList *list = firstListStartingWith(CreateMacroButton))
-        list->deleteFileRow(name, productFolderPath(currentProductName()) + QStringLiteral("/moidefConfig"),
-                            QStringLiteral(".bin"));
+        list->deleteFileRow(name, productSubFolder(QStringLiteral("/moidefConfig")), QStringLiteral(".bin"));
 }
 
 void QLeftMuenTabWidget::deleteConfig(QString name)
 {
     if (QConfigList *list = firstListStartingWith(CreateConfigButton))
-        list->deleteFileRow(name, productFolderPath(currentProductName()) + QStringLiteral("/UserConfig"),
-                            QStringLiteral(".xml"));
+        list->deleteFileRow(name, productSubFolder(QStringLiteral("/UserConfig")), QStringLiteral(".xml"));
 }
