@@ -18,9 +18,10 @@
 
 #include <functional>
 
-// Devices that come and go while the device manager waits with events: a device that keeps
-// re-enumerating beside a healthy one. Whatever happens, the hub keeps running and ends with one
-// card per plugged device.
+// Devices that come and go while the device manager waits with events: a device that leaves
+// inside the wait of its own card, a device that keeps re-enumerating beside a healthy one, and a
+// seeded storm of plugs, removals, link and battery events and card presses. Whatever happens,
+// the hub keeps running and ends with one card per plugged device.
 class TestHotplug : public QObject
 {
     Q_OBJECT
@@ -102,6 +103,40 @@ private slots:
         Clock::setScale(1.0);
     }
 
+    // A receiver whose keyboard is switched off, pulled out at a sweep of delays after it was
+    // plugged: before its arrival is handled (the arrival is dropped), and across the second
+    // that its new card waits before it shows itself (the card and the record go; the loop that
+    // built the card must not go on with either).
+    void pullDuringTheCardsWait_data()
+    {
+        QTest::addColumn<int>("pullMs");
+        QTest::newRow("before the arrival is handled") << 500;
+        for (int ms = 1050; ms <= 2000; ms += 95)
+            QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
+    }
+
+    void pullDuringTheCardsWait()
+    {
+        QFETCH(int, pullMs);
+        HID_API api;
+        QSignalSpy notices(&api, &HID_API::PopMessage);
+        const quint32 healthy = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        QTRY_VERIFY(api.deviceCards().value(healthy));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), false));
+        Clock::singleShot(pullMs, this, [this, id] { sim->unplug(id); });
+        QTRY_VERIFY(log().contains(QStringLiteral("on_usb_Output(%1,").arg(id)));
+        // Let everything that was waiting unwind.
+        QTest::qWait(Clock::scaledMs(3000));
+        QVERIFY(!api.deviceById(id));
+        QVERIFY(!api.deviceCards().contains(id));
+        QCOMPARE(cardsMatch(api, {healthy}), QString());
+        if (pullMs < 1000) {
+            QVERIFY(!log().contains(QStringLiteral("on_usb_Input(%1,").arg(id)));
+            QCOMPARE(notices.count(), 1); // the healthy keyboard's arrival only
+        }
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
     // A device that re-enumerates every 0.4 s for four seconds beside a keyboard plugged once:
     // the keyboard's card shows within two seconds, and the flapping device's arrivals are
     // handled in order or dropped when it has gone again.
@@ -145,6 +180,82 @@ private slots:
         QTest::qWait(Clock::scaledMs(2500));
         QCOMPARE(cardsMatch(api, sim->pluggedIds()), QString());
         QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // Seeded storms: plugs and removals of cable and receiver keyboards and mice, link and
+    // battery events, and presses on cards, every 5 to 200 ms for some seconds of hub time. No
+    // crash, no hang, and at the end one card per plugged device.
+    void storm_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 19u})
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+
+    void storm()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        HID_API api;
+        api.resize(1148, 699);
+        api.show();
+
+        const QList<SimDeviceSetup> kinds = {
+            SimDeviceSetup::kbdCable(product("PRD1")),
+            SimDeviceSetup::kbdReceiver(product("PRD2"), true),
+            SimDeviceSetup::kbdReceiver(product("PRD4"), false),
+            SimDeviceSetup::mouse(product("PRM1")),
+        };
+        const auto receivers = [&] {
+            QList<quint32> out;
+            for (quint32 id : sim->pluggedIds())
+                if (sim->device(id)->isReceiver())
+                    out.append(id);
+            return out;
+        };
+
+        // About twelve seconds of hub time, however slow the machine.
+        constexpr int Actions = 120;
+        bool done = false;
+        int actions = 0;
+        std::function<void()> step = [&] {
+            if (++actions > Actions) {
+                done = true;
+                return;
+            }
+            const QList<quint32> plugged = sim->pluggedIds();
+            const int what = random.bounded(100);
+            if (what < 22 && plugged.size() < 8) {
+                sim->plug(kinds.at(random.bounded(kinds.size())));
+            } else if (what < 40 && !plugged.isEmpty()) {
+                sim->unplug(plugged.at(random.bounded(plugged.size())));
+            } else if (what < 60 && !receivers().isEmpty()) {
+                SimDevice *device = sim->device(receivers().at(random.bounded(receivers().size())));
+                device->setOnline(!device->isOnline());
+            } else if (what < 75 && !receivers().isEmpty()) {
+                sim->device(receivers().at(random.bounded(receivers().size())))->sendBattery(uchar(random.bounded(101)));
+            } else if (!api.deviceCards().isEmpty()) {
+                const QList<QPointer<QKeyLableItem>> cards = api.deviceCards().values();
+                if (QKeyLableItem *card = cards.at(random.bounded(cards.size())).data()) {
+                    if (random.bounded(2)) {
+                        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                                          Qt::NoModifier);
+                        QApplication::sendEvent(card->body(), &press);
+                    } else {
+                        card->nameButton()->click();
+                    }
+                }
+            }
+            Clock::singleShot(5 + random.bounded(196), this, step);
+        };
+        Clock::singleShot(5, this, step);
+
+        QTRY_VERIFY_WITH_TIMEOUT(done, 120000);
+        // Quiet: every wait of the storm has ended and every notification has been handled.
+        QTRY_COMPARE_WITH_TIMEOUT(cardsMatch(api, sim->pluggedIds()), QString(), 60000);
+        QTest::qWait(Clock::scaledMs(15000));
+        QCOMPARE(cardsMatch(api, sim->pluggedIds()), QString());
+        qInfo("seed %u: %d devices plugged at the end", seed, int(sim->pluggedIds().size()));
     }
 };
 
