@@ -123,7 +123,12 @@ void HID_API::startDevices()
         return device ? device->productDir() : QString();
     });
 
-    scanDevices(productCatalogue());
+    const QList<ProductRecord> catalogue = productCatalogue();
+    scanDevices(catalogue);
+    // Written also when nothing is found: an empty catalogue or no device leaves a trace.
+    writeLog(QStringLiteral("device scan: %1 catalogue products, %2 devices registered")
+                 .arg(catalogue.size())
+                 .arg(mDevices.size()));
     setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
 }
 
@@ -217,7 +222,7 @@ bool HID_API::registerDevice(const HidInterfaceInfo &entry, const std::shared_pt
     } else if (kind == YMOUSE) {
         code = readMouseModelCode(record.get(), reportId);
     }
-    writeLog(QStringLiteral("device:") + code + QStringLiteral(" Product:") + product.Productpassword);
+    writeLog(QStringLiteral("device:") + logValue(code) + QStringLiteral(" Product:") + logValue(product.Productpassword));
     if (code.compare(product.Productpassword, Qt::CaseInsensitive) != 0) {
         record->deviceId = 0;
         return false;
@@ -256,7 +261,8 @@ bool HID_API::registerWirelessDevice(const HidInterfaceInfo &entry, const std::s
                 record->setModelCode(QString());
                 model = query.readModelCode().left(12);
             }
-            writeLog(QStringLiteral("device:") + model + QStringLiteral(" Product:") + product.Productpassword);
+            writeLog(QStringLiteral("device:") + logValue(model) + QStringLiteral(" Product:")
+                     + logValue(product.Productpassword));
             if (model.compare(product.Productpassword, Qt::CaseInsensitive) != 0)
                 return false;
             record->batteryLevel = 100;
