@@ -1,4 +1,5 @@
 #include "device/HID_API.h"
+#include "frame/MainWidget.h"
 #include "device/QHidListWidget.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
@@ -188,17 +189,40 @@ private slots:
     void storm_data()
     {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("withMain");
+        QTest::addColumn<int>("actions");
         for (quint32 seed : {1u, 7u, 19u})
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << false << 120;
+        // In the whole window a press opens the keyboard or mouse page, and a device that leaves
+        // clears it; shorter, as the pages load their product each time.
+        QTest::newRow("seed 11, in the window") << 11u << true << 60;
     }
 
     void storm()
     {
         QFETCH(quint32, seed);
+        QFETCH(bool, withMain);
+        QFETCH(int, actions);
+        Clock::setScale(0.02);
         QRandomGenerator random(seed);
-        HID_API api;
-        api.resize(1148, 699);
-        api.show();
+        std::unique_ptr<MainWidget> main;
+        std::unique_ptr<HID_API> own;
+        if (withMain) {
+            main.reset(new MainWidget);
+            main->show();
+        } else {
+            own.reset(new HID_API);
+            own->resize(1148, 699);
+            own->show();
+        }
+        HID_API &api = withMain ? *main->mHID_API : *own;
+        // Message dialogs of failed reads are answered at once.
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        closer.start(5);
 
         const QList<SimDeviceSetup> kinds = {
             SimDeviceSetup::kbdCable(product("PRD1")),
@@ -214,12 +238,11 @@ private slots:
             return out;
         };
 
-        // About twelve seconds of hub time, however slow the machine.
-        constexpr int Actions = 120;
+        // Some seconds of hub time, however slow the machine.
         bool done = false;
-        int actions = 0;
+        int taken = 0;
         std::function<void()> step = [&] {
-            if (++actions > Actions) {
+            if (++taken > actions) {
                 done = true;
                 return;
             }
