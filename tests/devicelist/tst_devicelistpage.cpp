@@ -82,7 +82,7 @@ private slots:
 
     void init()
     {
-        Clock::setScale(0.01);
+        Clock::setScale(0.05);
         sim = new SimHidBackend;
         setHidBackend(sim);
         setDeviceNotifier(sim->notifier());
