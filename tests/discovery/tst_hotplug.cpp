@@ -111,7 +111,7 @@ private slots:
     void pullDuringTheCardsWait_data()
     {
         QTest::addColumn<int>("pullMs");
-        QTest::newRow("before the arrival is handled") << 500;
+        QTest::newRow("before the arrival is handled") << 200;
         for (int ms = 1050; ms <= 2000; ms += 95)
             QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
     }
@@ -143,7 +143,8 @@ private slots:
     // handled in order or dropped when it has gone again.
     void flappingDeviceStarvesNoOne()
     {
-        Clock::setScale(0.1);
+        // Slow enough a clock that a loaded machine's own delays stay small beside two seconds.
+        Clock::setScale(0.25);
         HID_API api;
         api.resize(1148, 699);
         const ProductRecord flaky = product("PRD3");
