@@ -188,6 +188,11 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
         }
         r.sync = std::make_shared<const KeyMapSyncContext>(std::move(context));
     }
+    push(std::move(r));
+}
+
+void QHid_Threads_Manage::push(ManagerRequest r)
+{
     if (mQueue.push(std::move(r))) {
         wait(); // a run that found the queue empty may still be returning
         start();
@@ -239,6 +244,14 @@ void QHid_Threads_Manage::on_ResetKeyboradConfig(QString file)
     request(TaskReset, {file}, nullptr, true);
 }
 
+void QHid_Threads_Manage::on_UploadDiyColorMap(uint deviceId)
+{
+    ManagerRequest r;
+    r.task = TaskUploadDiy;
+    r.deviceId = deviceId;
+    push(std::move(r));
+}
+
 // ---- the worker ------------------------------------------------------------------------------------
 
 void QHid_Threads_Manage::run()
@@ -252,6 +265,8 @@ void QHid_Threads_Manage::run()
         }
         if (thread)
             perform(*r, thread);
+        else if (r->task == TaskUploadDiy)
+            emit DiyColorMapUploaded(r->deviceId, false);
         free(r->image); // a request whose device is gone, or whose task didn't take its image
         r->image = nullptr;
         QMutexLocker lock(&mLock);
@@ -295,6 +310,10 @@ void QHid_Threads_Manage::perform(ManagerRequest &r, QHid_Report_Thread *thread)
         break;
     case TaskReset:
         mLastResetOk = resetKeyboard(thread, r);
+        break;
+    case TaskUploadDiy:
+        thread->uploadDiyColorMap();
+        emit DiyColorMapUploaded(r.deviceId, thread->lastTaskOk());
         break;
     default:
         break;
