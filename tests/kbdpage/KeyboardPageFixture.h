@@ -2,6 +2,7 @@
 
 #include "QConfigList.h"
 #include "QKeyBoradConfigSet.h"
+#include "QLeftMuenTabWidget.h"
 #include "QLStyleKeybordTabWidget.h"
 #include "QMultifunKeyBoard.h"
 #include "QMultifunKeyButton.h"
@@ -15,6 +16,7 @@
 #include "frame/MainWidget.h"
 #include "frame/QDottomMessgDlg.h"
 #include "frame/QMaskGrayLabel.h"
+#include "frame/QWaitingAnimationDlg.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimAudioLoopback.h"
