@@ -3,6 +3,7 @@
 
 #include "AppFont.h"
 #include "QConfigList.h"
+#include "QCreatMacroButton.h"
 #include "QDisplayInformation.h"
 #include "QKeyBoradConfigSet.h"
 #include "QLStylRadioButton.h"
@@ -29,6 +30,7 @@
 #include <QResizeEvent>
 #include <QScopedPointer>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTabBar>
 
 namespace {
@@ -144,15 +146,23 @@ void QLStyleKeybordTabWidget::loadLeftTabs(QString palettePath)
     if (tabKeys.size() != tabs.size())
         return;
     QXM_Process *table = languageTableInstance();
+    // The pages are made inside the tab widget's own stack, where they stay: moving a page of a
+    // few hundred rows there afterwards would restyle every row once more.
+    QWidget *stack = ui->KeyBoradValueWdiget->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (int i = 0; i < tabKeys.size(); ++i) {
         const QStringList parts = tabKeys.at(i).split(QLatin1Char('|'));
         short captionId = 0;
         short hintId = 0;
         const QString caption = table->codeByRef(parts.value(0), &captionId);
         const QString hint = table->codeByRef(parts.value(1), &hintId);
-        QConfigList *list = ui->KeyBoradValueWdiget->addFunctionPage(caption, hint, quint16(hintId), this,
-                                                                    tabs.value(tabKeys.at(i)));
+        QConfigList *list = ui->KeyBoradValueWdiget->addFunctionPage(caption, hint, quint16(hintId),
+                                                                    stack ? stack : this, tabs.value(tabKeys.at(i)));
         list->deviceKind = 2;
+        // The new-macro button opens this page's create-macro dialog.
+        for (int row = 0; stack && row < list->count(); ++row) {
+            if (auto *create = qobject_cast<QCreatMacroButton *>(list->rowWidget(row)))
+                connect(create, SIGNAL(clicked()), this, SLOT(on_toEditDefinepage()), Qt::UniqueConnection);
+        }
         mListPages.append(list);
 
         auto *button = new QLStylRadioButton;
@@ -291,16 +301,15 @@ void QLStyleKeybordTabWidget::release(bool toDeviceList)
     ui->KeyBoradValueWdiget->clear();
     // Later: a list of these pages may be inside one of its own slots (a drop that led here).
     for (QWidget *page : pages) {
-        page->close();
+        page->hide();
         page->deleteLater();
     }
     while (QLayoutItem *item = ui->Tab_Button_Layout->takeAt(0))
         delete item;
-    for (QLStylRadioButton *button : ui->Tab_BarWidget->findChildren<QLStylRadioButton *>()) {
+    for (QAbstractButton *button : mTabButtonGroup->buttons()) {
         mTabButtonGroup->removeButton(button);
+        ui->Tab_Button_Layout->removeWidget(button);
         button->hide();
-        button->close();
-        button->setParent(nullptr);
         button->deleteLater();
     }
     mListPages.clear();
@@ -362,8 +371,10 @@ void QLStyleKeybordTabWidget::on_LayerbarButtonChange(int id)
 void QLStyleKeybordTabWidget::on_RefreshLangual()
 {
     fillLayerCombo();
-    for (QLStylRadioButton *button : ui->Tab_BarWidget->findChildren<QLStylRadioButton *>())
-        button->on_RefreshLangual();
+    for (QAbstractButton *button : mTabButtonGroup->buttons()) {
+        if (auto *tab = qobject_cast<QLStylRadioButton *>(button))
+            tab->on_RefreshLangual();
+    }
     // The view title and the notice follow the language too.
     if (QAbstractButton *view = mViewGroup->checkedButton()) {
         if (view == ui->ButLight)

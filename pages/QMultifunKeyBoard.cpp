@@ -11,7 +11,9 @@
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -180,7 +182,24 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
 
 void QMultifunKeyBoard::setKeyboardImage(QString path)
 {
-    keyboardImage = QImage(path);
+    // The last picture stays decoded: opening the same keyboard again (every card click does)
+    // then costs no decoding. A changed file is read again.
+    static QString cachedPath;
+    static QDateTime cachedTime;
+    static qint64 cachedSize = -1;
+    static QImage cachedImage;
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile()) {
+        keyboardImage = QImage();
+    } else if (path == cachedPath && file.lastModified() == cachedTime && file.size() == cachedSize) {
+        keyboardImage = cachedImage;
+    } else {
+        keyboardImage = QImage(path);
+        cachedPath = path;
+        cachedTime = file.lastModified();
+        cachedSize = file.size();
+        cachedImage = keyboardImage;
+    }
     const QSize size = keyboardImage.isNull() ? QSize(0, 0) : keyboardImage.size();
     setMinimumSize(size);
     setMaximumSize(size);
@@ -229,8 +248,8 @@ void QMultifunKeyBoard::on_freeButton()
     for (QMultifunKeyButton *key : keys) {
         key->assignment = nullptr;
         key->hide();
-        key->close();
-        // Later: the key may be inside one of its own events.
+        // Later: the key may be inside one of its own events. (Hidden, not closed: a close asks the
+        // application for every top-level window, once per key.)
         key->deleteLater();
     }
 }
