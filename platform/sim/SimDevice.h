@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 
 // One report as it crossed between the hub and a simulated device.
 struct SimReport
@@ -42,15 +43,21 @@ struct SimErrors
     }
 };
 
-// The state and protocol of one simulated interface: a keyboard on the cable, a keyboard behind
-// the receiver, or a mouse on either. It answers exactly what the device answers, records all
-// traffic, counts protocol errors and injects faults on demand. Thread-safe: report threads read
-// while the GUI thread sends; one mutex guards everything and a condition wakes waiting reads.
+// One simulated interface: what every kind of device shares. It holds the device's state, records
+// all traffic, counts protocol errors, queues input reports and injects faults on demand; the
+// protocol of each kind (SimKeyboardCable, SimKeyboardReceiver, SimMouse) answers exactly what that
+// device answers. Thread-safe: report threads read while the GUI thread sends; one mutex guards
+// everything and a condition wakes waiting reads.
 // Fault counts ("times") apply to that many next occasions; -1 = always, 0 = off.
 class SimDevice
 {
 public:
-    SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
+    // The device of the setup's kind.
+    static std::shared_ptr<SimDevice> create(const SimDeviceSetup &setup, quint32 id, const QString &path);
+    virtual ~SimDevice();
+
+    SimDevice(const SimDevice &) = delete;
+    SimDevice &operator=(const SimDevice &) = delete;
 
     quint32 id() const { return m_id; }
     QString path() const { return m_path; }
@@ -148,19 +155,19 @@ public:
     void setBadConfigChecksum(bool bad);          // mouse configuration replies fail their sum
     void unplugAfterReports(int count);           // pulls itself out after that many host reports
 
-private:
+protected:
+    SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
+
+    // A feature report of the interface's length and report id, under the lock.
+    virtual void featureLocked(const QByteArray &r) = 0;
+    // An output report of the interface's length and report id, under the lock. A kind without
+    // output reports never gets here: their interface lists no output length.
+    virtual void outputLocked(const QByteArray &r);
+
     struct Pending
     {
         QByteArray bytes;
         qint64 availableUs = 0;
-    };
-    struct Assembly
-    {
-        bool active = false;
-        int count = 0;
-        int next = 0;
-        int layer = -1;
-        QByteArray data;
     };
     struct FeatureMacro
     {
@@ -177,12 +184,7 @@ private:
     bool noteHostReportLocked();
     qint64 replyAtUs() const;
 
-    void keyboardFeatureLocked(const QByteArray &r);
-    void mouseFeatureLocked(const QByteArray &r);
-    void receiverWriteLocked(const QByteArray &r);
-    void receiverReadReplyLocked(uchar cmd, int count, const QByteArray &source);
-    void receiverChunkLocked(const QByteArray &r);
-    void commitReceiverLocked(uchar cmd, const Assembly &a);
+    // Macro streams in 520-byte feature reports, keyboard and mouse alike.
     void featureMacroLocked(const QByteArray &r, int countByte, int indexByte);
     void storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible);
     QByteArray modelCodeLocked() const;
@@ -224,7 +226,6 @@ private:
     uchar m_queryByte = 0x01;
     bool m_online = true;
     uchar m_battery = 100;
-    Assembly m_assembly[256];
 
     bool m_failOpen = false;
     int m_failSet = 0, m_failGet = 0, m_failWrite = 0;

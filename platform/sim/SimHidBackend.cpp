@@ -51,7 +51,7 @@ quint32 SimHidBackend::plug(const SimDeviceSetup &setup)
     {
         QMutexLocker lock(&m_mutex);
         const quint32 id = setup.deviceId ? setup.deviceId : m_nextId++;
-        device = std::make_shared<SimDevice>(setup, id, makePath(setup, id));
+        device = SimDevice::create(setup, id, makePath(setup, id));
         device->setUnplugRequest([this](quint32 gone) { unplug(gone); });
         m_devices.insert(id, device);
     }

@@ -12,10 +12,10 @@
 //     QCOMPARE(dev->errors().total(), 0);                   // every protocol error is counted
 //     sim.unplug(id);                                       // I/O fails, reads wake, removal queued
 //
-// Devices (SimDevice): a keyboard on the cable (520-byte feature reports), a keyboard behind the
-// receiver (20-byte output and input reports with checksums, chunked reads, echoed writes and
-// unsolicited link, battery, DPI and code events) and a mouse on the cable or the receiver
-// (520-byte feature reports with a checksum byte). Each keeps its images (configuration block,
+// Devices (SimDevice, made by kind): a keyboard on the cable (SimKeyboardCable: 520-byte feature
+// reports), a keyboard behind the receiver (SimKeyboardReceiver: 20-byte output and input reports
+// with checksums, chunked reads, echoed writes and unsolicited link, battery, DPI and code events)
+// and a mouse on the cable or the receiver (SimMouse: 520-byte feature reports with a checksum byte). Each keeps its images (configuration block,
 // colour maps, key-map layers, macro stream, mouse configuration image, button map), records every
 // report in both directions (SimReport) and counts protocol errors (SimErrors). Faults are set on
 // the device: failed open, get, send or write, short replies, dropped, corrupted or overlong

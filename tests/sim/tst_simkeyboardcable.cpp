@@ -116,7 +116,7 @@ void TstSimKeyboardCable::configWriteWithDiyTailIsNotedNotCounted()
     rig.send(config);
     QCOMPARE(rig.dev->configTailWrites(), 1);
     QCOMPARE(rig.dev->errors().total(), 0);
-    QCOMPARE(rig.dev->diy(), SimDevice(SimDeviceSetup(), 1, QString()).diy()); // the DIY map is untouched
+    QCOMPARE(rig.dev->diy(), SimDevice::create(SimDeviceSetup(), 1, QString())->diy()); // the DIY map is untouched
 }
 
 void TstSimKeyboardCable::keyMapLayerIsStoredAndChecked()
