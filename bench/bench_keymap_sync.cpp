@@ -11,7 +11,7 @@
 #include "device/QHid_Report_Thread.h"
 #include "device/files/ProductRecord.h"
 #include "device/files/QJsonConfing.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimHidBackend.h"
 

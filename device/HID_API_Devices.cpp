@@ -15,12 +15,11 @@
 #include "QKeyLableItem.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/ProductCatalogue.h"
-#include "frame/CommonHelpers.h"
-#include "frame/QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 #include "platform/DeviceBackends.h"
 #include "platform/DeviceNotifier.h"
 #include "platform/HidBackend.h"
-#include "platform/linux/DeviceNotifierLinux.h"
 
 #include <QSettings>
 
@@ -107,11 +106,7 @@ void HID_API::startDevices()
 
     // The monitor opens before the scan so that nothing plugged meanwhile is missed; what it
     // reports is held until the page is the device manager, then handled in order.
-    DeviceNotifier *notifier = deviceNotifier();
-    if (!notifier && !simulatedDevicesSelected()) {
-        notifier = linuxDeviceNotifier();
-        setDeviceNotifier(notifier);
-    }
+    DeviceNotifier *notifier = selectedDeviceNotifier();
     if (notifier) {
         connect(notifier, &DeviceNotifier::arrived, this, &HID_API::onDeviceArrived);
         connect(notifier, &DeviceNotifier::removed, this, &HID_API::onDeviceRemoved);

@@ -1,7 +1,7 @@
 #include "HID_API.h"
 
-#include "frame/CommonHelpers.h"
-#include "frame/QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 #include "platform/Clock.h"
 #include "protocol/KeyboardProtocol.h"
 #include "protocol/MouseProtocol.h"

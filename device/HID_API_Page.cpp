@@ -10,7 +10,7 @@
 #include "QKeyBoradMApMange.h"
 #include "QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "frame/MainWidget.h"
 #include "frame/QTitleWin.h"
 #include "frame/QWaitGifWidget.h"

@@ -1,7 +1,7 @@
 #include "KeyboardLink.h"
 
 #include "QKeyBoradMApMange.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/HidBackend.h"
 #include "protocol/MouseProtocol.h"

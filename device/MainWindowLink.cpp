@@ -1,8 +1,9 @@
 #include "MainWindowLink.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 
+#include <QColor>
 #include <QMetaObject>
 
 void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
@@ -16,4 +17,13 @@ void connectToMainWindow(QObject *sender, const char *signal, const char *slot)
         return;
     }
     QObject::connect(sender, signal, main, slot);
+}
+
+void showMessageOnMainWindow(const QColor &colour, const QString &text, bool oneButton)
+{
+    MainWidget *main = GETMAININSTANCE();
+    if (!main)
+        return;
+    QMetaObject::invokeMethod(main, "showMessageBox", Qt::QueuedConnection, Q_ARG(QColor, colour),
+                              Q_ARG(QString, text), Q_ARG(bool, oneButton));
 }

@@ -1,10 +1,9 @@
 #include "QHid_Report_Thread.h"
 
-#include "MainWidget.h"
 #include "MainWindowLink.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QJsonConfing.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/HidBackend.h"
 #include "protocol/KeyboardProtocol.h"
@@ -671,10 +670,5 @@ bool QHid_Report_Thread::uploadMacros(const QStringList &names)
 
 void QHid_Report_Thread::showMacroLimitMessage()
 {
-    // The message box belongs to the GUI thread: ask it there and don't wait for the answer.
-    MainWidget *main = GETMAININSTANCE();
-    if (!main)
-        return;
-    QMetaObject::invokeMethod(main, "showMessageBox", Qt::QueuedConnection, Q_ARG(QColor, QColor(255, 0, 62)),
-                              Q_ARG(QString, mSync.macroLimitText), Q_ARG(bool, true));
+    showMessageOnMainWindow(QColor(255, 0, 62), mSync.macroLimitText, true);
 }

@@ -1,6 +1,5 @@
 #include "QHid_Threads_Manage.h"
 
-#include "MainWidget.h"
 #include "MainWindowLink.h"
 #include "ProductDataIni.h"
 #include "QKeyBoradMApMange.h"

@@ -1,7 +1,7 @@
 #include "QKeyBoradMApMange.h"
 
 #include "HID_API.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QStringList>
 

@@ -6,10 +6,11 @@
 #include "HID_API.h"
 #include "MouseDpiState.h"
 #include "device/files/ProductCatalogue.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
+#include "frame/AppFont.h"
 #include "frame/MainWidget.h"
 #include "frame/QLeftMenuPop.h"
-#include "frame/QXM_Process.h"
+#include "base/QXM_Process.h"
 
 #include <QMouseEvent>
 #include <QPainter>

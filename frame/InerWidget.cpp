@@ -1,9 +1,10 @@
 #include "InerWidget.h"
 #include "ui_InerWidget.h"
 
-#include "CommonHelpers.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "platform/Autostart.h"
 #include "platform/Shell.h"
 

@@ -1,7 +1,8 @@
 #include "MainWidget.h"
 #include "ui_MainWidget.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
 #include "QAnimationEffectsLable.h"
 #include "QCaroonMaskLabel.h"
 #include "QDottomMessgDlg.h"
@@ -12,7 +13,7 @@
 #include "QTitleWin.h"
 #include "QWaitLabel.h"
 #include "QWaitingAnimationDlg.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "TrayIcon.h"
 #include "infotext.h"
 #include "platform/Clock.h"
@@ -65,6 +66,11 @@ MainWidget::MainWidget(QWidget *parent)
 {
     initWindow();
     g_mainInstance = this;
+    // Readers called without a folder take the product whose page is open.
+    setCurrentProductSource([] {
+        MainWidget *main = GETMAININSTANCE();
+        return main ? main->ProductName : QString();
+    });
     createPages();
     connectSignals();
 
@@ -93,8 +99,10 @@ MainWidget::~MainWidget()
         delete mWaitingAnimationDlg.data();
     if (popup)
         delete popup.data();
-    if (g_mainInstance == this)
+    if (g_mainInstance == this) {
         g_mainInstance = nullptr;
+        setCurrentProductSource(nullptr);
+    }
     delete ui;
 }
 

@@ -1,6 +1,6 @@
 #include "QAnimationEffectsLable.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QCursor>
 #include <QGuiApplication>

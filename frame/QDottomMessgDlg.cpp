@@ -1,8 +1,8 @@
 #include "QDottomMessgDlg.h"
 #include "ui_QDottomMessgDlg.h"
 
-#include "CommonHelpers.h"
-#include "QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "QGlobalSetWidget.h"
 #include "ui_QGlobalSetWidget.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "InerWidget.h"
 #include "QTitleWin.h"
 #include "platform/Clock.h"

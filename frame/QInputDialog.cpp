@@ -1,8 +1,9 @@
 #include "QInputDialog.h"
 #include "ui_QInputDialog.h"
 
-#include "CommonHelpers.h"
-#include "QXM_Process.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 
 namespace Vortan {
 

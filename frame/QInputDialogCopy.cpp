@@ -1,7 +1,7 @@
 #include "QInputDialogCopy.h"
 #include "ui_QInputDialogCopy.h"
 
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 QInputDialogCopy::QInputDialogCopy(QWidget *parent)
     : QDialog(parent)

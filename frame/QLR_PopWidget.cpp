@@ -1,6 +1,7 @@
 #include "QLR_PopWidget.h"
 
-#include "CommonHelpers.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "QLStylRadioButton.h"
 
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 QLStylRadioButton::QLStylRadioButton(QWidget *parent)
     : QRadioButton(parent)

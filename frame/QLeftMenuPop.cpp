@@ -1,9 +1,10 @@
 #include "QLeftMenuPop.h"
 #include "ui_QLeftMenuPop.h"
 
-#include "CommonHelpers.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>

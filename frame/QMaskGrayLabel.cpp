@@ -1,7 +1,8 @@
 #include "QMaskGrayLabel.h"
 
-#include "CommonHelpers.h"
-#include "QXM_Process.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "QMlanguageLabel.h"
 
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 QMlanguageLabel::QMlanguageLabel(QWidget *parent)
     : QLabel(parent)

@@ -1,7 +1,7 @@
 #include "QTitleWin.h"
 #include "ui_QTitleWin.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "QLeftMenuPop.h"
 
 #include <QMouseEvent>

@@ -1,8 +1,9 @@
 #include "QWaitGifWidget.h"
 #include "ui_QWaitGifWidget.h"
 
-#include "CommonHelpers.h"
-#include "QXM_Process.h"
+#include "AppFont.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 
 #include <QTimer>
 

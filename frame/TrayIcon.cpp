@@ -1,7 +1,7 @@
 #include "TrayIcon.h"
 
 #include "MainWidget.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 #include <QAction>
 #include <QApplication>

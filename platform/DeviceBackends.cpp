@@ -3,6 +3,7 @@
 #include "DeviceNotifier.h"
 #include "HidBackend.h"
 #include "device/files/ProductRecord.h"
+#include "linux/DeviceNotifierLinux.h"
 #include "sim/SimHidBackend.h"
 
 #include <QCoreApplication>
@@ -152,4 +153,14 @@ void selectDeviceBackends(bool simulate, const QString &installDir)
 bool simulatedDevicesSelected()
 {
     return g_simulate;
+}
+
+DeviceNotifier *selectedDeviceNotifier()
+{
+    DeviceNotifier *notifier = deviceNotifier();
+    if (!notifier && !g_simulate) {
+        notifier = linuxDeviceNotifier();
+        setDeviceNotifier(notifier);
+    }
+    return notifier;
 }

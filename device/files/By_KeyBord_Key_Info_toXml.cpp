@@ -1,6 +1,6 @@
 #include "By_KeyBord_Key_Info_toXml.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QDebug>
 #include <QDomDocument>

@@ -1,25 +1,17 @@
 #include "ConfigItemList.h"
 
-#include "CommonHelpers.h"
-#include "MainWidget.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
 #include "ProductFileNames.h"
 
-#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
-#include <QThread>
 
 namespace {
 
 QString currentProductFolder()
 {
-    if (QCoreApplication::instance() == nullptr
-        || QThread::currentThread() != QCoreApplication::instance()->thread())
-        return QString();
-    MainWidget *main = GETMAININSTANCE();
-    if (main == nullptr || main->ProductName.isEmpty())
-        return QString();
-    return main->productDirPath();
+    return productFolderPath(currentProductName());
 }
 
 // The macro and configuration tabs: their first child must be the button; QDom drops the

@@ -1,14 +1,12 @@
 #include "QConfigBuildManage_Pro.h"
 
-#include "CommonHelpers.h"
-#include "MainWidget.h"
-#include "QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
+#include "base/QXM_Process.h"
 
-#include <QCoreApplication>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMap>
-#include <QThread>
 
 #include <algorithm>
 
@@ -72,11 +70,7 @@ QConfigBuildManage_Pro::QConfigBuildManage_Pro(QObject *parent)
 
 QString QConfigBuildManage_Pro::currentProductName()
 {
-    if (QCoreApplication::instance() == nullptr
-        || QThread::currentThread() != QCoreApplication::instance()->thread())
-        return QString();
-    MainWidget *main = GETMAININSTANCE();
-    return main ? main->ProductName : QString();
+    return ::currentProductName();
 }
 
 uchar QConfigBuildManage_Pro::keyValueTypeFromName(const QString &name)

@@ -1,6 +1,6 @@
 #include "QDpiConfigMange.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "ProductFileNames.h"
 
 #include <QDomDocument>

@@ -1,10 +1,9 @@
 #include "QJsonConfing.h"
 
-#include "CommonHelpers.h"
-#include "MainWidget.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
 #include "ProductFileNames.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QThread>
 
 namespace {
 
@@ -60,14 +58,11 @@ QString QJsonConfing::macroDirPath() const
 {
     if (!m_folder.isEmpty())
         return m_folder;
-    // The main window belongs to the GUI thread; a report thread must pass its folder in.
-    if (QCoreApplication::instance() == nullptr
-        || QThread::currentThread() != QCoreApplication::instance()->thread())
+    // Only the GUI thread knows the open product; a report thread must pass its folder in.
+    const QString product = productFolderPath(currentProductName());
+    if (product.isEmpty())
         return QString();
-    MainWidget *main = GETMAININSTANCE();
-    if (main == nullptr || main->ProductName.isEmpty())
-        return QString();
-    return main->macroDirPath();
+    return product + QStringLiteral("/moidefConfig");
 }
 
 bool QJsonConfing::macroFileExists(const QString &name) const

@@ -3,7 +3,7 @@
 // button and lighting descriptions, the sample macro, the pictures, and every text id they use.
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "ConfigItemList.h"
 #include "By_KeyBord_Key_Info_toXml.h"
 #include "ProductCatalogue.h"
@@ -12,7 +12,7 @@
 #include "QConfigBuildManage_Pro.h"
 #include "QDpiConfigMange.h"
 #include "QJsonConfing.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 #include <QDirIterator>
 #include <QDomDocument>

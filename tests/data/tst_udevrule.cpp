@@ -1,7 +1,7 @@
 #include "device/files/ProductCatalogue.h"
 
 #include "TestSupport.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QFile>
 #include <QRegularExpression>

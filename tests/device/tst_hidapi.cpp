@@ -2,7 +2,7 @@
 
 #include "DeviceFixture.h"
 #include "device/HID_API.h"
-#include "frame/QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "platform/Clock.h"
 
 #include <QSignalSpy>

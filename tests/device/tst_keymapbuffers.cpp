@@ -2,7 +2,7 @@
 
 #include "device/DeviceRecord.h"
 #include "device/QKeyBoradMApMange.h"
-#include "frame/CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QtConcurrent>
 

@@ -6,8 +6,8 @@
 #include "device/files/ProductCatalogue.h"
 #include "device/files/ProductDataIni.h"
 #include "device/QKeyBoradMApMange.h"
-#include "frame/CommonHelpers.h"
-#include "frame/QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimHidBackend.h"
 

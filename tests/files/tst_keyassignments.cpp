@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 #include "QConfigBuildManage_Pro.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 #include "ProductFileNames.h"
 #include "QJsonConfing.h"

@@ -2,7 +2,7 @@
 #include "ModalAnswerer.h"
 #include "X11Close.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 #include "QDottomMessgDlg.h"
 #include "QLeftMenuPop.h"

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
+#include "frame/AppFont.h"
 #include "MainWidget.h"
 #include "platform/Clock.h"
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
-#include "QXM_Process.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
 
 #include <QSettings>
 #include <QThread>

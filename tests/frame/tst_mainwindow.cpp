@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "InerWidget.h"
 #include "KeepBusyGuard.h"
 #include "MainWidget.h"
@@ -11,7 +11,7 @@
 #include "QMaskGrayLabel.h"
 #include "QTitleWin.h"
 #include "QWaitingAnimationDlg.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "TrayIcon.h"
 #include "platform/Clock.h"
 #include "platform/TrayAvailability.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "ModalAnswerer.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 #include "QDottomMessgDlg.h"
 #include "QDottom_Inerwidget.h"
@@ -9,7 +9,7 @@
 #include "QInputDialogCopy.h"
 #include "QLR_PopWidget.h"
 #include "QMaskGrayLabel.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "infotext.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "KeepBusyGuard.h"
 #include "MainWidget.h"
 #include "QCaroonMaskLabel.h"
@@ -14,7 +14,7 @@
 #include "QWaitGifWidget.h"
 #include "QWaitLabel.h"
 #include "QWaitingAnimationDlg.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "platform/Clock.h"
 
 #include <QCursor>

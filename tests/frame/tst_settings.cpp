@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 #include "InerWidget.h"
 #include "MainWidget.h"
 #include "QGlobalSetWidget.h"
-#include "QXM_Process.h"
+#include "base/QXM_Process.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"

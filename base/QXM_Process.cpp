@@ -1,6 +1,6 @@
 #include "QXM_Process.h"
 
-#include "CommonHelpers.h"
+#include "base/CommonHelpers.h"
 
 #include <QDomDocument>
 #include <QDomElement>

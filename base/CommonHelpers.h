@@ -1,23 +1,14 @@
 #pragma once
 
 #include <QDomDocument>
-#include <QFont>
 #include <QString>
 
-class QWidget;
-
-// Small helpers that every part of the hub uses. All of the hub's files live in its installation
-// folder, the folder of the running executable.
+// Small helpers that every part of the hub uses and that know no widget. All of the hub's files
+// live in its installation folder, the folder of the running executable.
 
 // Appends one line to "Log.txt" of the installation folder: the text, the local time as
 // "   yyyy MM dd hh:mm:ss:zzz", CR LF. Any thread may call it; lines never mix.
 void writeLog(const QString &text);
-
-// The application font "FontDir/OPPOSans-H.ttf", registered on first use. The shared font's pixel
-// size is set on every call. When the file can't be registered the shared font is the
-// application's default font, never a null one.
-void setAppFont(QWidget *widget, int pixelSize);
-QFont *appFont(int pixelSize);
 
 // Parses a whole XML file. An unreadable or malformed file gives an empty document: a truncated
 // file is never taken for a valid shorter one.
