@@ -19,7 +19,7 @@ using namespace SimBytes;
 namespace {
 
 // The simulator's own time base, shared by every device so that trace lines order across them.
-qint64 nowUs()
+qint64 simNowUs()
 {
     static QElapsedTimer timer;
     static const bool started = (timer.start(), true);
@@ -78,6 +78,11 @@ std::shared_ptr<SimDevice> SimDevice::create(const SimDeviceSetup &setup, quint3
 }
 
 SimDevice::~SimDevice() = default;
+
+qint64 SimDevice::nowUs()
+{
+    return simNowUs();
+}
 
 SimDevice::SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path)
     : m_setup(setup), m_id(id), m_path(path)
@@ -181,7 +186,7 @@ void SimDevice::record(SimReport::Direction dir, SimReport::Kind kind, const uch
     r.direction = dir;
     r.kind = kind;
     r.bytes = QByteArray(reinterpret_cast<const char *>(data), std::max(0, length));
-    r.timeMs = nowUs() / 1000;
+    r.timeMs = simNowUs() / 1000;
     trace(r.timeMs, m_id, r);
     m_traffic.append(r);
 }
@@ -201,6 +206,13 @@ bool SimDevice::takeFault(int &counter)
     return true;
 }
 
+void SimDevice::holdReplyLocked(int pauseMs)
+{
+    m_requestAtUs = nowUs();
+    m_replyPauseMs = pauseMs;
+    m_replyPauseUs = Clock::scaledUs(pauseMs);
+}
+
 qint64 SimDevice::replyAtUs() const
 {
     return nowUs() + Clock::scaledUs(m_replyDelayMs);
@@ -208,7 +220,10 @@ qint64 SimDevice::replyAtUs() const
 
 void SimDevice::enqueueLocked(const QByteArray &report, bool reply)
 {
-    m_input.enqueue(Pending { report, reply ? replyAtUs() : 0 });
+    const qint64 at = reply ? replyAtUs() : 0;
+    if (!m_setup.foreignInput.isEmpty())
+        m_input.enqueue(Pending { m_setup.foreignInput.at(m_foreignNext++ % m_setup.foreignInput.size()), at });
+    m_input.enqueue(Pending { report, at });
     m_inputReady.wakeAll();
 }
 
@@ -292,6 +307,7 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
                 const QByteArray r(reinterpret_cast<const char *>(data), length);
                 m_lastSet = r;
                 m_pendingFeature.clear();
+                m_replyPauseUs = 0;
                 featureLocked(r);
                 result = length;
             }
@@ -324,6 +340,18 @@ int SimDevice::hostGetFeature(uchar *data, int length)
         reply = m_lastSet;
     if (reply.isEmpty())
         return -1;
+    if (m_replyPauseUs > 0) {
+        // The keyboard needs the pause to prepare its reply; measured at the clock's scale of the
+        // request or of now, whichever asks less, so a test that changes the scale meanwhile holds.
+        const qint64 waited = nowUs() - m_requestAtUs;
+        const qint64 needed = std::min(m_replyPauseUs, Clock::scaledUs(m_replyPauseMs));
+        if (waited < needed)
+            error(&SimErrors::tooSoon, QStringLiteral("reply %1 fetched %2 us after its request, %3 us are due")
+                                           .arg(uchar(reply.at(1)), 2, 16, QLatin1Char('0'))
+                                           .arg(waited)
+                                           .arg(needed));
+        m_replyPauseUs = 0;
+    }
     int n = std::min(length, int(reply.size()));
     if (m_shortReplyTimes != 0) {
         takeFault(m_shortReplyTimes);
@@ -380,6 +408,9 @@ int SimDevice::hostRead(uchar *data, int length, int ms)
         if (!m_input.isEmpty() && m_input.head().availableUs <= now) {
             const QByteArray report = m_input.dequeue().bytes;
             const int n = std::min(length, int(report.size()));
+            // hidraw cuts a report to the reader's buffer: what is left could pass for another one.
+            if (n < report.size())
+                error(&SimErrors::cutInput, QStringLiteral("input report of %1 bytes read into %2").arg(report.size()).arg(length));
             std::memcpy(data, report.constData(), size_t(n));
             record(SimReport::ToHost, SimReport::Input, data, n);
             return n;
@@ -462,20 +493,24 @@ void SimDevice::featureMacroLocked(const QByteArray &r, int countByte, int index
     }
 }
 
-void SimDevice::storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible)
+bool SimDevice::storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible)
 {
     if (fromReceiver) {
+        // Behind the receiver the stream's own table is all the keyboard has to check it by: a
+        // stream that does not match it is refused.
         const int total = macroPayloadLength(payload);
         if (total != payload.size()) {
             if (total > expressible)
                 error(&SimErrors::chunkWrap, QStringLiteral("macro stream of %1 bytes needs more than 255 chunks").arg(total));
             else
                 error(&SimErrors::wrongLengthField, QStringLiteral("macro stream of %1 bytes, its table gives %2").arg(payload.size()).arg(total));
+            return false;
         }
     }
     m_macroPayload = payload;
     m_macroChunkCount = chunks;
     ++m_macroWrites;
+    return true;
 }
 
 // ---- recordings and state ---------------------------------------------------------------------
@@ -520,7 +555,7 @@ void SimDevice::clearErrors()
     QMutexLocker lock(&m_mutex);
     m_errors = SimErrors();
     m_errorLog.clear();
-    m_unusualHeaders = m_configTailWrites = m_shortChecksumWrites = 0;
+    m_configTailWrites = m_shortChecksumWrites = 0;
 }
 
 #define SIM_GETTER(type, name, member) \
@@ -530,7 +565,6 @@ void SimDevice::clearErrors()
         return member;                 \
     }
 
-SIM_GETTER(int, unusualHeaders, m_unusualHeaders)
 SIM_GETTER(int, configTailWrites, m_configTailWrites)
 SIM_GETTER(int, shortChecksumWrites, m_shortChecksumWrites)
 SIM_GETTER(QByteArray, config, m_config)

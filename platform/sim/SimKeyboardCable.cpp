@@ -4,6 +4,13 @@
 
 using namespace SimBytes;
 
+namespace {
+// The keyboard prepares an image reply in 20 ms, the serial in 10 ms; a fetch before that is the
+// host's fault.
+constexpr int ImageReplyPauseMs = 20;
+constexpr int SerialReplyPauseMs = 10;
+} // namespace
+
 SimKeyboardCable::SimKeyboardCable(const SimDeviceSetup &setup, quint32 id, const QString &path)
     : SimDevice(setup, id, path)
 {
@@ -22,6 +29,7 @@ void SimKeyboardCable::featureLocked(const QByteArray &r)
         out[7] = char(l7);
         out.replace(8, data.size(), data);
         m_pendingFeature = out;
+        holdReplyLocked(ImageReplyPauseMs);
     };
     const auto request = [&](int expectedLength) {
         if (uchar(r.at(2)) != 0 || uchar(r.at(3)) != 0 || uchar(r.at(4)) != 1 || uchar(r.at(5)) != 0)
@@ -29,9 +37,13 @@ void SimKeyboardCable::featureLocked(const QByteArray &r)
         if (len != expectedLength)
             error(&SimErrors::wrongLengthField, QStringLiteral("read request %1 with length %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(len));
     };
-    const auto imageHeader = [&](std::initializer_list<int> expected) {
-        if (!bytesAre(r, 2, expected))
-            ++m_unusualHeaders;
+    // The keyboard takes an image only with the write header of its table (bytes 2-7, the length
+    // field included); any other is refused.
+    const auto imageHeader = [&](const char *image, std::initializer_list<int> expected) {
+        if (bytesAre(r, 2, expected))
+            return true;
+        error(&SimErrors::badHeader, QStringLiteral("%1 write with bytes 2-7 %2").arg(QLatin1String(image), QString::fromLatin1(r.mid(2, 6).toHex(' '))));
+        return false;
     };
 
     switch (cmd) {
@@ -56,10 +68,12 @@ void SimKeyboardCable::featureLocked(const QByteArray &r)
         QByteArray out = r;
         out.replace(8, 6, modelCodeLocked());
         m_pendingFeature = out;
+        holdReplyLocked(SerialReplyPauseMs);
         break;
     }
     case 0x04:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x00 });
+        if (!imageHeader("configuration", { 0x00, 0x00, 0x01, 0x00, 0x80, 0x00 }))
+            break;
         m_config = r.mid(8, 128);
         // From the system page the tail after the 150-byte image carries DIY bytes; the device
         // takes only the 128 data bytes either way.
@@ -71,21 +85,29 @@ void SimKeyboardCable::featureLocked(const QByteArray &r)
         }
         break;
     case 0x06:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x01 });
+        if (!imageHeader("DIY colour map", { 0x00, 0x00, 0x01, 0x00, 0x80, 0x01 }))
+            break;
         m_diy = r.mid(8, 384);
         break;
     case 0x0A:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x00, 0x02 });
-        if (!bytesAre(r, 512, { 0x00, 0x00, 0x5A, 0xA5 }))
+        if (!imageHeader("base colour map", { 0x00, 0x00, 0x01, 0x00, 0x00, 0x02 }))
+            break;
+        if (!bytesAre(r, 512, { 0x00, 0x00, 0x5A, 0xA5 })) {
             error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
+            break;
+        }
         m_base = r.mid(8, 512);
         break;
     case 0x03: {
         const int layer = uchar(r.at(2));
-        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0xF8, 0x01 }))
+        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0xF8, 0x01 })) {
             error(&SimErrors::badHeader, QStringLiteral("key-map layer with bytes 3-7 %1").arg(QString::fromLatin1(r.mid(3, 5).toHex(' '))));
-        if (!bytesAre(r, 516, { 0x00, 0x00, 0x5A, 0xA5 }))
+            break;
+        }
+        if (!bytesAre(r, 516, { 0x00, 0x00, 0x5A, 0xA5 })) {
             error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
+            break;
+        }
         if (layer >= m_keyMap.size()) {
             error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(layer));
             break;

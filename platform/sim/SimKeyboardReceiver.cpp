@@ -1,8 +1,18 @@
 #include "SimKeyboardReceiver.h"
 
 #include "SimBytes.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
 
 using namespace SimBytes;
+
+namespace {
+// The pause the host keeps before each chunk of a write: the keyboard needs it to take the chunk
+// before the next comes.
+constexpr int ChunkPauseMs = 30;
+constexpr int MacroChunkPauseMs = 100;
+} // namespace
 
 SimKeyboardReceiver::SimKeyboardReceiver(const SimDeviceSetup &setup, quint32 id, const QString &path)
     : SimKeyboardCable(setup, id, path)
@@ -59,7 +69,9 @@ void SimKeyboardReceiver::outputLocked(const QByteArray &r)
     case 0x03: {
         if (!m_online)
             break; // asleep: the packet is lost and nothing is echoed
-        chunkLocked(r);
+        // A chunk the keyboard refuses is not echoed: the host must not take it for written.
+        if (!chunkLocked(r))
+            break;
         if (takeFault(m_noEcho))
             break;
         interleaveLocked(uchar(r.at(3)));
@@ -101,7 +113,7 @@ void SimKeyboardReceiver::readReplyLocked(uchar cmd, int count, const QByteArray
     }
 }
 
-void SimKeyboardReceiver::chunkLocked(const QByteArray &r)
+bool SimKeyboardReceiver::chunkLocked(const QByteArray &r)
 {
     const uchar cmd = uchar(r.at(1));
     const int count = uchar(r.at(2));
@@ -116,8 +128,9 @@ void SimKeyboardReceiver::chunkLocked(const QByteArray &r)
     const QString what = QStringLiteral("chunk %1/%2 of command %3").arg(index).arg(count).arg(cmd, 2, 16, QLatin1Char('0'));
     if (count == 0) {
         error(&SimErrors::wrongLengthField, what + QStringLiteral(": chunk count 0"));
-        return;
+        return false;
     }
+    const qint64 now = nowUs();
     if (index == 0) {
         // A transfer that starts again discards an unfinished one.
         a = Assembly();
@@ -126,36 +139,47 @@ void SimKeyboardReceiver::chunkLocked(const QByteArray &r)
         a.layer = layer;
     } else if (!a.active) {
         error(&SimErrors::chunkGap, what + QStringLiteral(": no transfer started"));
-        return;
+        return false;
     } else if (count != a.count) {
         error(&SimErrors::chunkGap, what + QStringLiteral(": count changed from %1").arg(a.count));
         a.active = false;
-        return;
+        return false;
     } else if (index != a.next && index != a.next - 1) { // the last chunk again is a host resend
         error(&SimErrors::chunkGap, what + QStringLiteral(": chunk %1 was due").arg(a.next));
         a.active = false;
-        return;
+        return false;
+    } else {
+        // Measured at the clock's scale of the chunk before or of now, whichever asks less.
+        const int pauseMs = cmd == 0x03 ? MacroChunkPauseMs : ChunkPauseMs;
+        const qint64 needed = std::min(a.pauseUs, Clock::scaledUs(pauseMs));
+        if (now - a.lastAtUs < needed)
+            error(&SimErrors::tooSoon, what + QStringLiteral(": %1 us after the chunk before, %2 us are due")
+                                                  .arg(now - a.lastAtUs)
+                                                  .arg(needed));
     }
     if (cmd == 0x01 && layer != a.layer) {
         error(&SimErrors::wrongLengthField, what + QStringLiteral(": layer %1 in a transfer of layer %2").arg(layer).arg(a.layer));
         a.active = false;
-        return;
+        return false;
     }
     if (n > 14 || (index < count - 1 && n != 14)) {
         error(&SimErrors::wrongLengthField, what + QStringLiteral(": length %1").arg(n));
         a.active = false;
-        return;
+        return false;
     }
     a.data.resize(14 * index);
     a.data.append(r.mid(5, n));
     a.next = index + 1;
+    a.lastAtUs = now;
+    a.pauseUs = Clock::scaledUs(cmd == 0x03 ? MacroChunkPauseMs : ChunkPauseMs);
     if (index == count - 1) {
-        commitLocked(cmd, a);
         a.active = false;
+        return commitLocked(cmd, a);
     }
+    return true;
 }
 
-void SimKeyboardReceiver::commitLocked(uchar cmd, const Assembly &a)
+bool SimKeyboardReceiver::commitLocked(uchar cmd, const Assembly &a)
 {
     const auto expect = [&](int count, int size) {
         if (a.count != count || a.data.size() != size) {
@@ -166,36 +190,41 @@ void SimKeyboardReceiver::commitLocked(uchar cmd, const Assembly &a)
     };
     switch (cmd) {
     case 0x04:
-        if (expect(10, 128))
-            m_config = a.data;
-        break;
+        if (!expect(10, 128))
+            return false;
+        m_config = a.data;
+        return true;
     case 0x02:
-        if (expect(28, 384))
-            m_diy = a.data;
-        break;
+        if (!expect(28, 384))
+            return false;
+        m_diy = a.data;
+        return true;
     case 0x09:
-        if (expect(37, 512)) {
-            if (!bytesAre(a.data, 504, { 0x00, 0x00, 0x5A, 0xA5 }))
-                error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
-            m_base = a.data;
+        if (!expect(37, 512))
+            return false;
+        if (!bytesAre(a.data, 504, { 0x00, 0x00, 0x5A, 0xA5 })) {
+            error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
+            return false;
         }
-        break;
+        m_base = a.data;
+        return true;
     case 0x01:
-        if (expect(37, 512)) {
-            if (!bytesAre(a.data, 508, { 0x00, 0x00, 0x5A, 0xA5 }))
-                error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
-            if (a.layer < 0 || a.layer >= m_keyMap.size()) {
-                error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(a.layer));
-                break;
-            }
-            m_keyMap[a.layer] = a.data;
-            ++m_keyMapWrites[a.layer];
+        if (!expect(37, 512))
+            return false;
+        if (!bytesAre(a.data, 508, { 0x00, 0x00, 0x5A, 0xA5 })) {
+            error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
+            return false;
         }
-        break;
+        if (a.layer < 0 || a.layer >= m_keyMap.size()) {
+            error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(a.layer));
+            return false;
+        }
+        m_keyMap[a.layer] = a.data;
+        ++m_keyMapWrites[a.layer];
+        return true;
     case 0x03:
-        storeMacroLocked(a.data, a.count, true, 255 * 14);
-        break;
+        return storeMacroLocked(a.data, a.count, true, 255 * 14);
     default:
-        break;
+        return true;
     }
 }

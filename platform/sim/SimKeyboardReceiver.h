@@ -23,11 +23,14 @@ private:
         int next = 0;
         int layer = -1;
         QByteArray data;
+        qint64 lastAtUs = 0; // when the chunk before came
+        qint64 pauseUs = 0;  // the pause due after it, at the clock's scale then
     };
 
     void readReplyLocked(uchar cmd, int count, const QByteArray &source);
-    void chunkLocked(const QByteArray &r);
-    void commitLocked(uchar cmd, const Assembly &a);
+    // False when the chunk, or the transfer it completes, is refused.
+    bool chunkLocked(const QByteArray &r);
+    bool commitLocked(uchar cmd, const Assembly &a);
 
     Assembly m_assembly[256];
 };
