@@ -5,6 +5,7 @@
 #include "device/QKeyBoradMApMange.h"
 #include "device/files/ProductRecord.h"
 #include "device/files/QJsonConfing.h"
+#include "frame/KeepBusyGuard.h"
 #include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimHidBackend.h"
@@ -453,6 +454,42 @@ private slots:
         QCOMPARE(d.sim->keyMapWrites(0), 1);
         QCOMPARE(d.sim->keyMapWrites(1), 1);
         QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
+    }
+
+    // Busy holds are counted: each holder ends only its own hold, and the keep-busy flag clears
+    // when the last one ends, whatever the order; a reset leaves a page's hold in place.
+    void busyHoldsAreCounted()
+    {
+        std::atomic<bool> flag{false};
+        {
+            auto first = std::make_unique<KeepBusyGuard>(flag);
+            {
+                KeepBusyGuard second(flag);
+                QCOMPARE(KeepBusyGuard::holders(flag), 2);
+            }
+            QVERIFY(flag.load());
+            KeepBusyGuard third(flag);
+            first.reset();
+            QVERIFY(flag.load());
+        }
+        QVERIFY(!flag.load());
+        QCOMPARE(KeepBusyGuard::holders(flag), 0);
+
+        QHid_Threads_Manage manage;
+        manage.setKeepBusyFlag(&flag);
+        QSignalSpy hidden(&manage, &QHid_Threads_Manage::HideBusy);
+        Dev d = plug(false);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) { return context(sampleLayers(1)); });
+        {
+            KeepBusyGuard page(flag);
+            manage.on_ResetKeyboradConfig("file.xml");
+            QTRY_COMPARE(hidden.count(), 1);
+            manage.waitForIdle();
+            QVERIFY(flag.load()); // the page's hold outlives the reset's
+        }
+        QVERIFY(!flag.load());
     }
 
     // Pulling the keyboard out during a sync: the removal waits for the task to let go of the
