@@ -3,6 +3,7 @@
 
 #include "base/CommonHelpers.h"
 #include "base/CurrentProduct.h"
+#include "BackdropShadow.h"
 #include "QAnimationEffectsLable.h"
 #include "QCaroonMaskLabel.h"
 #include "QDottomMessgDlg.h"
@@ -30,7 +31,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QTabBar>
@@ -105,6 +106,8 @@ MainWidget::~MainWidget()
         g_mainInstance = nullptr;
         setCurrentProductSource(nullptr);
     }
+    ui->Backdrop_Circle->removeEventFilter(this);
+    mBackdropShadow.reset();
     delete ui;
 }
 
@@ -116,11 +119,11 @@ void MainWidget::initWindow()
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
     ui->Tab_BeseWdiget->tabBar()->hide();
-    auto *shadow = new QGraphicsDropShadowEffect(ui->Backdrop_Circle);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0, 0, 0, 255));
-    shadow->setBlurRadius(8);
-    ui->Backdrop_Circle->setGraphicsEffect(shadow);
+    // The backdrop's shadow is drawn by the window from an image made once per size: a drop-shadow
+    // effect on the backdrop itself would render the whole window into a pixmap and blur it again
+    // on every repaint of any page (a lighting preview repaints many times a second).
+    mBackdropShadow.reset(new BackdropShadow(10, 8));
+    ui->Backdrop_Circle->installEventFilter(this);
     mMaskGrayLabel = new QMaskGrayLabel(ui->Backdrop_Circle);
     mMaskGrayLabel->hide();
     installEventFilter(this);
@@ -409,6 +412,9 @@ void MainWidget::on_Resize(bool)
 
 bool MainWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && mBackdropShadow
+        && watched == ui->Backdrop_Circle)
+        update();
     if (watched == this && event->type() == QEvent::WindowStateChange) {
         emit W_Change();
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
@@ -430,6 +436,16 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWidget::paintEvent(QPaintEvent *)
+{
+    if (!mBackdropShadow)
+        return;
+    const QRect backdrop = ui->Backdrop_Circle->geometry();
+    const int m = mBackdropShadow->margin();
+    QPainter painter(this);
+    painter.drawImage(backdrop.topLeft() - QPoint(m, m), mBackdropShadow->image(backdrop.size()));
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class MainWidget;
@@ -25,6 +26,7 @@ class QWaitingAnimationDlg;
 class QMaskGrayLabel;
 class QTitleWin;
 class QDpiEditPage;
+class BackdropShadow;
 
 // The hub's main window: a frameless, translucent window with the title bar above a page
 // container whose five pages (device list, mouse, keyboard, global settings, macro editor) it
@@ -133,6 +135,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void initWindow();
@@ -142,6 +145,7 @@ private:
     void playOwnMinimize();
 
     Ui::MainWidget *ui;
+    std::unique_ptr<BackdropShadow> mBackdropShadow;
     bool m_ownMinimize = false;
     bool m_ownRestore = false;
     bool m_closeScheduled = false;

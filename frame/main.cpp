@@ -1,5 +1,6 @@
 #include "MainWidget.h"
 
+#include "platform/Clock.h"
 #include "platform/DeviceBackends.h"
 #include "platform/SingleInstance.h"
 
@@ -16,6 +17,15 @@ int main(int argc, char *argv[])
     // The hub runs on X11 or XWayland: its global hooks need an X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The hub draws nothing with OpenGL; without this the xcb platform loads its GLX integration
+    // and with it the system's GL driver, about half of the hub's resident memory.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // Benchmarks scale the hub's clock to tell its own work from the waits it prescribes.
+    bool scaleOk = false;
+    const double clockScale = qEnvironmentVariable("VORTAN_CLOCK_SCALE").toDouble(&scaleOk);
+    if (scaleOk && clockScale >= 0)
+        Clock::setScale(clockScale);
 
     // "--simulate" is the hub's own option: QApplication never sees it.
     bool simulate = qgetenv("VORTAN_SIMULATE") == "1";

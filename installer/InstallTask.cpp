@@ -186,7 +186,8 @@ bool copyUserFiles(const QString &from, const QString &to)
             || !copyOneFile(oldDir + QStringLiteral("/PageParam.ini"), newDir + QStringLiteral("/PageParam.ini")))
             return false;
 
-        // The active configuration follows the user when the new installation has that file.
+        // The active configuration follows the user when the new installation has that file, and
+        // so do the mouse page's leader-line assignments (one key per line).
         const QString iniName = QLatin1Char('/') + dirName + QStringLiteral("_data.ini");
         const QFileInfo oldIni(oldDir + iniName);
         const QString newIniPath = newDir + iniName;
@@ -194,17 +195,34 @@ bool copyUserFiles(const QString &from, const QString &to)
             continue;
         QSettings oldSettings(oldIni.absoluteFilePath(), QSettings::IniFormat);
         oldSettings.setIniCodec("utf-8");
-        const QString key = QStringLiteral("default/UserConfig");
-        if (!oldSettings.contains(key))
-            continue;
-        const QString active = oldSettings.value(key).toString();
-        if (active.isEmpty() || !QFileInfo(newDir + QStringLiteral("/UserConfig/") + active + QStringLiteral(".xml")).isFile())
-            continue;
         QSettings newSettings(newIniPath, QSettings::IniFormat);
         newSettings.setIniCodec("utf-8");
-        if (newSettings.value(key).toString() == active)
+        bool changed = false;
+
+        const QString key = QStringLiteral("default/UserConfig");
+        const QString active = oldSettings.value(key).toString();
+        if (!active.isEmpty() && QFileInfo(newDir + QStringLiteral("/UserConfig/") + active + QStringLiteral(".xml")).isFile()
+            && newSettings.value(key).toString() != active) {
+            newSettings.setValue(key, active);
+            changed = true;
+        }
+
+        const QString linesGroup = QStringLiteral("MouseLines");
+        oldSettings.beginGroup(linesGroup);
+        const QStringList lines = oldSettings.childKeys();
+        if (!lines.isEmpty()) {
+            // The user's set of lines is whole: it replaces whatever the new file holds.
+            newSettings.remove(linesGroup);
+            newSettings.beginGroup(linesGroup);
+            for (const QString &line : lines)
+                newSettings.setValue(line, oldSettings.value(line));
+            newSettings.endGroup();
+            changed = true;
+        }
+        oldSettings.endGroup();
+
+        if (!changed)
             continue;
-        newSettings.setValue(key, active);
         newSettings.sync();
         if (newSettings.status() != QSettings::NoError) {
             qDebug() << "cannot write" << newIniPath;
@@ -391,6 +409,13 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     if (unpacked.isEmpty()) {
         qDebug() << "unpacking failed";
         return; // the new folder goes with stagingDir
+    }
+    // A payload without the program it names would replace a working installation with one whose
+    // launchers point at nothing.
+    const QFileInfo hub(staging + QLatin1Char('/') + trailer.field(2));
+    if (hub.isSymLink() || !hub.isFile() || !hub.isExecutable()) {
+        qDebug() << "the payload holds no executable" << trailer.field(2);
+        return;
     }
 
     if (result.previous.valid && !copyUserFiles(result.previous.path, staging)) {

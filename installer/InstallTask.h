@@ -53,9 +53,9 @@ private:
 };
 
 // The install: reads and checks the payload of `payloadPath`, unpacks it beside `installFolder`,
-// carries the previous installation's user files over, puts the new folder in place and removes
-// the previous installation. A failure at any step before the new folder is in place leaves
-// everything as it was.
+// makes sure it holds the executable that the payload names, carries the previous installation's
+// user files over, puts the new folder in place and removes the previous installation. A failure
+// at any step before the new folder is in place leaves everything as it was.
 void runInstallTask(const QString &installFolder, const QString &payloadPath, InstallJob *job);
 
 // Deletes a folder tree except hidden entries (and the folders that keep them). Symbolic links
@@ -64,8 +64,9 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
 bool removeDirRecursive(const QString &path, const QString &keep = QString());
 
 // Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
-// Log.txt, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and the active
-// configuration named in each product's <dir>_data.ini when the new installation has it.
+// Log.txt, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and from each product's
+// <dir>_data.ini the active configuration (when the new installation has that file) and the
+// "MouseLines" group.
 bool copyUserFiles(const QString &from, const QString &to);
 
 // Moves every entry of `from` into `to`, merging folders; an entry already in `to` is replaced

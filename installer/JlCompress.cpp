@@ -93,13 +93,16 @@ bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString
     QuaZipFileInfo64 info;
     if (!archive.getCurrentFileInfo(&info))
         return false;
-    const QFile::Permissions permissions = info.getPermissions();
+    // The packed mode is kept (no mode stored: the file's default), but nothing unpacked is left
+    // for other users to change.
+    const QFile::Permissions stored = info.getPermissions();
+    const QFile::Permissions permissions = stored & ~QFile::Permissions(QFileDevice::WriteGroup | QFileDevice::WriteOther);
 
     if (isDir) {
         entry.close();
         if (!QFileInfo(destination).isDir())
             return false;
-        if (permissions != 0)
+        if (stored != 0)
             QFile::setPermissions(destination, permissions);
         return true;
     }
@@ -120,7 +123,7 @@ bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString
         QFile::remove(destination);
         return false;
     }
-    if (permissions != 0)
+    if (stored != 0)
         QFile::setPermissions(destination, permissions);
     return true;
 }

@@ -22,7 +22,8 @@ public:
     QStringList unpackArchive(const QString &archiveFile, const QString &folder);
     QStringList unpackArchive(QuaZip &archive, const QString &folder);
 
-    // Unpacks the entry `name` (empty: the current one) to `destination`.
+    // Unpacks the entry `name` (empty: the current one) to `destination`, with the entry's mode
+    // less group and other write.
     bool unpackEntry(QuaZip &archive, const QString &name, const QString &destination);
 
     // Where the entry `name` goes under `folder`, or an empty string when it would land outside

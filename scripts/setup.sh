@@ -9,6 +9,7 @@ PACKAGES=(
     libhidapi-dev libudev-dev
     libquazip1-qt5-dev zlib1g-dev
     libpulse-dev libx11-dev libxtst-dev
+    pulseaudio pulseaudio-utils
     xvfb xauth xdotool
     fonts-wqy-microhei
 )

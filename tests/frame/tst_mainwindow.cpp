@@ -131,6 +131,24 @@ private slots:
         QVERIFY(!trayIconInstance()->systemTrayIcon()->isVisible());
     }
 
+    void backdropCastsItsShadow()
+    {
+        // The shadow rings the backdrop in the window's margin: opaque black right next to it,
+        // fading outwards; the backdrop itself carries no effect, so a page's repaint never re-blurs
+        // the window.
+        w->resize(1100, 904);
+        QVERIFY(!w->backdrop()->graphicsEffect());
+        QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect backdrop = w->backdrop()->geometry();
+        QVERIFY(backdrop.left() > 0);
+        const QRgb beside = image.pixel(backdrop.left() - 1, backdrop.center().y());
+        QVERIFY2(qAlpha(beside) > 0, "no shadow beside the backdrop");
+        QCOMPARE(qRed(beside), 0);
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // nothing beyond the rounded corner's shadow
+    }
+
     void deviceLayerReachesTheWindow()
     {
         // Device threads reach the window by queued calls by name: a renamed or non-invokable member

@@ -59,6 +59,18 @@ QString iniValue(const QString &path, const QString &key)
     return s.value(key).toString();
 }
 
+// The leader-line assignments that the mouse page keeps in a product's data file.
+QVariantMap mouseLines(const QString &iniPath)
+{
+    QSettings s(iniPath, QSettings::IniFormat);
+    s.setIniCodec("utf-8");
+    s.beginGroup(QStringLiteral("MouseLines"));
+    QVariantMap lines;
+    for (const QString &key : s.childKeys())
+        lines.insert(key, s.value(key));
+    return lines;
+}
+
 QStringList hiddenLeftovers(const QString &folder)
 {
     // The new or the set-aside folder beside the target never stays behind.
@@ -136,6 +148,16 @@ private slots:
         QVERIFY(writeFile(target() + QStringLiteral("/.hidden"), "left alone"));
         QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
             .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
+        QVariantMap lines;
+        lines.insert(QStringLiteral("12_40_90_22"), QStringList() << "@45" << "0x0101" << "1");
+        lines.insert(QStringLiteral("12_80_90_22"), QStringList() << "宏 一" << "0x03" << "3");
+        {
+            QSettings ini(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+                ini.setValue(QStringLiteral("MouseLines/") + it.key(), it.value());
+        }
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
 
         const Run run = install(target(), m_payload);
         QVERIFY(run.result.success);
@@ -149,6 +171,7 @@ private slots:
         QCOMPARE(readFile(prd + QStringLiteral("/PageParam.ini")), QByteArray("[page]\n"));
         QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
                  QStringLiteral("Mine"));
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
         // The lighting tables and everything else come from the payload.
         QCOMPARE(readFile(prd + QStringLiteral("/rhythmLight.ini")), QByteArray("[new]\n"));
         QVERIFY(!QFileInfo::exists(prd + QStringLiteral("/stale.png")));
@@ -163,6 +186,8 @@ private slots:
         QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
                  QStringLiteral("Base"));
         QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
+        // The leader-line assignments go with the user even then.
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
     }
 
     void previousInstallationElsewhere()
@@ -193,21 +218,33 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("failText");
-        QTest::newRow("cut trailer") << "cut" << "安装失败";
-        QTest::newRow("corrupt last entry") << "corrupt" << "安装失败";
-        QTest::newRow("missing file") << "missing" << "安装失败";
-        QTest::newRow("hub running") << "lock" << "请先关闭 VORTAN HUB";
+        QTest::addColumn<bool>("unpacks"); // the unpacking itself runs through
+        QTest::newRow("cut trailer") << "cut" << "安装失败" << false;
+        QTest::newRow("corrupt last entry") << "corrupt" << "安装失败" << false;
+        QTest::newRow("missing file") << "missing" << "安装失败" << false;
+        QTest::newRow("hub running") << "lock" << "请先关闭 VORTAN HUB" << false;
+        // A well-formed payload that lacks the program it names must not replace a working hub.
+        QTest::newRow("no hub in the payload") << "no hub" << "安装失败" << true;
+        QTest::newRow("hub not executable") << "hub not executable" << "安装失败" << true;
+        QTest::newRow("hub is a folder") << "hub is a folder" << "安装失败" << true;
+        QTest::newRow("trailer names another program") << "other program" << "安装失败" << true;
     }
     void failedInstallChangesNothing()
     {
         QFETCH(QString, damage);
         QFETCH(QString, failText);
+        QFETCH(bool, unpacks);
         QVERIFY(install(target(), m_payload).result.success);
         writeRecord(target());
         QVERIFY(writeFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/m.bin"), "macro"));
 
         QString payload = isolatedRoot() + QStringLiteral("/damaged");
         QByteArray bytes = readFile(m_payload);
+        QList<PayloadFile> files = samplePayload();
+        QStringList fields = shippedFields();
+        const QFileDevice::Permissions exec =
+            QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const bool repack = unpacks; // those payloads are well formed, only packed differently
         if (damage == QLatin1String("cut")) {
             bytes.chop(1);
         } else if (damage == QLatin1String("corrupt")) {
@@ -216,8 +253,22 @@ private slots:
             bytes[at] = char(bytes[at] ^ 0xFF);
         } else if (damage == QLatin1String("missing")) {
             payload += QStringLiteral("-not-there");
+        } else if (damage == QLatin1String("no hub")) {
+            files = {{QStringLiteral("README.txt"), QByteArray("read me\n"), QFileDevice::ReadOwner | QFileDevice::WriteOwner}};
+        } else if (damage == QLatin1String("other program")) {
+            fields[1] = QStringLiteral("VORTAN HUB 2");
         }
-        if (damage != QLatin1String("missing"))
+        for (PayloadFile &f : files) {
+            if (f.name != QLatin1String("VORTAN HUB"))
+                continue;
+            if (damage == QLatin1String("hub not executable"))
+                f.permissions &= ~exec;
+            if (damage == QLatin1String("hub is a folder"))
+                f = {QStringLiteral("VORTAN HUB/"), QByteArray(), f.permissions};
+        }
+        if (repack)
+            QVERIFY(writeInstaller(payload, files, fields));
+        else if (damage != QLatin1String("missing"))
             QVERIFY(writeFile(payload, bytes));
         QLockFile hub(Installer::hubLockPath(QStringLiteral("VORTAN HUB")));
         if (damage == QLatin1String("lock"))
@@ -228,9 +279,13 @@ private slots:
         QVERIFY(!run.result.success);
         QCOMPARE(run.result.failText, failText);
         QCOMPARE(snapshot(homePath()), before);
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
         // The reports stay those of the steps that ran.
         QCOMPARE(run.progress.first(), 0.1);
-        QVERIFY(run.progress.size() < 3 + samplePayload().size());
+        if (unpacks)
+            QCOMPARE(run.progress.last(), 1.0);
+        else
+            QVERIFY(run.progress.size() < 3 + samplePayload().size());
         QFile::remove(isolatedRoot() + QStringLiteral("/damaged"));
     }
 

@@ -47,6 +47,17 @@ QByteArray sevenFields()
     return out;
 }
 
+// A Unix mode (0755) as Qt's permissions, and back for the owner, group and other bits.
+QFileDevice::Permissions fromMode(int mode)
+{
+    return QFileDevice::Permissions(((mode & 0700) << 6) | ((mode & 070) << 1) | (mode & 07));
+}
+
+int toMode(QFileDevice::Permissions p)
+{
+    return ((int(p) >> 6) & 0700) | ((int(p) >> 1) & 070) | (int(p) & 07);
+}
+
 QByteArray smallZip()
 {
     QByteArray zip;
@@ -191,6 +202,37 @@ private slots:
             QCOMPARE(QFileInfo(dest).permissions() & 0x7777, f.permissions & 0x7777);
         }
         QVERIFY(QFileInfo(target.path() + QStringLiteral("/VORTAN HUB")).isExecutable());
+    }
+
+    void groupAndOtherWriteAreDropped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("world-writable program") << "prog" << 0777 << 0755;
+        QTest::newRow("world-writable file") << "data.ini" << 0666 << 0644;
+        QTest::newRow("group-writable file") << "group.txt" << 0620 << 0600;
+        QTest::newRow("private file kept") << "own.txt" << 0600 << 0600;
+        QTest::newRow("read-only file kept") << "ro.txt" << 0444 << 0444;
+        QTest::newRow("world-writable folder") << "dir/" << 0777 << 0755;
+    }
+    void groupAndOtherWriteAreDropped()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, stored);
+        QFETCH(int, expected);
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip({{name, name.endsWith(QLatin1Char('/')) ? QByteArray() : QByteArray("x"),
+                                         fromMode(stored)}},
+                                       zip));
+        QBuffer buffer(&zip);
+        QuaZip archive(&buffer);
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        QCOMPARE(unpacker.unpackArchive(archive, target.path()).size(), 1);
+        const QFileInfo info(target.path() + QLatin1Char('/') + name);
+        QVERIFY(info.exists());
+        QCOMPARE(QString::number(toMode(info.permissions()), 8), QString::number(expected, 8));
     }
 
     void corruptEntryRollsBack()

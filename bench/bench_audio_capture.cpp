@@ -1,0 +1,287 @@
+// Music lighting's capture on a test source, for 10 s at the capture's own pace: a 1 kHz sine is
+// captured, turned into a spectrum on the capture thread and handed to the GUI thread. Prints the
+// spectra per second, the CPU the whole process used per second, the delay from a packet's arrival
+// in the hub to its spectrum's hand-off (the signal on the capture thread) and to its receipt on the
+// GUI thread, and the age of the sound at receipt. The transform alone is measured apart.
+//
+// VORTAN_BENCH_SECONDS sets the length (default 10), VORTAN_BENCH_GRABTIME the pause before each
+// packet in ms (default 20, the shortest interval the music effects use).
+//
+// Later stages (the key colour frame and its send to a simulated keyboard) hook in through
+// CaptureBench::consume, which runs on the GUI thread for every spectrum, and add their own series.
+
+#include "base/CommonHelpers.h"
+#include "lighting/AudioMonitor.h"
+#include "lighting/AudioSpectrum.h"
+#include "platform/AudioLoopback.h"
+#include "platform/sim/SimAudioLoopback.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+qint64 cpuNs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+qint64 processCpuNs()
+{
+    return cpuNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// A test source that remembers the times of the packet it handed on last. The capture thread emits
+// a packet's spectrum before it takes the next packet, so the times belong to that spectrum.
+class TimedSource : public AudioLoopback
+{
+public:
+    explicit TimedSource(std::unique_ptr<AudioLoopback> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    OpenResult open() override { return m_inner->open(); }
+    AudioFormat deviceFormat() const override { return m_inner->deviceFormat(); }
+    bool start() override { return m_inner->start(); }
+    void stop() override { m_inner->stop(); }
+    bool waitForPacket(int timeoutMs) override { return m_inner->waitForPacket(timeoutMs); }
+    bool takePacket(AudioPacket &packet) override
+    {
+        if (!m_inner->takePacket(packet))
+            return false;
+        capturedNs = packet.capturedNs;
+        arrivalNs = packet.arrivalNs;
+        return true;
+    }
+
+    std::atomic<qint64> capturedNs{0};
+    std::atomic<qint64> arrivalNs{0};
+
+private:
+    std::unique_ptr<AudioLoopback> m_inner;
+};
+
+// The time points of one spectrum, filled as it goes.
+struct SpectrumTimes
+{
+    qint64 capturedNs = 0; // its newest sound was played
+    qint64 arrivalNs = 0;  // its packet reached the hub
+    qint64 handOffNs = 0;  // the capture thread handed it on
+    qint64 receiptNs = 0;  // the GUI thread received it
+};
+
+// A named series of milliseconds, printed as mean, median, 99th percentile and maximum.
+class Series
+{
+public:
+    explicit Series(std::string name, double targetMs = 0)
+        : m_name(std::move(name))
+        , m_targetMs(targetMs)
+    {
+    }
+    void add(double ms) { m_values.push_back(ms); }
+    void print() const
+    {
+        std::vector<double> v = m_values;
+        if (v.empty()) {
+            std::printf("%-36s no values\n", m_name.c_str());
+            return;
+        }
+        std::sort(v.begin(), v.end());
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        const auto at = [&v](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size())))]; };
+        std::printf("%-36s mean %8.3f  p50 %8.3f  p99 %8.3f  max %8.3f ms", m_name.c_str(), sum / double(v.size()),
+                    at(0.5), at(0.99), v.back());
+        if (m_targetMs > 0)
+            std::printf("  (target < %.0f ms)", m_targetMs);
+        std::printf("\n");
+    }
+
+private:
+    std::string m_name;
+    double m_targetMs;
+    std::vector<double> m_values;
+};
+
+class CaptureBench : public QObject
+{
+public:
+    CaptureBench(int seconds, uint grabTime)
+        : m_seconds(seconds)
+        , m_grabTime(grabTime)
+    {
+    }
+
+    // What the GUI thread does with each spectrum; the default only frees it. Stages built on the
+    // spectrum replace it and record their own series.
+    std::function<void(double *buff, uint len, const SpectrumTimes &times)> consume =
+        [](double *buff, uint, const SpectrumTimes &) { delete[] buff; };
+
+    void run()
+    {
+        TimedSource *source = nullptr;
+        setAudioLoopbackFactory([&source] {
+            auto timed = std::make_unique<TimedSource>(SimAudioLoopback::sine(1000.0));
+            source = timed.get();
+            return std::unique_ptr<AudioLoopback>(std::move(timed));
+        });
+        AudioMonitor monitor;
+        if (monitor.Initialization() != 1) {
+            std::printf("the test source did not open\n");
+            return;
+        }
+        // Hand-off, on the capture thread, as the signal goes out.
+        connect(&monitor, &AudioMonitor::AudionBuff_double, &monitor,
+                [this, source](double *buff, uint, uchar) {
+                    SpectrumTimes t;
+                    t.capturedNs = source->capturedNs.load();
+                    t.arrivalNs = source->arrivalNs.load();
+                    t.handOffNs = audioClockNs();
+                    // The capture thread's own CPU, read where it runs.
+                    const qint64 cpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+                    QMutexLocker guard(&m_lock);
+                    m_inFlight.insert(buff, t);
+                    if (m_measuring) {
+                        if (m_captureCpuFirst < 0)
+                            m_captureCpuFirst = cpu;
+                        m_captureCpuLast = cpu;
+                        ++m_captureSpectra;
+                    }
+                },
+                Qt::DirectConnection);
+        // Receipt, on the GUI thread.
+        connect(&monitor, &AudioMonitor::AudionBuff_double, this, [this](double *buff, uint len, uchar) {
+            const qint64 now = audioClockNs();
+            SpectrumTimes t;
+            {
+                QMutexLocker guard(&m_lock);
+                t = m_inFlight.take(buff);
+            }
+            t.receiptNs = now;
+            if (m_measuring && t.arrivalNs > 0) {
+                ++m_spectra;
+                m_handOff.add(double(t.handOffNs - t.arrivalNs) / 1e6);
+                m_receipt.add(double(t.receiptNs - t.arrivalNs) / 1e6);
+                m_age.add(double(t.receiptNs - t.capturedNs) / 1e6);
+            }
+            consume(buff, len, t);
+        });
+
+        monitor.on_SetGrabTime(m_grabTime);
+        monitor.startGrab();
+        // Half a second to settle, then the measured run.
+        QEventLoop loop;
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_measuring = true;
+        const qint64 cpu0 = processCpuNs();
+        const qint64 wall0 = audioClockNs();
+        QTimer::singleShot(m_seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double wallS = double(audioClockNs() - wall0) / 1e9;
+        const double cpuMs = double(processCpuNs() - cpu0) / 1e6;
+        m_measuring = false;
+        monitor.stopGrab();
+        monitor.wait();
+        QCoreApplication::processEvents();
+        setAudioLoopbackFactory(nullptr);
+
+        std::printf("capture (1 kHz test sine, pause %u ms) -> spectrum, %.1f s\n", m_grabTime, wallS);
+        std::printf("%-36s %8.1f per second\n", "spectra", double(m_spectra) / wallS);
+        std::printf("%-36s %8.3f ms per second = %.3f %% of one core (target < 1 %%)\n", "CPU, whole process",
+                    cpuMs / wallS, cpuMs / wallS / 10.0);
+        if (m_captureSpectra > 1)
+            std::printf("%-36s %8.3f ms per spectrum\n", "CPU, capture thread",
+                        double(m_captureCpuLast - m_captureCpuFirst) / 1e6 / double(m_captureSpectra - 1));
+        m_handOff.print();
+        m_receipt.print();
+        m_age.print();
+    }
+
+private:
+    int m_seconds;
+    uint m_grabTime;
+    std::atomic<bool> m_measuring{false};
+    int m_spectra = 0;
+    qint64 m_captureCpuFirst = -1; // guarded by m_lock, as the two below
+    qint64 m_captureCpuLast = 0;
+    int m_captureSpectra = 0;
+    QMutex m_lock;
+    QHash<double *, SpectrumTimes> m_inFlight;
+    Series m_handOff{"arrival -> spectrum handed off", 5};
+    Series m_receipt{"arrival -> spectrum on GUI thread", 5};
+    Series m_age{"sound's age at receipt"};
+};
+
+// The transform alone at a packet's length: from the tables, and evaluated directly for scale.
+void measureTransform()
+{
+    const int n = 480;
+    std::vector<double> x(static_cast<size_t>(n)), re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+        x[size_t(j)] = 0.5 * std::sin(2 * M_PI * 10 * j / n);
+    qint64 t0 = processCpuNs();
+    computeDft(re.data(), im.data(), x.data(), n);
+    const double firstMs = double(processCpuNs() - t0) / 1e6;
+    const int runs = 200;
+    t0 = processCpuNs();
+    for (int i = 0; i < runs; ++i)
+        computeDft(re.data(), im.data(), x.data(), n);
+    const double tableMs = double(processCpuNs() - t0) / 1e6 / runs;
+    t0 = processCpuNs();
+    for (int k = 0; k < n; ++k) {
+        double r = 0, s = 0;
+        for (int j = 0; j < n; ++j) {
+            const double angle = double(j) * (double(k) * 6.2831924) / double(n);
+            r += std::cos(angle) * x[size_t(j)];
+            s += std::sin(angle) * x[size_t(j)];
+        }
+        re[size_t(k)] = r;
+        im[size_t(k)] = s;
+    }
+    const double directMs = double(processCpuNs() - t0) / 1e6;
+    std::printf("transform of 480 samples: %.3f ms from the tables, %.3f ms evaluating cos and sin, "
+                "%.3f ms for the first call (tables built)\n",
+                tableMs, directMs, firstMs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir install;
+    setAppDirPathForTests(install.path()); // the capture's log lines go there
+
+    const int seconds = qEnvironmentVariableIsSet("VORTAN_BENCH_SECONDS")
+                            ? qMax(1, qEnvironmentVariableIntValue("VORTAN_BENCH_SECONDS"))
+                            : 10;
+    const uint grabTime = qEnvironmentVariableIsSet("VORTAN_BENCH_GRABTIME")
+                              ? uint(qEnvironmentVariableIntValue("VORTAN_BENCH_GRABTIME"))
+                              : 20u;
+    measureTransform();
+    CaptureBench bench(seconds, grabTime);
+    bench.run();
+    return 0;
+}

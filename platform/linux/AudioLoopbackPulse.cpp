@@ -1,0 +1,322 @@
+#include "AudioLoopbackPulse.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <pulse/pulseaudio.h>
+
+#include <cstring>
+
+namespace {
+
+struct ServerAnswer
+{
+    bool done = false;
+    QByteArray defaultSink;
+};
+
+struct SinkAnswer
+{
+    bool done = false;
+    bool found = false;
+    pa_sample_spec spec{};
+};
+
+void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+{
+    auto *answer = static_cast<ServerAnswer *>(userdata);
+    if (info && info->default_sink_name)
+        answer->defaultSink = QByteArray(info->default_sink_name);
+    answer->done = true;
+}
+
+void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
+{
+    auto *answer = static_cast<SinkAnswer *>(userdata);
+    if (eol != 0 || !info) {
+        answer->done = true;
+        return;
+    }
+    answer->found = true;
+    answer->spec = info->sample_spec;
+}
+
+} // namespace
+
+AudioLoopbackPulse::AudioLoopbackPulse() = default;
+
+AudioLoopbackPulse::~AudioLoopbackPulse()
+{
+    QMutexLocker guard(&m_lock);
+    if (m_stream) {
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(m_stream);
+    }
+    if (m_context) {
+        pa_context_disconnect(m_context);
+        pa_context_unref(m_context);
+    }
+    if (m_loop)
+        pa_mainloop_free(m_loop);
+}
+
+bool AudioLoopbackPulse::iterateOnce(int timeoutMs)
+{
+    if (pa_mainloop_prepare(m_loop, timeoutMs < 0 ? -1 : timeoutMs * 1000) < 0)
+        return false;
+    if (pa_mainloop_poll(m_loop) < 0)
+        return false;
+    return pa_mainloop_dispatch(m_loop) >= 0;
+}
+
+bool AudioLoopbackPulse::runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !iterateOnce(int(left)))
+            return done();
+    }
+    return true;
+}
+
+// Commands are written to the server from the loop's deferred events; a few passes without
+// waiting send what start() or stop() queued even when no capture thread polls.
+void AudioLoopbackPulse::flushCommands()
+{
+    for (int i = 0; i < 8; ++i)
+        if (pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
+            break;
+}
+
+bool AudioLoopbackPulse::streamReady() const
+{
+    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+}
+
+AudioLoopback::OpenResult AudioLoopbackPulse::open()
+{
+    QMutexLocker guard(&m_lock);
+    if (m_loop)
+        return streamReady() ? Ready : (m_deviceFormat.isValid() ? SetupFailed : NoDevice);
+
+    m_loop = pa_mainloop_new();
+    if (!m_loop)
+        return NoDevice;
+    m_context = pa_context_new(pa_mainloop_get_api(m_loop), "VORTAN HUB");
+    if (!m_context)
+        return NoDevice;
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return NoDevice;
+    const bool connected = runUntil(
+        [this] {
+            const pa_context_state_t state = pa_context_get_state(m_context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        },
+        kAnswerTimeoutMs);
+    if (!connected || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+        return NoDevice;
+
+    // The default output: a server without one has nothing to capture.
+    ServerAnswer server;
+    if (pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, &server)) {
+        runUntil([&server] { return server.done; }, kAnswerTimeoutMs);
+        // A late answer must not reach the answer record once it is gone.
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+    if (server.defaultSink.isEmpty())
+        return NoDevice;
+    SinkAnswer sink;
+    if (pa_operation *op = pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), onSinkInfo,
+                                                            &sink)) {
+        runUntil([&sink] { return sink.done; }, kAnswerTimeoutMs);
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+    if (!sink.found || !pa_sample_spec_valid(&sink.spec))
+        return NoDevice;
+    m_deviceFormat.sampleRate = int(sink.spec.rate);
+    m_deviceFormat.channels = sink.spec.channels;
+    m_deviceFormat.bitsPerSample = int(pa_sample_size(&sink.spec) * 8);
+    m_deviceFormat.blockAlign = int(pa_frame_size(&sink.spec));
+
+    // The capture stream, paused until start().
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_S16LE;
+    spec.rate = kSampleRate;
+    spec.channels = kChannels;
+    m_stream = pa_stream_new(m_context, "music lighting", &spec, nullptr);
+    if (!m_stream)
+        return SetupFailed;
+    pa_stream_set_read_callback(m_stream, &AudioLoopbackPulse::onRead, this);
+    pa_buffer_attr attr;
+    attr.maxlength = kMaxLengthBytes;
+    attr.fragsize = kFragmentBytes;
+    attr.tlength = uint32_t(-1);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_record(m_stream, "@DEFAULT_MONITOR@", &attr, flags) < 0)
+        return SetupFailed;
+    const bool ready = runUntil(
+        [this] {
+            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+        },
+        kAnswerTimeoutMs);
+    if (!ready || !streamReady())
+        return SetupFailed;
+    m_corked = true;
+
+    const pa_sample_spec *real = pa_stream_get_sample_spec(m_stream);
+    m_streamFormat.sampleRate = int(real->rate);
+    m_streamFormat.channels = real->channels;
+    m_streamFormat.bitsPerSample = int(pa_sample_size(real) * 8);
+    m_streamFormat.blockAlign = int(pa_frame_size(real));
+    return Ready;
+}
+
+AudioFormat AudioLoopbackPulse::deviceFormat() const
+{
+    return m_deviceFormat;
+}
+
+void AudioLoopbackPulse::lockWaking()
+{
+    ++m_controlWaiting;
+    while (!m_lock.tryLock(1)) {
+        if (m_loop)
+            pa_mainloop_wakeup(m_loop);
+    }
+    --m_controlWaiting;
+}
+
+void AudioLoopbackPulse::setCorked(bool corked)
+{
+    if (!streamReady() || m_corked == corked)
+        return;
+    if (pa_operation *op = pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    m_corked = corked;
+    flushCommands();
+}
+
+bool AudioLoopbackPulse::start()
+{
+    lockWaking();
+    m_stopped = false;
+    m_pending.clear();
+    const bool ok = streamReady();
+    setCorked(false);
+    m_lock.unlock();
+    return ok;
+}
+
+void AudioLoopbackPulse::stop()
+{
+    m_stopped = true;
+    lockWaking();
+    setCorked(true);
+    m_pending.clear();
+    m_lock.unlock();
+}
+
+int AudioLoopbackPulse::packetBytes() const
+{
+    return (m_streamFormat.sampleRate / 100) * m_streamFormat.blockAlign;
+}
+
+void AudioLoopbackPulse::keepNewest(const char *data, size_t bytes)
+{
+    const int limit = packetBytes();
+    if (limit <= 0)
+        return;
+    if (bytes >= size_t(limit)) {
+        // Only the newest packet's worth matters; whole frames, as the stream delivers them.
+        const size_t skip = bytes - size_t(limit);
+        m_pending = data ? QByteArray(data + skip, limit) : QByteArray(limit, '\0');
+    } else {
+        if (data)
+            m_pending.append(data, int(bytes));
+        else
+            m_pending.append(QByteArray(int(bytes), '\0'));
+        if (m_pending.size() > limit)
+            m_pending.remove(0, m_pending.size() - limit);
+    }
+    m_pendingNs = audioClockNs();
+}
+
+void AudioLoopbackPulse::readStream()
+{
+    while (m_stream && pa_stream_readable_size(m_stream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+            break;
+        // A hole (no data for a stretch of the stream) is silence.
+        if (!m_stopped)
+            keepNewest(static_cast<const char *>(data), bytes);
+        pa_stream_drop(m_stream);
+    }
+}
+
+void AudioLoopbackPulse::onRead(pa_stream *, size_t, void *self)
+{
+    static_cast<AudioLoopbackPulse *>(self)->readStream();
+}
+
+bool AudioLoopbackPulse::waitForPacket(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_stopped)
+            return false;
+        // start() and stop() go first: they wake this poll to get the lock.
+        while (m_controlWaiting.load() > 0)
+            QThread::usleep(100);
+        qint64 left = 0;
+        {
+            QMutexLocker guard(&m_lock);
+            if (m_stopped)
+                return false;
+            if (packetBytes() > 0 && m_pending.size() >= packetBytes())
+                return true;
+            left = timeoutMs - clock.elapsed();
+            if (left <= 0)
+                return false;
+            if (m_loop && iterateOnce(int(left)))
+                continue;
+        }
+        // No loop to poll (the server went away, or there never was one): still wait out the
+        // time-out, so that a capture that waits for data never spins.
+        QThread::msleep(quint64(qBound<qint64>(1, left, 10)));
+    }
+}
+
+bool AudioLoopbackPulse::takePacket(AudioPacket &packet)
+{
+    while (m_controlWaiting.load() > 0)
+        QThread::usleep(100);
+    QMutexLocker guard(&m_lock);
+    if (!m_loop || !streamReady())
+        return false;
+    for (int i = 0; i < 64; ++i)
+        if (pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
+            break;
+    const int bytes = packetBytes();
+    if (bytes <= 0 || m_pending.size() < bytes || m_stopped)
+        return false;
+    packet.data = m_pending;
+    packet.format = m_streamFormat;
+    packet.silent = isSilentAudio(packet.data);
+    packet.capturedNs = m_pendingNs;
+    packet.arrivalNs = audioClockNs();
+    m_pending.clear();
+    return true;
+}
