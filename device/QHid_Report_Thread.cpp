@@ -445,8 +445,9 @@ void QHid_Report_Thread::taskReadConfig()
     if (status != TransferDone) {
         mTaskOk = false;
         mDevice->configRead = 0;
-        // On the cable the link stays wired: only a receiver keyboard is taken for asleep.
-        if (mDevice->link.load() == LinkWirelessOnline) {
+        // On the cable the link stays wired: only a receiver keyboard is taken for asleep, and not
+        // when the read ended because the device is being removed.
+        if (mDevice->link.load() == LinkWirelessOnline && !mCancel.load()) {
             mDevice->link = LinkWirelessOffline;
             announceLink(false);
         }

@@ -723,6 +723,29 @@ private slots:
         manage.waitForIdle();
     }
 
+    // Removing a receiver keyboard while its configuration read waits for chunks that don't come
+    // ends the read at once, not after its time-outs and the repeat of the request; the keyboard is
+    // not taken for asleep on the way.
+    void removalEndsReceiverRead()
+    {
+        QHid_Threads_Manage manage;
+        Dev d = plug(true);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        d.sim->setReplyDelayMs(60000);
+        Clock::setScale(1.0); // left alone, the read would take 2 x 2 x 500 ms
+        manage.on_GrabKeyBoradConfigMaps();
+        QTRY_VERIFY(countSent(d.sim, 0x44) == 1);
+        QElapsedTimer t;
+        t.start();
+        manage.removeDeviceThread(d.id);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        QCOMPARE(countSent(d.sim, 0x44), 1);
+        QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        QTest::qWait(50);
+        manage.waitForIdle();
+    }
+
     // A second thread for a registered id is refused and deleted; the first one stays.
     void secondThreadRefused()
     {
