@@ -7,13 +7,36 @@
 // live in its installation folder, the folder of the running executable.
 
 // Appends one line to "Log.txt" of the installation folder: the text, the local time as
-// "   yyyy MM dd hh:mm:ss:zzz", CR LF. Any thread may call it; lines never mix.
+// "   yyyy MM dd hh:mm:ss:zzz", CR LF. Any thread may call it; lines never mix. Each line goes
+// out in one write; a line that follows one cut short (a full disk) starts on a line of its own.
+// Past LogRotateBytes the old content moves to "Log.txt.1" (one previous file) and "Log.txt"
+// starts again. A text longer than LogLineMaxChars is cut.
 void writeLog(const QString &text);
+constexpr qint64 LogRotateBytes = 4 * 1024 * 1024;
+constexpr int LogLineMaxChars = 2000;
 
-// Parses a whole XML file. An unreadable or malformed file gives an empty document: a truncated
-// file is never taken for a valid shorter one.
+// A value for a log line (a model code, a file name, an attribute): cut to LogValueMaxChars
+// characters, with its full length noted, so that a damaged file cannot flood the log.
+QString logValue(const QString &value);
+constexpr int LogValueMaxChars = 200;
+
+// Data files far beyond any real one (the shipped ones are a few KB) are refused unread, so a
+// damaged or hostile file cannot stall the hub or take its memory.
+constexpr qint64 MaxDataFileBytes = 8 * 1024 * 1024;
+
+// Reads a whole data file of at most MaxDataFileBytes. On refusal `why` (when given) says why:
+// missing, not a file, cannot be read, too large.
+bool readDataFile(const QString &path, QByteArray &bytes, QString *why = nullptr);
+
+// Parses a whole XML file. A missing, too large, unreadable or malformed file gives an empty
+// document: a truncated file is never taken for a valid shorter one. `why` (when given) says why,
+// for a malformed file with the parser's message, line and column.
 QDomDocument loadDomFromFile(const QString &path);
-bool loadDomFromFile(const QString &path, QDomDocument &doc);
+bool loadDomFromFile(const QString &path, QDomDocument &doc, QString *why = nullptr);
+
+// Loads an XML data file whose root element must be `root`. A file that is refused (as above) or
+// has another root gives an empty document and one log line naming the file and why.
+bool loadDataDocument(const QString &path, const QString &root, QDomDocument &doc);
 
 // Writes a document atomically (temporary file, then rename), 4-space indentation, in the encoding
 // its XML declaration names (UTF-8 when none). False, with the old file untouched, on any error.

@@ -5,6 +5,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNode>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QStringList>
 
@@ -16,9 +18,29 @@ QXM_Process *languageTableInstance()
     instance = new QXM_Process;
     QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
     ini.setIniCodec("utf-8");
-    const uint index = ini.value(QStringLiteral("system/Languageindex"), 0).toUInt();
-    instance->setLanguage(uchar(index & 0xFF));
+    instance->setLanguage(languageIndexFromSetting(ini.value(QStringLiteral("system/Languageindex"))));
     return instance;
+}
+
+uchar languageIndexFromSetting(const QVariant &value)
+{
+    if (!value.isValid())
+        return 0;
+    bool ok = false;
+    const uint index = value.toUInt(&ok);
+    const uchar byte = uchar(index & 0xFF);
+    if (ok && (byte == 0 || byte == 1))
+        return byte;
+    // Several readers take the setting at start-up; one line per value is enough.
+    static QString logged;
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    const QString text = value.toString();
+    if (text != logged) {
+        logged = text;
+        writeLog(QStringLiteral("data.ini: Languageindex \"%1\" names no language, Chinese is used").arg(logValue(text)));
+    }
+    return 0;
 }
 
 QString QXM_Process::codeById(int id) const
@@ -44,10 +66,13 @@ void QXM_Process::setLanguage(uchar index)
 
 void QXM_Process::loadFile(const QString &name)
 {
-    const QDomDocument doc = loadDomFromFile(appDirPath() + QLatin1Char('/') + name + QStringLiteral(".xml"));
+    // A table that is refused is logged with why (for a malformed one the parser's line and
+    // column): every text of the window would otherwise read "not Code" without a trace.
+    QDomDocument doc;
+    loadDataDocument(appDirPath() + QLatin1Char('/') + name + QStringLiteral(".xml"), QStringLiteral("语言模块"), doc);
     const QDomElement root = doc.documentElement();
     QHash<quint32, QString> table;
-    if (root.tagName() == QStringLiteral("语言模块")) {
+    if (!root.isNull()) {
         // Every child node counts, comments included: a comment has no "ID" and lands on id 0
         // with an empty text.
         for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
+#include <QVariant>
 
 // The language object: holds the text table of the current language (0 Chinese, 1 English) and
 // answers lookups by text id. One instance for the whole run, reached through
@@ -40,3 +41,8 @@ private:
 };
 
 QXM_Process *languageTableInstance();
+
+// The language index that a stored "system/Languageindex" value names, taken as one byte: 0
+// Chinese, 1 English. A value that names neither falls back to Chinese, as a missing one does, so
+// the window never comes up without texts; the fallback is logged.
+uchar languageIndexFromSetting(const QVariant &value);

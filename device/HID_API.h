@@ -126,7 +126,9 @@ public slots:
     void on_usb_Input(uint deviceId, quint16 vendorId, quint16 productId);
     void on_usb_Output(uint deviceId, quint16 vendorId, quint16 productId);
     void On_UpdataHidDevice(uint comID, uchar updadaEven);
-    // The hot-plug notifications: the waits, log lines and list layout around the two above.
+    // The hot-plug notifications: the pauses, log lines and list layout around the two above.
+    // An arrival is handled one second after its notification, by a timer of its own and in
+    // arrival order; a removal drops an arrival of its device that is still waiting.
     void onDeviceArrived(quint32 deviceId, quint16 vendorId, quint16 productId);
     void onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 productId);
 
@@ -138,16 +140,34 @@ private:
         quint16 vendorId = 0;
         quint16 productId = 0;
     };
+    // An arrival waiting out its pause before it is handled.
+    struct PendingArrival
+    {
+        quint64 serial = 0;
+        quint32 deviceId = 0;
+        quint16 vendorId = 0;
+        quint16 productId = 0;
+        bool due = false;
+    };
     // Construction steps 1 to 6 and the release of the notifications held meanwhile (after 7).
     void startDevices();
     void releaseNotifications();
     void stopDevices();
+    // An arrival's pause has run out: it is handled in its turn.
+    void arrivalDue(quint64 serial);
+    // Handles the due arrivals at the head of the queue, oldest first. An arrival that becomes
+    // due while one is being handled (inside its waits) is left to the running pass, so arrivals
+    // never nest inside each other and never overtake each other.
+    void handleDueArrivals();
 
     QHid_Threads_Manage *mThreadsManage = nullptr;
     QMap<quint32, std::shared_ptr<DeviceRecord>> mDevices;
     QMap<quint32, QPointer<QKeyLableItem>> mCards;
     bool mHoldNotifications = true;
     QList<HeldNotification> mHeldNotifications;
+    QList<PendingArrival> mArrivals;
+    quint64 mArrivalSerial = 0;
+    bool mHandlingArrivals = false;
     // ---- end of the device owner ----
 
     // ---- The device list page (HID_API_Page.cpp) ----

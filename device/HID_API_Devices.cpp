@@ -17,11 +17,14 @@
 #include "device/files/ProductCatalogue.h"
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "platform/Clock.h"
 #include "platform/DeviceBackends.h"
 #include "platform/DeviceNotifier.h"
 #include "platform/HidBackend.h"
 
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -120,7 +123,12 @@ void HID_API::startDevices()
         return device ? device->productDir() : QString();
     });
 
-    scanDevices(productCatalogue());
+    const QList<ProductRecord> catalogue = productCatalogue();
+    scanDevices(catalogue);
+    // Written also when nothing is found: an empty catalogue or no device leaves a trace.
+    writeLog(QStringLiteral("device scan: %1 catalogue products, %2 devices registered")
+                 .arg(catalogue.size())
+                 .arg(mDevices.size()));
     setCurrentDevice(mDevices.isEmpty() ? 0 : mDevices.firstKey());
 }
 
@@ -150,6 +158,7 @@ void HID_API::stopDevices()
         record->close();
     mDevices.clear();
     mCards.clear();
+    mArrivals.clear();
     m_currentDevice.reset();
 }
 
@@ -213,7 +222,7 @@ bool HID_API::registerDevice(const HidInterfaceInfo &entry, const std::shared_pt
     } else if (kind == YMOUSE) {
         code = readMouseModelCode(record.get(), reportId);
     }
-    writeLog(QStringLiteral("device:") + code + QStringLiteral(" Product:") + product.Productpassword);
+    writeLog(QStringLiteral("device:") + logValue(code) + QStringLiteral(" Product:") + logValue(product.Productpassword));
     if (code.compare(product.Productpassword, Qt::CaseInsensitive) != 0) {
         record->deviceId = 0;
         return false;
@@ -252,7 +261,8 @@ bool HID_API::registerWirelessDevice(const HidInterfaceInfo &entry, const std::s
                 record->setModelCode(QString());
                 model = query.readModelCode().left(12);
             }
-            writeLog(QStringLiteral("device:") + model + QStringLiteral(" Product:") + product.Productpassword);
+            writeLog(QStringLiteral("device:") + logValue(model) + QStringLiteral(" Product:")
+                     + logValue(product.Productpassword));
             if (model.compare(product.Productpassword, Qt::CaseInsensitive) != 0)
                 return false;
             record->batteryLevel = 100;
@@ -318,11 +328,39 @@ void HID_API::onDeviceArrived(quint32 deviceId, quint16 vendorId, quint16 produc
     }
     if (deviceId == 0)
         return;
-    waitWithEvents(ArrivalWaitMs);
-    on_usb_Input(deviceId, vendorId, productId);
-    writeLog(QString::asprintf("on_usb_Input(%d,0x%02x,0x%02x)", int(deviceId), vendorId, productId));
-    buildDeviceCards();
-    layoutDeviceList();
+    // The pause before an arrival is handled is a timer of its own, not a wait: a wait would
+    // nest the arrivals that come meanwhile inside it and unwind them last in, first out, so a
+    // device that keeps re-enumerating would keep every other one from getting its card.
+    const quint64 serial = ++mArrivalSerial;
+    mArrivals.append({serial, deviceId, vendorId, productId, false});
+    Clock::singleShot(ArrivalWaitMs, this, [this, serial] { arrivalDue(serial); });
+}
+
+void HID_API::arrivalDue(quint64 serial)
+{
+    for (PendingArrival &arrival : mArrivals) {
+        if (arrival.serial == serial) {
+            arrival.due = true;
+            break;
+        }
+    }
+    handleDueArrivals();
+}
+
+void HID_API::handleDueArrivals()
+{
+    if (mHandlingArrivals)
+        return;
+    mHandlingArrivals = true;
+    while (!mArrivals.isEmpty() && mArrivals.first().due) {
+        const PendingArrival arrival = mArrivals.takeFirst();
+        on_usb_Input(arrival.deviceId, arrival.vendorId, arrival.productId);
+        writeLog(QString::asprintf("on_usb_Input(%d,0x%02x,0x%02x)", int(arrival.deviceId), arrival.vendorId,
+                                   arrival.productId));
+        buildDeviceCards();
+        layoutDeviceList();
+    }
+    mHandlingArrivals = false;
 }
 
 void HID_API::onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 productId)
@@ -333,6 +371,10 @@ void HID_API::onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 produc
     }
     if (deviceId == 0)
         return;
+    // An arrival of this device that is still waiting out its pause is dropped: it has gone.
+    mArrivals.erase(std::remove_if(mArrivals.begin(), mArrivals.end(),
+                                   [deviceId](const PendingArrival &a) { return a.deviceId == deviceId; }),
+                    mArrivals.end());
     on_usb_Output(deviceId, vendorId, productId);
     writeLog(QString::asprintf("on_usb_Output(%d,0x%02x,0x%02x)", int(deviceId), vendorId, productId));
     layoutDeviceList();

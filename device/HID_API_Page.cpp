@@ -89,16 +89,21 @@ void HID_API::showNotice(const QString &title, const QString &text)
 
 void HID_API::buildDeviceCards()
 {
-    for (auto it = mDevices.cbegin(); it != mDevices.cend(); ++it) {
-        const quint32 id = it.key();
+    // A card's first refresh may wait with events (a sleeping keyboard's card asks to be shown a
+    // second later), and a device can leave inside that wait, taking its record and card along:
+    // walk a copy of the ids, look each device up again, and hold the card by a guarded pointer.
+    const QList<quint32> ids = mDevices.keys();
+    for (const quint32 id : ids) {
         if (cardOf(id))
             continue;
-        const std::shared_ptr<DeviceRecord> &record = it.value();
+        const std::shared_ptr<DeviceRecord> record = mDevices.value(id);
+        if (!record)
+            continue;
         ProductRecord product;
         if (!record->modelCode().isEmpty())
             product = productRecordForDevice(record->modelCode());
 
-        auto *card = new QKeyLableItem(ui->HidList_Widget);
+        QPointer<QKeyLableItem> card = new QKeyLableItem(ui->HidList_Widget);
         card->setDeviceRecord(record);
         ui->HidList_Widget->on_PushWidget(card);
         card->setDeviceId(id);
@@ -112,12 +117,15 @@ void HID_API::buildDeviceCards()
         if (record->kind == YKEYBORD)
             connect(card, &QKeyLableItem::HidItem, this, &HID_API::on_HidItem);
         card->On_UpdataConnect();
-        card->On_UpdataProduct();
-        card->On_UpPowvalue();
+        if (card)
+            card->On_UpdataProduct();
+        if (card)
+            card->On_UpPowvalue();
     }
-    for (auto it = mDevices.cbegin(); it != mDevices.cend(); ++it)
-        if (it.key() != 0)
-            mThreadsManage->createDeviceThread(it.key(), it.value());
+    const QList<quint32> registered = mDevices.keys();
+    for (const quint32 id : registered)
+        if (id != 0)
+            mThreadsManage->createDeviceThread(id, mDevices.value(id));
 }
 
 void HID_API::layoutDeviceList()

@@ -259,6 +259,7 @@ void QHid_Threads_Manage::run()
         mActiveThread = nullptr;
         mIdle.wakeAll();
     }
+    emit Idle();
 }
 
 void QHid_Threads_Manage::perform(ManagerRequest &r, QHid_Report_Thread *thread)

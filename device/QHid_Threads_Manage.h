@@ -59,11 +59,16 @@ public:
 
     // Waits until no request is queued or running (tests, shut-down).
     void waitForIdle();
+    // Whether no request is queued or running; Idle() tells when that becomes true.
+    bool isIdle() const { return !mQueue.busy(); }
     // Whether the last reset restored every image.
     bool lastResetOk() const { return mLastResetOk.load(); }
 
 signals:
     void UpdataHidDevice(uint comID, uchar updadaEven);
+    // The worker has run every request queued and is returning (emitted on its thread), so a page
+    // can wait for its task with events instead of blocking.
+    void Idle();
     void HideBusy();
     void ShowBusy();
 

@@ -44,6 +44,20 @@ bool writeSetting(const QString &key, const QVariant &value)
     return true;
 }
 
+// "system/TrayIcon" as the close box writes it ("true" or "false"), or a number (0 off, any other
+// on). Anything else takes the default, off: a stray text must not read as on.
+bool trayIconSetting(const QVariant &value)
+{
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    return ok && number != 0;
+}
+
 } // namespace
 
 InerWidget::InerWidget(QWidget *parent)
@@ -76,10 +90,9 @@ InerWidget::InerWidget(QWidget *parent)
     QScopedPointer<QSettings> ini(openAppDataIni());
     // The start box shows what is really there: the entry, not only what was last saved.
     ui->StarteComBox->setCurrentIndex(Autostart::isEnabled() ? 0 : 1);
-    closeToTray = ini->value(QStringLiteral("system/TrayIcon"), false).toBool();
+    closeToTray = trayIconSetting(ini->value(QStringLiteral("system/TrayIcon")));
     ui->CloseComboxTyp->setCurrentIndex(closeToTray ? 0 : 1);
-    ui->Currn_Langue->setCurrentIndex(
-        int(ini->value(QStringLiteral("system/Languageindex"), 0).toUInt() & 0xFF));
+    ui->Currn_Langue->setCurrentIndex(int(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex")))));
 }
 
 InerWidget::~InerWidget()

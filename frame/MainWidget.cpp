@@ -80,8 +80,7 @@ MainWidget::MainWidget(QWidget *parent)
     tray->setMainWidget(this);
 
     QScopedPointer<QSettings> ini(appDataIni());
-    const uint index = ini->value(QStringLiteral("system/Languageindex"), 0).toUInt();
-    languageTableInstance()->setLanguage(uchar(index & 0xFF));
+    languageTableInstance()->setLanguage(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex"))));
     emit LangualChange();
 }
 

@@ -37,9 +37,9 @@ int shortAttr(const QDomElement &e, const char *name, bool *fits)
     return v;
 }
 
-bool rootIsLayout(const QDomDocument &doc)
+bool loadLayout(const QString &path, QDomDocument &doc)
 {
-    return doc.documentElement().tagName() == QLatin1String("KeyBoardRoot");
+    return loadDataDocument(path, QStringLiteral("KeyBoardRoot"), doc);
 }
 
 } // namespace
@@ -62,7 +62,7 @@ void By_KeyBord_Key_Info_toXml::readKeyArrsElement(const QDomElement &element, c
             const uint diy = uintAttr(c, "Diypos", &fits, 255);
             if (!fits) {
                 writeLog(QStringLiteral("%1: key %2 skipped, Diypos out of range")
-                             .arg(path, c.attribute(QStringLiteral("KeyName"))));
+                             .arg(logValue(path), logValue(c.attribute(QStringLiteral("KeyName")))));
                 continue;
             }
             auto *r = new KeyLayoutRecord;
@@ -96,8 +96,8 @@ By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyboardL
         effects->clear();
     if (modeParamsFound)
         *modeParamsFound = false;
-    const QDomDocument doc = loadDomFromFile(path);
-    if (!rootIsLayout(doc))
+    QDomDocument doc;
+    if (!loadLayout(path, doc))
         return result;
 
     const QDomElement root = doc.documentElement();
@@ -133,7 +133,7 @@ By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyboardL
             p.Mac = uchar(uintAttr(e, "Mac", &fits, 0xff));
             p.Win = uchar(uintAttr(e, "Win", &fits, 0xff));
             if (!fits) {
-                writeLog(path + QStringLiteral(": parameterAddrs out of range, ignored"));
+                writeLog(logValue(path) + QStringLiteral(": parameterAddrs out of range, ignored"));
             } else {
                 if (modeParams)
                     *modeParams = p;
@@ -149,20 +149,21 @@ By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyboardL
                         if (typIndex)
                             *typIndex = short(ok ? typ : 0);
                     } else {
-                        writeLog(path + QStringLiteral(": Typ_Index out of range, ignored"));
+                        writeLog(logValue(path) + QStringLiteral(": Typ_Index out of range, ignored"));
                     }
                     bool fits = true;
                     const uint num = uintAttr(c, "DiyNum", &fits, 255);
                     if (!fits)
-                        writeLog(path + QStringLiteral(": DiyNum out of range, ignored"));
+                        writeLog(logValue(path) + QStringLiteral(": DiyNum out of range, ignored"));
                     else if (diyNum)
                         *diyNum = uchar(num);
                 } else if (c.tagName() == QLatin1String("Effect")) {
                     bool ok = true;
-                    const KeyEffectRecord r = readKeyEffect(c, &ok);
+                    QString bad;
+                    const KeyEffectRecord r = readKeyEffect(c, &ok, &bad);
                     if (!ok) {
-                        writeLog(path + QStringLiteral(": effect skipped, NameCode out of range: ")
-                                 + c.attribute(QStringLiteral("NameCode")));
+                        writeLog(QStringLiteral("%1: effect skipped, %2 out of range: %3")
+                                     .arg(logValue(path), bad, logValue(c.attribute(bad))));
                         continue;
                     }
                     if (effects)
@@ -177,8 +178,8 @@ By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyboardL
 By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyArrs(const QString &path)
 {
     KeyLayoutMap result;
-    const QDomDocument doc = loadDomFromFile(path);
-    if (!rootIsLayout(doc))
+    QDomDocument doc;
+    if (!loadLayout(path, doc))
         return result;
     const QDomElement root = doc.documentElement();
     for (QDomElement e = root.firstChildElement(QStringLiteral("KeyArrs")); !e.isNull();
@@ -221,14 +222,29 @@ QString By_KeyBord_Key_Info_toXml::keyCapLegend(const QString &code)
     return legends.value(code, QStringLiteral("NULL"));
 }
 
-KeyEffectRecord By_KeyBord_Key_Info_toXml::readKeyEffect(const QDomElement &element, bool *ok)
+KeyEffectRecord By_KeyBord_Key_Info_toXml::readKeyEffect(const QDomElement &element, bool *ok,
+                                                         QString *outOfRange)
 {
     KeyEffectRecord r;
     bool fits = true;
-    r.NameCode = quint16(uintAttr(element, "NameCode", &fits, 255));
-    r.ModelCode = quint16(uintAttr(element, "ModelCode", &fits, 0xffff));
-    r.luminance_Speedindex = qint16(shortAttr(element, "luminance_Speedindex", &fits));
-    r.Colour_Index = qint16(shortAttr(element, "Colour_Index", &fits));
+    // The first attribute that does not fit its field is the one named.
+    const auto check = [&](const char *name, bool attributeFits) {
+        if (!attributeFits && fits && outOfRange)
+            *outOfRange = QLatin1String(name);
+        fits = fits && attributeFits;
+    };
+    bool f = true;
+    r.NameCode = quint16(uintAttr(element, "NameCode", &f, 255));
+    check("NameCode", f);
+    f = true;
+    r.ModelCode = quint16(uintAttr(element, "ModelCode", &f, 0xffff));
+    check("ModelCode", f);
+    f = true;
+    r.luminance_Speedindex = qint16(shortAttr(element, "luminance_Speedindex", &f));
+    check("luminance_Speedindex", f);
+    f = true;
+    r.Colour_Index = qint16(shortAttr(element, "Colour_Index", &f));
+    check("Colour_Index", f);
     r.EditModel = element.attribute(QStringLiteral("EditModel"));
     if (ok)
         *ok = fits;

@@ -53,8 +53,10 @@ public:
     static QString keyCapLegend(const QString &code);
 
     // One `Effect` element. `ok` (when given) is false when a value does not fit its field
-    // (`NameCode` above 255: the effects are keyed by one byte).
-    static KeyEffectRecord readKeyEffect(const QDomElement &element, bool *ok = nullptr);
+    // (`NameCode` above 255: the effects are keyed by one byte); `outOfRange` (when given) then
+    // names the first attribute that does not.
+    static KeyEffectRecord readKeyEffect(const QDomElement &element, bool *ok = nullptr,
+                                         QString *outOfRange = nullptr);
 
 private:
     static void readKeyArrsElement(const QDomElement &element, const QString &path,

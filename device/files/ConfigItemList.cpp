@@ -70,10 +70,10 @@ ConfigItemTabs loadConfigItems(const QString &path, QStringList *tabKeys)
 ConfigItemTabs loadConfigItems(const QString &path, QStringList *tabKeys, const QString &productFolder)
 {
     ConfigItemTabs tabs;
-    const QDomDocument doc = loadDomFromFile(path);
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("ItemConfig"))
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("ItemConfig"), doc))
         return tabs;
+    const QDomElement root = doc.documentElement();
 
     for (QDomElement tab = root.firstChildElement(QStringLiteral("Tab")); !tab.isNull();
          tab = tab.nextSiblingElement(QStringLiteral("Tab"))) {

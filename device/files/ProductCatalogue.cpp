@@ -59,10 +59,10 @@ std::optional<UsbIdRecord> parseUsbIdString(const QString &text)
 QList<ProductRecord> loadProductCatalogue()
 {
     QList<ProductRecord> products;
-    const QDomDocument doc = loadDomFromFile(appDirPath() + QStringLiteral("/YProduct.xml"));
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("YProduct"))
+    QDomDocument doc;
+    if (!loadDataDocument(appDirPath() + QStringLiteral("/YProduct.xml"), QStringLiteral("YProduct"), doc))
         return products;
+    const QDomElement root = doc.documentElement();
 
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.tagName() != QLatin1String("SubProduct"))
@@ -74,7 +74,7 @@ QList<ProductRecord> loadProductCatalogue()
         const uint type = e.attribute(QStringLiteral("ProductTyp")).toUInt();
         if (type > 0xff) {
             writeLog(QStringLiteral("YProduct.xml: ProductTyp out of range, product skipped: ")
-                     + e.attribute(QStringLiteral("ProductDir")));
+                     + logValue(e.attribute(QStringLiteral("ProductDir"))));
             continue;
         }
         ProductRecord r;

@@ -45,7 +45,7 @@ QString activeUserConfigPath(QSettings &ini, const QString &productFolder)
         ProductFileNames::filePathInFolder(productFolder + QStringLiteral("/UserConfig"), name,
                                            QStringLiteral(".xml"));
     if (path.isEmpty() && !name.isEmpty())
-        writeLog(QStringLiteral("Refused configuration name in the product's data file: ") + name);
+        writeLog(QStringLiteral("Refused configuration name in the product's data file: ") + logValue(name));
     return path;
 }
 

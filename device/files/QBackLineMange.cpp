@@ -82,10 +82,10 @@ QMap<QString, QVector<LeaderLineRecord>> QBackLineMange::readLineLayout(const QS
                                                                        QString *minImage)
 {
     QMap<QString, QVector<LeaderLineRecord>> groups;
-    const QDomDocument doc = loadDomFromFile(path);
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("Backinfos"))
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("Backinfos"), doc))
         return groups;
+    const QDomElement root = doc.documentElement();
 
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
@@ -107,7 +107,7 @@ QMap<QString, QVector<LeaderLineRecord>> QBackLineMange::readLineLayout(const QS
                     bool ok = false;
                     const int address = c.attribute(QStringLiteral("SendAdderss")).toInt(&ok);
                     if (ok && (address < 0 || address > 0xffff)) {
-                        writeLog(path + QStringLiteral(": leader line skipped, SendAdderss out of range: ")
+                        writeLog(logValue(path) + QStringLiteral(": leader line skipped, SendAdderss out of range: ")
                                  + c.attribute(QStringLiteral("SendAdderss")));
                         continue;
                     }
@@ -187,6 +187,6 @@ bool QBackLineMange::writeLineLayout(const QString &path, const LeaderLineLayout
     doc.appendChild(root);
     const bool ok = saveDomToFile(path, doc);
     if (!ok)
-        writeLog(QStringLiteral("Leader-line layout not saved: ") + path);
+        writeLog(QStringLiteral("Leader-line layout not saved: ") + logValue(path));
     return ok;
 }

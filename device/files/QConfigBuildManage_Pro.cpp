@@ -115,7 +115,7 @@ std::optional<_KeyValueInfo> QConfigBuildManage_Pro::readKeyEdit(const QDomNode 
     const uint lang = e.attribute(QStringLiteral("Lang")).toUInt(&ok);
     // A text id beyond the field would wrap into an unrelated id: read it as a literal caption.
     if (ok && lang > 0x7fff) {
-        writeLog(QStringLiteral("Key configuration: Lang out of range for ") + r.KeyButtonName);
+        writeLog(QStringLiteral("Key configuration: Lang out of range for ") + logValue(r.KeyButtonName));
         ok = false;
     }
     r.Lang = ok ? qint16(lang) : 0;
@@ -135,16 +135,19 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
                                                                const QString &productName)
 {
     KeyAssignmentLayers layers;
-    const QDomDocument doc = loadDomFromFile(path);
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("KeyBoardRoot"))
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("KeyBoardRoot"), doc))
         return layers;
+    const QDomElement root = doc.documentElement();
 
     QMap<uint, QDomElement> byNumber;
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.tagName() == QLatin1String("Product")) {
-            if (e.attribute(QStringLiteral("name")) != productName)
+            if (e.attribute(QStringLiteral("name")) != productName) {
+                writeLog(QStringLiteral("%1: refused, it belongs to product \"%2\", not \"%3\"")
+                             .arg(logValue(path), logValue(e.attribute(QStringLiteral("name"))), logValue(productName)));
                 return KeyAssignmentLayers();
+            }
         } else if (e.tagName() == QLatin1String("Keylevel_ID")) {
             byNumber.insert(e.attribute(QStringLiteral("ID")).toUInt(), e);
         }
@@ -225,6 +228,6 @@ bool QConfigBuildManage_Pro::writeKeyAssignments(const QString &path, const KeyA
     doc.appendChild(root);
     const bool ok = saveDomToFile(path, doc);
     if (!ok)
-        writeLog(QStringLiteral("Key configuration not saved: ") + path);
+        writeLog(QStringLiteral("Key configuration not saved: ") + logValue(path));
     return ok;
 }

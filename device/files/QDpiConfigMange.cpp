@@ -66,7 +66,7 @@ QSharedPointer<DpiConfigRecord> QDpiConfigMange::loadDpiConfig(const QString &pr
         return currentDpiConfig();
     setCurrent(QSharedPointer<DpiConfigRecord>());
     if (!ProductFileNames::isValidName(product)) {
-        writeLog(QStringLiteral("DPI description not loaded, refused product name: ") + product);
+        writeLog(QStringLiteral("DPI description not loaded, refused product name: ") + logValue(product));
         return QSharedPointer<DpiConfigRecord>();
     }
     return parseDpiConfig(
@@ -75,10 +75,10 @@ QSharedPointer<DpiConfigRecord> QDpiConfigMange::loadDpiConfig(const QString &pr
 
 QSharedPointer<DpiConfigRecord> QDpiConfigMange::parseDpiConfig(const QString &path)
 {
-    const QDomDocument doc = loadDomFromFile(path);
-    const QDomElement root = doc.documentElement();
-    if (root.tagName() != QLatin1String("DpiEditModel"))
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("DpiEditModel"), doc))
         return QSharedPointer<DpiConfigRecord>();
+    const QDomElement root = doc.documentElement();
 
     auto record = QSharedPointer<DpiConfigRecord>::create();
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {

@@ -22,15 +22,26 @@ QJsonObject readMacroObject(const QString &path, const QString &key, bool *ok)
     *ok = false;
     if (path.isEmpty())
         return QJsonObject();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString why;
+    if (!readDataFile(path, bytes, &why)) {
+        writeLog(QStringLiteral("%1: refused, %2").arg(logValue(path), why));
         return QJsonObject();
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        writeLog(QStringLiteral("%1: refused, not well-formed JSON at offset %2: %3")
+                     .arg(logValue(path))
+                     .arg(error.offset)
+                     .arg(error.errorString()));
         return QJsonObject();
+    }
     const QJsonValue value = doc.object().value(key);
-    if (!value.isObject())
+    if (!doc.isObject() || !value.isObject()) {
+        writeLog(QStringLiteral("%1: refused, it holds no macro named \"%2\"").arg(logValue(path), logValue(key)));
         return QJsonObject();
+    }
     *ok = true;
     return value.toObject();
 }
@@ -76,7 +87,7 @@ bool QJsonConfing::writeMacroFile(const QString &name, const QString &mdfdata, i
     const QString folder = macroDirPath();
     const QString path = ProductFileNames::filePathInFolder(folder, name, kSuffix);
     if (path.isEmpty()) {
-        writeLog(QStringLiteral("Macro not saved, refused name: ") + name);
+        writeLog(QStringLiteral("Macro not saved, refused name: ") + logValue(name));
         return false;
     }
     if (!QDir().mkpath(folder))

@@ -265,6 +265,134 @@ private slots:
         }
     }
 
+    // The lighting tables: every section the hub reads, every offset a key of the layout, the
+    // standard map a whole report with colours at the keys only.
+    void lightingTables()
+    {
+        for (const QString &dir : keyboards) {
+            auto map = By_KeyBord_Key_Info_toXml().readKeyArrs(product(dir, dir + "_KeyBoed.xml"));
+            QSet<int> keys;
+            for (const KeyLayoutRecord *k : map.value(0))
+                keys << k->Effectpos;
+            By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+            const QString path = product(dir, "rhythmLight.ini");
+            QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+            QVERIFY(!readAll(path).contains("\n\n") && readAll(path).contains("\r\n"));
+            QSettings ini(path, QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            QCOMPARE(ini.status(), QSettings::NoError);
+            const auto what = [&](const QString &key) { return qPrintable(dir + " " + key); };
+            // Complaints of the readers below, checked once each section is read.
+            QStringList problems;
+            // A row of offsets: decimal numbers, each a key.
+            const auto offsets = [&](QString text, const QString &key, QSet<int> *seen) {
+                text.remove(' ').remove('\r').remove('\n');
+                if (text.isEmpty())
+                    problems << key + ": empty row";
+                for (const QString &part : text.split(',')) {
+                    bool ok = false;
+                    const int o = part.toInt(&ok);
+                    if (!ok || !keys.contains(o))
+                        problems << key + ": " + part + " is no key";
+                    else if (seen)
+                        *seen << o;
+                }
+            };
+            const auto rows = [&](const QString &section) {
+                const int n = ini.value(section + "/Index_numble").toInt();
+                if (ini.contains(section + "/RowButton_" + QString::number(n + 1)))
+                    problems << section + ": more rows than counted";
+                QStringList out;
+                for (int i = 1; i <= n; ++i) {
+                    const QVariant v = ini.value(section + "/RowButton_" + QString::number(i));
+                    if (v.type() != QVariant::String)
+                        problems << section + ": a comma list not quoted";
+                    out << v.toString();
+                }
+                return out;
+            };
+
+            // Previews: not offered, offered without groups, and the group effects.
+            for (const char *section : {"FLASH_AWAY", "RAINBOW_WHEEL", "RIPPLES_SHINING", "STARS_TWINKLE",
+                                        "SHADOW_DISAPPEAR", "REACTION"})
+                QCOMPARE(ini.value(QString(section) + "/Index_numble").toInt(), -1);
+            for (const char *section : {"RESPIRE", "RAINBOW"})
+                QCOMPARE(ini.value(QString(section) + "/Index_numble").toInt(), 1);
+            for (const char *section : {"FIXED_ON", "SELF_DEFINE", "LIGHT_OFF"})
+                QVERIFY2(!ini.childGroups().contains(section), what(section));
+            QSet<int> all;
+            offsets(ini.value("STARS_TWINKLE/RowButton_1").toString(), "STARS_TWINKLE", &all);
+            QCOMPARE(all, keys);
+            QCOMPARE(rows("RETRO_SNAKE").size(), 2);
+            const QMap<QString, QPair<int, int>> counts{{"RAINDROPS", {10, 30}}, {"RETRO_SNAKE", {2, 2}},
+                                                        {"NEON_STREAM", {9, 17}}, {"SINE_WAVE", {15, 20}},
+                                                        {"ROTATING_WINDMILL", {7, 8}}, {"COLORFUL_WATERFALL", {6, 6}},
+                                                        {"BLOSSOMING", {8, 11}}};
+            for (auto it = counts.begin(); it != counts.end(); ++it) {
+                const QStringList groups = rows(it.key());
+                QVERIFY2(groups.size() >= it->first && groups.size() <= it->second, what(it.key()));
+                QSet<int> covered;
+                for (const QString &g : groups)
+                    offsets(g, it.key(), &covered);
+                // The effects that sweep the whole board reach every key.
+                if (it.key() != "RAINDROPS" && it.key() != "NEON_STREAM" && it.key() != "SINE_WAVE")
+                    QVERIFY2(covered == keys, what(it.key()));
+            }
+            QVERIFY2(problems.isEmpty(), qPrintable(dir + ": " + problems.join("; ")));
+
+            // The standard multicolour map: a whole report, coloured at the keys only.
+            QString buffs = ini.value("STANDARMCOLOURMAP/Buffs").toString();
+            buffs.remove(' ').remove('\r').remove('\n');
+            const QStringList bytes = buffs.split(',');
+            QCOMPARE(bytes.size(), 520);
+            QCOMPARE(bytes.mid(0, 8).join(','), QString("06,88,01,00,01,00,00,02"));
+            QVector<int> image;
+            for (const QString &b : bytes) {
+                bool ok = false;
+                image << b.toInt(&ok, 16);
+                QVERIFY2(ok && b.size() == 2, what("Buffs " + b));
+            }
+            for (int i = 8; i < 520; ++i)
+                if (image.at(i) != 0)
+                    QVERIFY2(keys.contains(i) || keys.contains(i - 1) || keys.contains(i - 2), what(QString::number(i)));
+            for (int k : keys)
+                QVERIFY2(image.at(k) + image.at(k + 1) + image.at(k + 2) > 0, what(QString::number(k)));
+
+            // Music: each effect's rows, its settings, and the switch.
+            for (const char *name : {"Audio_dance_Soft", "Dazzling_rock", "Clouds_Rise_and_snow_fly",
+                                     "Light_Field_Change", "The_gurgling_stream", "Blooming_passion"}) {
+                const QString section(name);
+                const int grab = ini.value(section + "/GrabAudioTime").toInt();
+                QVERIFY2(grab >= 20 && grab <= 60, what(section));
+                const QStringList rgb = ini.value(section + "/LabelColorMap").toString().split(',');
+                QCOMPARE(rgb.size(), 3);
+                for (const QString &c : rgb)
+                    QVERIFY2(c.toInt() >= 0 && c.toInt() <= 255, what(section));
+                QVERIFY(ini.value(section + "/MColour").toString() == "true" || ini.value(section + "/MColour").toString() == "false");
+                QVERIFY2(ini.value(section + "/SliderGain").toInt() <= 200 && ini.value(section + "/SliderSmooth").toInt() <= 100,
+                         what(section));
+                QVERIFY2(!ini.value(section + "/other").toString().isEmpty(), what(section));
+                if (section == "Light_Field_Change") {
+                    QCOMPARE(ini.value(section + "/RowButton_1").toString(), QString("All"));
+                    continue;
+                }
+                const QStringList music = rows(section);
+                QVERIFY2(!music.isEmpty() && music.size() < 256, what(section));
+                for (const QString &row : music) {
+                    const bool grouped = section == "Audio_dance_Soft" || section == "Blooming_passion";
+                    QVERIFY2(grouped || !row.contains('|'), what(section));
+                    for (const QString &part : row.split('|'))
+                        offsets(part, section, nullptr);
+                }
+            }
+            QVERIFY2(problems.isEmpty(), qPrintable(dir + ": " + problems.join("; ")));
+            QCOMPARE(ini.value("AudioParam/OPen").toString(), QString("false"));
+            QVERIFY(ini.childGroups().contains(ini.value("AudioParam/DefaultAudio").toString()));
+            QVERIFY(QList<int>({30, 35}).contains(ini.value("AudioParam/GrabAudioTime").toInt()));
+            QCOMPARE(ini.value("AudioParam/EditTime").toString(), QString("false"));
+        }
+    }
+
     void factoryImages()
     {
         for (const QString &dir : keyboards) {

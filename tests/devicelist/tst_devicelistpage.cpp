@@ -82,7 +82,7 @@ private slots:
 
     void init()
     {
-        Clock::setScale(0.01);
+        Clock::setScale(0.05);
         sim = new SimHidBackend;
         setHidBackend(sim);
         setDeviceNotifier(sim->notifier());
@@ -423,11 +423,30 @@ private slots:
         QCOMPARE(main.pageContainer()->currentIndex(), 0);
         sim->device(cable)->failGetFeature(0);
 
+        // A DPI description that cannot be read: the click shows the read-failure notice, and
+        // the log says which file and why.
+        const QString dpiFile = install->filePath("Products/PRM1/DpiEditConfig.xml");
+        QFile description(dpiFile);
+        QVERIFY(description.open(QIODevice::ReadOnly));
+        const QByteArray good = description.readAll();
+        description.close();
+        QVERIFY(description.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        description.write(good.left(good.size() / 2));
+        description.close();
+        card(api, cable)->on_test();
+        QCOMPARE(notices.count(), 3);
+        QCOMPARE(notices.last().at(1).toString(), text(297));
+        QCOMPARE(main.pageContainer()->currentIndex(), 0);
+        QVERIFY2(log().contains(dpiFile + QStringLiteral(": refused, not well-formed XML at line ")), qPrintable(log()));
+        QVERIFY(description.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        description.write(good);
+        description.close();
+
         // The mouse stops answering its link query.
         QKeyLableItem *offline = card(api, cable);
         sim->device(cable)->setOnline(false, false);
         offline->on_test();
-        QCOMPARE(notices.count(), 3);
+        QCOMPARE(notices.count(), 4);
         QCOMPARE(notices.last().at(1).toString(), text(287));
         QCOMPARE(main.pageContainer()->currentIndex(), 0);
         QVERIFY(!busy(&main));

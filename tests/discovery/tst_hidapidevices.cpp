@@ -270,7 +270,26 @@ private slots:
         QCOMPARE(api.deviceById(cable), first);
         QCOMPARE(api.devices().size(), 2);
         second->close();
+
+        // A catalogue code of any length goes into the log in short.
+        ProductRecord huge = product("PRD1");
+        huge.Productpassword = QString(100000, QLatin1Char('A'));
+        std::shared_ptr<DeviceRecord> third = DeviceRecord::open(sim, entry.path);
+        QVERIFY(!api.registerDevice(entry, third, huge, 0x06, 1, 2));
+        third->close();
+        const QString expected = QStringLiteral("device:0A1B2C3D4E5F Product:") + QString(LogValueMaxChars, QLatin1Char('A'))
+                                 + QStringLiteral("... (100000 characters)   ");
+        QVERIFY(log().contains(expected));
+        QVERIFY(log().size() < 20000);
         QCOMPARE(errors(), 0);
+    }
+
+    // The start leaves its line in the log also when it finds no device.
+    void startLineWithoutDevices()
+    {
+        HID_API api;
+        QVERIFY(api.devices().isEmpty());
+        QVERIFY(log().contains(QStringLiteral("device scan: 5 catalogue products, 0 devices registered   ")));
     }
 
     // A sync and a reset of a cable keyboard from the shipped product's own files, through what

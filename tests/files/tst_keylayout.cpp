@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "By_KeyBord_Key_Info_toXml.h"
+#include "base/CommonHelpers.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -13,6 +14,7 @@ class TestKeyLayout : public QObject
 
 private:
     QTemporaryDir dir;
+    std::unique_ptr<TestSupport::TestInstall> install;
 
     QString write(const QString &name, const QByteArray &text)
     {
@@ -29,6 +31,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The reader's log lines go to an installation folder of this test's own.
+        install.reset(new TestSupport::TestInstall({QStringLiteral("LingualDir")}));
+        QVERIFY(install->isValid());
+    }
+
     void fullReaderFillsEveryOutput()
     {
         const QString path = write("a.xml", layout(R"(
@@ -131,6 +140,40 @@ private slots:
         QCOMPARE(model, uchar(9));
         QCOMPARE(params.ios, quint16(8));
         QVERIFY(!found);
+    }
+
+    // An effect whose value does not fit is dropped, and the log names the attribute that does
+    // not fit, not another one.
+    void effectOutOfRangeNamesItsAttribute_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("NameCode") << QByteArray(R"(NameCode="300" luminance_Speedindex="1" Colour_Index="1" ModelCode="1")")
+                                  << QStringLiteral("NameCode out of range: 300");
+        QTest::newRow("luminance_Speedindex") << QByteArray(R"(NameCode="81" luminance_Speedindex="40000" Colour_Index="1" ModelCode="1")")
+                                              << QStringLiteral("luminance_Speedindex out of range: 40000");
+        QTest::newRow("Colour_Index") << QByteArray(R"(NameCode="81" luminance_Speedindex="1" Colour_Index="-40000" ModelCode="1")")
+                                      << QStringLiteral("Colour_Index out of range: -40000");
+        QTest::newRow("ModelCode") << QByteArray(R"(NameCode="81" luminance_Speedindex="1" Colour_Index="1" ModelCode="70000")")
+                                   << QStringLiteral("ModelCode out of range: 70000");
+    }
+
+    void effectOutOfRangeNamesItsAttribute()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(QString, named);
+        QFile::remove(appDirPath() + "/Log.txt");
+        const QString path = write("e.xml", layout("<KeyEffect><Effect " + attributes + "/><Effect NameCode=\"98\"/></KeyEffect>"));
+        QMap<uchar, KeyEffectRecord> effects;
+        auto map = By_KeyBord_Key_Info_toXml().readKeyboardLayout(path, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                  nullptr, &effects, nullptr, nullptr);
+        QCOMPARE(effects.keys(), QList<uchar>{98});
+        QFile log(appDirPath() + "/Log.txt");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.count(QStringLiteral("effect skipped")), 1);
+        QVERIFY2(text.startsWith(path + QStringLiteral(": effect skipped, ") + named + QStringLiteral("   ")), qPrintable(text));
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
     }
 
     void keyListReaderAndRepeatedLayers()

@@ -3,6 +3,7 @@
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 
@@ -21,6 +22,13 @@ private:
         for (int id = 0; id <= 340; ++id)
             m.insert(id, languageTableInstance()->codeById(id));
         return m;
+    }
+
+    QString logText() const
+    {
+        QFile f(appDirPath() + QStringLiteral("/Log.txt"));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
     }
 
     void writeTable(const QString &name, const QByteArray &content)
@@ -150,11 +158,17 @@ private slots:
         QCOMPARE(languageTableInstance()->codeById(0), QStringLiteral("zero"));
         QCOMPARE(languageTableInstance()->codeById(2), QStringLiteral("two"));
 
-        // A truncated file is no table at all.
+        // A truncated file is no table at all; the log names the file and where the parser
+        // stopped, as it names a wrong root.
         writeTable(QStringLiteral("Lingual_English"),
                    "<?xml version=\"1.0\"?>\n<语言模块><组件 ID=\"1\" Code=\"one\"/><组件 ID=\"2\"");
         languageTableInstance()->setLanguage(1);
         QCOMPARE(languageTableInstance()->codeById(1), QStringLiteral("not Code"));
+        const QString log = logText();
+        QVERIFY2(log.contains(QRegularExpression(
+                     QStringLiteral("LingualDir/Lingual_English\\.xml: refused, not well-formed XML at line 2, column \\d+: "))),
+                 qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("Lingual_English.xml: refused, its root element is \"wrong\", not \"语言模块\"")));
 
         QVERIFY(TestSupport::copyInstallation(appDirPath(), {QStringLiteral("LingualDir")}));
         languageTableInstance()->setLanguage(1);

@@ -209,7 +209,11 @@ private slots:
         QTest::newRow("English") << QVariant(1) << QStringLiteral("affirm");
         QTest::newRow("256 is Chinese (low byte)") << QVariant(256) << QStringLiteral("确定");
         QTest::newRow("absent is Chinese") << QVariant() << QStringLiteral("确定");
-        QTest::newRow("2 has no table") << QVariant(2) << QStringLiteral("not Code");
+        // An index that names no language falls back to Chinese, with a log line: the window
+        // never comes up with every text blank.
+        QTest::newRow("2 is Chinese") << QVariant(2) << QStringLiteral("确定");
+        QTest::newRow("999 is Chinese") << QVariant(999) << QStringLiteral("确定");
+        QTest::newRow("a text is Chinese") << QVariant(QStringLiteral("abc")) << QStringLiteral("确定");
     }
 
     void savedLanguageAtConstruction()
@@ -222,6 +226,8 @@ private slots:
         languageTableInstance()->setLanguage(uchar(saved.toUInt()));
         w.reset(new MainWidget);
         QCOMPARE(w->textById(1), text1);
+        const bool named = !saved.isValid() || saved.toUInt() == 1 || saved.toUInt() == 256;
+        QCOMPARE(logText().contains(QStringLiteral("Languageindex \"%1\" names no language").arg(saved.toString())), !named);
     }
 
     void languageSwitchEmitsLangualChangeAndKeepsTrayMenu()

@@ -104,6 +104,39 @@ private slots:
         QCOMPARE(page.body()->startBox()->currentIndex(), 1);
     }
 
+    // Hand-edited or damaged values: only what the close box writes, or a number, turns closing
+    // to the tray on; a language index that names no language shows Chinese, as the window does.
+    void storedValuesAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("tray");
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<bool>("toTray");
+        QTest::addColumn<int>("languageIndex");
+        QTest::newRow("as written") << QByteArray("true") << QByteArray("1") << true << 1;
+        QTest::newRow("off as written") << QByteArray("false") << QByteArray("0") << false << 0;
+        QTest::newRow("numbers") << QByteArray("1") << QByteArray("257") << true << 1;
+        QTest::newRow("zero") << QByteArray("0") << QByteArray("256") << false << 0;
+        QTest::newRow("not a number") << QByteArray("abc") << QByteArray("abc") << false << 0;
+        QTest::newRow("empty") << QByteArray("") << QByteArray("") << false << 0;
+        QTest::newRow("out of range") << QByteArray("yes") << QByteArray("999") << false << 0;
+    }
+
+    void storedValuesAsRead()
+    {
+        QFETCH(QByteArray, tray);
+        QFETCH(QByteArray, language);
+        QFETCH(bool, toTray);
+        QFETCH(int, languageIndex);
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[system]\nTrayIcon=" + tray + "\nLanguageindex=" + language + "\n");
+        file.close();
+        QGlobalSetWidget page;
+        QCOMPARE(page.closeToTray(), toTray);
+        QCOMPARE(page.body()->closeBox()->currentIndex(), toTray ? 0 : 1);
+        QCOMPARE(page.body()->languageBox()->currentIndex(), languageIndex);
+    }
+
     void closeBoxWritesTheTraySetting()
     {
         QGlobalSetWidget page;

@@ -1,0 +1,633 @@
+#include "QLightConfigWIdget.h"
+#include "ui_QLightConfigWIdget.h"
+
+#include "QEditColourDialog.h"
+#include "QSliderAlter.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/QHid_Report_Thread.h"
+#include "device/QHid_Threads_Manage.h"
+#include "device/QKeyBoradMApMange.h"
+#include "frame/AppFont.h"
+#include "frame/KeepBusyGuard.h"
+#include "frame/MainWidget.h"
+#include "platform/Clock.h"
+
+#include <QEventLoop>
+#include <QListWidgetItem>
+#include <QPointer>
+#include <QSettings>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+QPointer<QLightConfigWIdget> g_lightPage;
+
+// Waits of the page's flows, on the hub's clock.
+constexpr int ClickWaitMs = 100;
+constexpr int ClickSettleMs = 300;
+constexpr int PaintingTimerMs = 100;
+constexpr int ColourWaitMs = 100;
+constexpr int SliderWaitMs = 200;
+// The longest the page waits for its colour task before it lets the user go on.
+constexpr int LongestColourTaskMs = 10000;
+// Rows whose effect the preview is restarted for when the page is shown.
+constexpr int PreviewRows = 20;
+constexpr int TextNoPreview = 291;
+
+void showBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Show_busy_Status(true);
+}
+
+void hideBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Hide_busy_Status();
+}
+
+QString textOf(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+QSettings *openIni(const QString &path)
+{
+    auto *settings = new QSettings(path, QSettings::IniFormat);
+    settings->setIniCodec("utf-8");
+    return settings;
+}
+
+// The current keyboard's key-map buffers, or none.
+QKeyBoradMApMange *currentKeyMap()
+{
+    HID_API *api = GETUSBINSTANCE();
+    const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+    return device ? device->keyMap() : nullptr;
+}
+
+// Rounds to the nearest multiple of 10, halves away from zero.
+int snapToTen(int value)
+{
+    return int(std::lround(value / 10.0)) * 10;
+}
+
+} // namespace
+
+QLightConfigWIdget *lightConfigPageInstance()
+{
+    return g_lightPage.data();
+}
+
+QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QLightConfigWIdget)
+{
+    ui->setupUi(this);
+    ui->LightConfigWIdget->tabBar()->hide();
+    for (QLabel *title : {ui->Backlight_TypeTitle, ui->Backlight_SetTitle, ui->Audion_TypeTitle, ui->Audion_SetTitle,
+                          ui->Tapelight_TypeTitle, ui->Tapelight_SetTitle})
+        setAppFont(title, 20);
+    for (QLabel *small : {ui->Backlight_Speed, ui->Backlight_Speed_Value, ui->Backlight_Lumin, ui->Back_Lumin_Value,
+                          ui->Audion_light_Speed, ui->Audin_Gian_Value, ui->Audio_light_Lumin, ui->Audio_Smoot_Value,
+                          ui->Tapelight_Speed, ui->Tapelight_Speed_Value, ui->Tapelight_Lumin, ui->Tape_Lumin_Value})
+        setAppFont(small, 10);
+    g_lightPage = this;
+
+    for (QEditColourDialog *dialog : {ui->ColourWidget_Back, ui->ColourWidget_Audion, ui->ColourWidget_Tape}) {
+        connect(dialog, &QEditColourDialog::ChickColorChange, this, &QLightConfigWIdget::on_ChickColorChange);
+        connect(dialog, &QEditColourDialog::MoreColorChange, this, &QLightConfigWIdget::on_MoreColorChange);
+    }
+    for (QSlider *slider : {static_cast<QSlider *>(ui->Backlight_Slider), static_cast<QSlider *>(ui->Back_Slider_Lumin),
+                            static_cast<QSlider *>(ui->Audin_Gian_Slider), static_cast<QSlider *>(ui->Audio_Slider_Smoot),
+                            ui->Tapelight_Slider, ui->Tape_Slider_Lumin})
+        connect(slider, &QSlider::sliderReleased, this, &QLightConfigWIdget::on_sliderReleased);
+    connectDevice();
+    connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLightConfigWIdget::on_RefreshLangual);
+}
+
+QLightConfigWIdget::~QLightConfigWIdget()
+{
+    delete ui;
+}
+
+void QLightConfigWIdget::connectDevice()
+{
+    HID_API *api = GETUSBINSTANCE();
+    QHid_Threads_Manage *manage = api ? api->threadsManage() : nullptr;
+    if (!manage)
+        return; // changes then reach only the preview
+    connect(this, &QLightConfigWIdget::KeyResetLightModel, manage, &QHid_Threads_Manage::on_KeyResetLightModel,
+            Qt::UniqueConnection);
+    connect(this, &QLightConfigWIdget::KeyResetLightModelColor, manage,
+            &QHid_Threads_Manage::on_KeyResetLightModelColor, Qt::UniqueConnection);
+    connect(this, QOverload<int, int, int>::of(&QLightConfigWIdget::KeyBoradLightSleep_Lumina), manage,
+            &QHid_Threads_Manage::on_KeyBoradLightSleep_Lumina, Qt::UniqueConnection);
+    connect(this, &QLightConfigWIdget::KeyBoradLightMColor, manage, &QHid_Threads_Manage::on_KeyBoradLightMColor,
+            Qt::UniqueConnection);
+}
+
+QString QLightConfigWIdget::productFolder() const
+{
+    return productFolderPath(currentProductName());
+}
+
+QSettings *QLightConfigWIdget::openPageParamIni() const
+{
+    const QString folder = productFolder();
+    return folder.isEmpty() ? nullptr : openIni(folder + QStringLiteral("/PageParam.ini"));
+}
+
+QSettings *QLightConfigWIdget::openRhythmLightIni() const
+{
+    const QString folder = productFolder();
+    return folder.isEmpty() ? nullptr : openIni(folder + QStringLiteral("/rhythmLight.ini"));
+}
+
+bool QLightConfigWIdget::isPreviewSupported(int code) const
+{
+    if (code == EffectLightOff)
+        return true;
+    if (code < EffectFixedOn || code > EffectSelfDefine)
+        return false;
+    QSettings *ini = openRhythmLightIni();
+    const int rows = ini ? ini->value(LightEffectNames::effectSectionName(code) + QStringLiteral("/Index_numble"), 0).toInt()
+                         : 0;
+    delete ini;
+    return rows != -1;
+}
+
+// ---- loading ---------------------------------------------------------------------------------------
+
+void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &effects, const QString &musicList,
+                                          short typIndex)
+{
+    Q_UNUSED(typIndex)
+    mEffectTable = effects;
+    mEffectCodes = QVector<uchar>::fromList(effects.keys()); // ascending, as the map keeps them
+    ui->LightListWidget->clear();
+    for (uchar code : qAsConst(mEffectCodes)) {
+        auto *item = new QListWidgetItem(textOf(code), ui->LightListWidget);
+        item->setFont(*appFont(20));
+        if (!isPreviewSupported(code))
+            item->setToolTip(textOf(TextNoPreview));
+    }
+
+    ui->AudionLightWidget->clear();
+    mMusicCodes.clear();
+    QString list = musicList;
+    list.remove(QLatin1Char('@'));
+    for (const QString &part : list.split(QLatin1Char('|'), Qt::KeepEmptyParts)) {
+        const uint code = part.toUInt(); // not a number: 0
+        mMusicCodes.append(code);
+        auto *item = new QListWidgetItem(textOf(int(code)), ui->AudionLightWidget);
+        item->setFont(*appFont(20));
+    }
+    ui->LightConfigWIdget->setCurrentIndex(BacklightTab);
+}
+
+void QLightConfigWIdget::on_RefreshLangual()
+{
+    for (int row = 0; row < ui->LightListWidget->count() && row < mEffectCodes.size(); ++row) {
+        QListWidgetItem *item = ui->LightListWidget->item(row);
+        item->setText(textOf(mEffectCodes.at(row)));
+        if (!item->toolTip().isEmpty())
+            item->setToolTip(textOf(TextNoPreview));
+    }
+    for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row)
+        ui->AudionLightWidget->item(row)->setText(textOf(int(mMusicCodes.at(row))));
+}
+
+void QLightConfigWIdget::setTapelightEnabled(bool enabled)
+{
+    if (!enabled)
+        ui->TabTapelightPage->setEnabled(false);
+}
+
+void QLightConfigWIdget::setLightPage(int index)
+{
+    ui->LightConfigWIdget->setCurrentIndex(index);
+}
+
+uchar QLightConfigWIdget::selectedLightEffect() const
+{
+    const int code = currentBacklightCode();
+    return code < 0 ? 0 : uchar(code);
+}
+
+int QLightConfigWIdget::currentBacklightCode() const
+{
+    const int row = ui->LightListWidget->currentRow();
+    if (row < 0 || row >= mEffectCodes.size())
+        return -1;
+    return mEffectCodes.at(row);
+}
+
+QString QLightConfigWIdget::editModelOf(int code) const
+{
+    return mEffectTable.value(uchar(code)).EditModel;
+}
+
+void QLightConfigWIdget::selectLightEffect(int code)
+{
+    if (mEffectCodes.isEmpty())
+        return; // an empty table selects nothing
+    int row = code < 0 ? -1 : mEffectCodes.indexOf(uchar(code & 0xFF));
+    if (row < 0)
+        row = 0;
+    ui->LightListWidget->setCurrentRow(row);
+    const int selected = mEffectCodes.at(row);
+    applyEditAttributes(editModelOf(selected));
+    readLightSettings();
+    showPainting(selected);
+    runShowHandling();
+}
+
+// For the painted effect the on-screen keyboard paints and shows the keyboard's own colours; for
+// "off" it stops painting.
+void QLightConfigWIdget::showPainting(int code)
+{
+    if (code != EffectSelfDefine && code != EffectLightOff)
+        return;
+    emit ReSetStandardDiy(false);
+    if (code != EffectSelfDefine)
+        return;
+    emit ReSetStandardDiy(true);
+    HID_API *api = GETUSBINSTANCE();
+    QHid_Report_Thread *thread = api ? api->HIdAsynThreadCunrrt.data() : nullptr;
+    if (uchar *map = thread ? thread->deviceDiyColorMap() : nullptr) {
+        emit DispDiyEffect(map);
+        std::free(map);
+    }
+}
+
+// ---- edit attributes and settings -------------------------------------------------------------------
+
+void QLightConfigWIdget::setBacklightRowsEnabled(bool speed, bool brightness)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->Backlight_Speed), static_cast<QWidget *>(ui->Backlight_Slider),
+                       static_cast<QWidget *>(ui->Backlight_Speed_Value)})
+        w->setEnabled(speed);
+    for (QWidget *w : {static_cast<QWidget *>(ui->Backlight_Lumin), static_cast<QWidget *>(ui->Back_Slider_Lumin),
+                       static_cast<QWidget *>(ui->Back_Lumin_Value)})
+        w->setEnabled(brightness);
+}
+
+void QLightConfigWIdget::applyEditAttributes(const QString &editModel)
+{
+    const int tab = ui->LightConfigWIdget->currentIndex();
+    if (tab == MusicTab) {
+        applyMusicEditAttributes();
+        return;
+    }
+    if (tab != BacklightTab)
+        return;
+    bool speed = false;
+    bool brightness = false;
+    ui->ColourWidget_Back->setColourEditEnabled(false);
+    ui->ColourWidget_Back->setMultiColourEnabled(false);
+    for (const QString &part : editModel.split(QLatin1Char(','))) {
+        if (part == QLatin1String("EDIT_N"))
+            break;
+        if (part == QLatin1String("EDIT_A")) {
+            speed = brightness = true;
+            ui->ColourWidget_Back->setColourEditEnabled(true);
+            ui->ColourWidget_Back->setMultiColourEnabled(true);
+            break;
+        }
+        if (part == QLatin1String("EDIT_M"))
+            ui->ColourWidget_Back->setMultiColourEnabled(true);
+        else if (part == QLatin1String("EDIT_S"))
+            speed = true;
+        else if (part == QLatin1String("EDIT_L"))
+            brightness = true;
+        else if (part == QLatin1String("EDIT_C"))
+            ui->ColourWidget_Back->setColourEditEnabled(true);
+    }
+    setBacklightRowsEnabled(speed, brightness);
+}
+
+void QLightConfigWIdget::readLightSettings()
+{
+    const int tab = ui->LightConfigWIdget->currentIndex();
+    if (tab == MusicTab) {
+        readMusicSettings();
+        return;
+    }
+    if (tab != BacklightTab)
+        return;
+    const int code = currentBacklightCode();
+    QKeyBoradMApMange *keys = currentKeyMap();
+    uchar speed = 0, brightness = 0, R = 0, G = 0, B = 0;
+    bool multi = false;
+    // Without a keyboard, its buffers, or the effect in its table the controls stay as they are.
+    if (code < 0 || !keys || !keys->readEffectSettings(short(code), &speed, &brightness, &multi, &R, &G, &B))
+        return;
+    if (ui->ColourWidget_Back->isColourEditEnabled())
+        ui->ColourWidget_Back->setCurrentColour(R, G, B);
+    if (ui->ColourWidget_Back->isMultiColourEnabled())
+        ui->ColourWidget_Back->setMultiColourChecked(multi);
+    // The labels show the level the slider ends at: a stored 0 is level 1, as the slider is.
+    if (!ui->Backlight_Slider->isHidden()) {
+        ui->Backlight_Slider->setValue(speed * 10);
+        ui->Backlight_Speed_Value->setText(QString::number(ui->Backlight_Slider->value() / 10));
+    }
+    if (!ui->Back_Slider_Lumin->isHidden()) {
+        ui->Back_Slider_Lumin->setValue(brightness * 10);
+        ui->Back_Lumin_Value->setText(QString::number(ui->Back_Slider_Lumin->value() / 10));
+    }
+}
+
+void QLightConfigWIdget::collectLightParams(int &MColour, QColor &colour, int &Speed, int &Luminance) const
+{
+    QEditColourDialog *dialog = ui->ColourWidget_Back;
+    colour = dialog->isColourEditEnabled() ? dialog->currentColour() : QColor();
+    MColour = dialog->isMultiColourEnabled() ? (dialog->isMultiColourChecked() ? 1 : 0) : -1;
+    Speed = ui->Backlight_Slider->isHidden() ? -1 : ui->Backlight_Slider->value() / 10;
+    Luminance = ui->Back_Slider_Lumin->isHidden() ? -1 : ui->Back_Slider_Lumin->value() / 10;
+}
+
+// ---- the user's changes -----------------------------------------------------------------------------
+
+void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
+{
+    const int row = item ? ui->LightListWidget->row(item) : -1;
+    if (row < 0 || row >= mEffectCodes.size())
+        return;
+    const uchar code = mEffectCodes.at(row);
+    QPointer<QLightConfigWIdget> self(this);
+    showBusy();
+    waitWithEvents(ClickWaitMs);
+    // The effects may have been reloaded meanwhile (another keyboard opened): then the click is void.
+    if (!self || row >= mEffectCodes.size() || mEffectCodes.at(row) != code) {
+        hideBusy();
+        return;
+    }
+    emit KeyResetLightModel(code);
+    applyEditAttributes(editModelOf(code));
+    readLightSettings();
+    int MColour = 0, Speed = 0, Luminance = 0;
+    QColor colour;
+    collectLightParams(MColour, colour, Speed, Luminance);
+
+    waitWithEvents(ClickSettleMs);
+    if (!self) {
+        hideBusy();
+        return;
+    }
+    emit ReSetAudioEffectModel(code);
+    emit ReSetRhythRectAndConfig(code);
+    const bool single = MColour == 0;
+    emit ChangLightModel(code, MColour, Speed, Luminance, uchar(single ? colour.red() : 0),
+                         uchar(single ? colour.green() : 0), uchar(single ? colour.blue() : 0));
+    Clock::singleShot(PaintingTimerMs, this, [this, code] { showPainting(code); });
+
+    waitWithEvents(ClickWaitMs);
+    hideBusy();
+}
+
+void QLightConfigWIdget::on_TapelighListWidget_itemClicked(QListWidgetItem *)
+{
+}
+
+void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
+{
+    saveLightPage();
+    if (ui->LightConfigWIdget->currentIndex() != BacklightTab) {
+        applyMusicSettings();
+        return;
+    }
+    const int code = currentBacklightCode();
+    if (code >= 0) {
+        if (code == EffectSelfDefine) {
+            emit LightColorChange(uchar(R), uchar(G), uchar(B));
+            return;
+        }
+        if (ui->ColourWidget_Back->isMultiColourChecked())
+            return;
+        QPointer<QLightConfigWIdget> self(this);
+        showBusy();
+        waitWithEvents(ColourWaitMs);
+        if (self && currentBacklightCode() == code) {
+            int MColour = 0, Speed = 0, Luminance = 0;
+            QColor colour;
+            collectLightParams(MColour, colour, Speed, Luminance);
+            emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
+                                 uchar(colour.blue()));
+            emit KeyResetLightModelColor(code, R, G, B);
+        }
+    }
+    hideBusy();
+}
+
+void QLightConfigWIdget::on_MoreColorChange(bool OPen)
+{
+    QPointer<QLightConfigWIdget> self(this);
+    showBusy();
+    saveLightPage();
+    waitWithEvents(ColourWaitMs);
+    if (!self) {
+        hideBusy();
+        return;
+    }
+    if (ui->LightConfigWIdget->currentIndex() != BacklightTab) {
+        applyMusicSettings();
+    } else if (currentBacklightCode() >= 0) {
+        const int code = currentBacklightCode();
+        int MColour = 0, Speed = 0, Luminance = 0;
+        QColor colour;
+        collectLightParams(MColour, colour, Speed, Luminance);
+        const bool coloured = colour.alpha() != 0;
+        const int R = coloured ? colour.red() : 0;
+        const int G = coloured ? colour.green() : 0;
+        const int B = coloured ? colour.blue() : 0;
+        emit ChangLightModel(code, MColour, Speed, Luminance, uchar(R), uchar(G), uchar(B));
+        if (OPen)
+            emit KeyBoradLightMColor(code, MColour != 0);
+        else
+            sendColourAndWait(code, R, G, B);
+    }
+    hideBusy();
+}
+
+// Switching multicolour off sends the effect's single colour (the configuration with the flag off,
+// then the base colour map) through the dispatcher, and waits for the keyboard to have it while the
+// GUI goes on processing events under the busy overlay. A device that leaves meanwhile has its
+// requests dropped, which ends the wait as well.
+void QLightConfigWIdget::sendColourAndWait(int code, int R, int G, int B)
+{
+    HID_API *api = GETUSBINSTANCE();
+    QPointer<QHid_Threads_Manage> manage = api ? api->threadsManage() : nullptr;
+    emit KeyResetLightModelColor(code, R, G, B);
+    if (!manage || manage->isIdle())
+        return;
+    KeepBusyGuard hold(GETMAININSTANCE());
+    QEventLoop loop;
+    connect(manage.data(), &QHid_Threads_Manage::Idle, &loop, [&] {
+        if (!manage || manage->isIdle())
+            loop.quit();
+    });
+    connect(manage.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &loop, [&] {
+        writeLog(QStringLiteral("lighting page: the colour task did not end in time"));
+        loop.quit();
+    });
+    guard.start(Clock::scaledMs(LongestColourTaskMs));
+    if (manage && !manage->isIdle())
+        loop.exec();
+}
+
+void QLightConfigWIdget::on_sliderReleased()
+{
+    QPointer<QSlider> slider = qobject_cast<QSlider *>(sender());
+    if (slider)
+        slider->setValue(snapToTen(slider->value()));
+    QPointer<QLightConfigWIdget> self(this);
+    showBusy();
+    waitWithEvents(SliderWaitMs);
+    if (!self) {
+        hideBusy();
+        return;
+    }
+    saveLightPage();
+    if (ui->LightConfigWIdget->currentIndex() != BacklightTab) {
+        applyMusicSettings();
+        waitWithEvents(SliderWaitMs);
+    } else if (currentBacklightCode() >= 0) {
+        const int code = currentBacklightCode();
+        int MColour = 0, Speed = 0, Luminance = 0;
+        QColor colour;
+        collectLightParams(MColour, colour, Speed, Luminance);
+        emit KeyBoradLightSleep_Lumina(Speed, Luminance);
+        emit KeyBoradLightSleep_Lumina(code, Speed, Luminance);
+        waitWithEvents(SliderWaitMs);
+    }
+    hideBusy();
+}
+
+// ---- value labels ------------------------------------------------------------------------------------
+
+void QLightConfigWIdget::on_Backlight_Slider_valueChanged(int value)
+{
+    ui->Backlight_Speed_Value->setText(QString::number(value / 10));
+}
+
+void QLightConfigWIdget::on_Back_Slider_Lumin_valueChanged(int value)
+{
+    ui->Back_Lumin_Value->setText(QString::number(value / 10));
+}
+
+void QLightConfigWIdget::on_Tapelight_Slider_valueChanged(int value)
+{
+    ui->Tapelight_Speed_Value->setText(QString::number(value / 10));
+}
+
+void QLightConfigWIdget::on_Tape_Slider_Lumin_valueChanged(int value)
+{
+    ui->Tape_Lumin_Value->setText(QString::number(value / 10));
+}
+
+// ---- saving -------------------------------------------------------------------------------------------
+
+void QLightConfigWIdget::saveLightPage()
+{
+    const int tab = ui->LightConfigWIdget->currentIndex();
+    if (tab == BacklightTab) {
+        const int row = ui->LightListWidget->currentRow();
+        if (row < 0)
+            return;
+        QSettings *ini = openPageParamIni();
+        if (!ini)
+            return;
+        ini->setValue(QStringLiteral("LightyPage/Default_Lighty"), row);
+        const QString section = QStringLiteral("LightyModeL_%1/").arg(row);
+        QEditColourDialog *dialog = ui->ColourWidget_Back;
+        if (dialog->isColourEditEnabled()) {
+            ini->setValue(section + QStringLiteral("Colour"), dialog->hexColourText());
+            if (dialog->isMultiColourEnabled())
+                ini->setValue(section + QStringLiteral("MColour"), dialog->isMultiColourChecked());
+        }
+        if (!ui->Backlight_Slider->isHidden())
+            ini->setValue(section + QStringLiteral("Speed"), ui->Backlight_Slider->value());
+        if (!ui->Back_Slider_Lumin->isHidden())
+            ini->setValue(section + QStringLiteral("Luminance"), ui->Back_Slider_Lumin->value());
+        delete ini;
+    } else if (tab == MusicTab) {
+        const int row = ui->AudionLightWidget->currentRow();
+        const QString name = row >= 0 && row < mMusicCodes.size()
+                                 ? LightEffectNames::musicSectionName(int(mMusicCodes.at(row)))
+                                 : QString();
+        if (name.isEmpty())
+            return;
+        QSettings *ini = openRhythmLightIni();
+        if (!ini)
+            return;
+        if (name == QLatin1String("LIGHT_OFF")) {
+            ini->setValue(QStringLiteral("AudioParam/OPen"), false);
+        } else {
+            const QColor c = ui->ColourWidget_Audion->currentColour();
+            ini->setValue(name + QStringLiteral("/LabelColorMap"),
+                          QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue()));
+            ini->setValue(name + QStringLiteral("/MColour"), ui->ColourWidget_Audion->isMultiColourChecked());
+            ini->setValue(name + QStringLiteral("/SliderGain"), ui->Audin_Gian_Slider->value());
+            ini->setValue(name + QStringLiteral("/SliderSmooth"), ui->Audio_Slider_Smoot->value());
+            ini->setValue(QStringLiteral("AudioParam/DefaultAudio"), name);
+            ini->setValue(QStringLiteral("AudioParam/OPen"), true);
+        }
+        delete ini;
+    }
+}
+
+// ---- tabs, show and hide -------------------------------------------------------------------------------
+
+void QLightConfigWIdget::on_LightConfigWIdget_ReChanged(int index)
+{
+    ui->LightConfigWIdget->setCurrentIndex(index);
+    on_LightConfigWIdget_currentChanged(index);
+}
+
+void QLightConfigWIdget::on_LightConfigWIdget_currentChanged(int)
+{
+    const int tab = ui->LightConfigWIdget->currentIndex();
+    if (tab == BacklightTab)
+        emit PageChange(1);
+    else if (tab == MusicTab)
+        emit PageChange(2);
+}
+
+void QLightConfigWIdget::runShowHandling()
+{
+    if (ui->LightConfigWIdget->currentIndex() != BacklightTab)
+        return;
+    const int row = ui->LightListWidget->currentRow();
+    if (row < 0 || row >= PreviewRows || row >= mEffectCodes.size())
+        return;
+    int MColour = 0, Speed = 0, Luminance = 0;
+    QColor colour;
+    collectLightParams(MColour, colour, Speed, Luminance);
+    emit ChangLightModel(mEffectCodes.at(row), MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
+                         uchar(colour.blue()));
+}
+
+void QLightConfigWIdget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    runShowHandling();
+}
+
+// Also runs when the window is minimised (a spontaneous hide): the preview rests until it is shown
+// again.
+void QLightConfigWIdget::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
+    emit endLightPage();
+}

@@ -1,0 +1,472 @@
+#include "QMouseLightEditPage.h"
+#include "ui_QMouseLightEditPage.h"
+
+#include "QMouseLightInfoXml.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/protocol/MouseProtocol.h"
+#include "frame/AppFont.h"
+#include "frame/MainWidget.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QImage>
+#include <QPointer>
+
+#include <cstdlib>
+
+using namespace MouseProtocol;
+
+namespace {
+
+constexpr int WriteWaitMs = 1000;
+constexpr int TextLighting = 187;
+constexpr int TextBrightness = 99;
+constexpr int TextSpeed = 100;
+constexpr int TextTestMode = 290;
+const QColor TestModeGrey(178, 179, 180);
+
+QString textOf(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+void showBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Show_busy_Status(true);
+}
+
+void hideBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Hide_busy_Status();
+}
+
+uchar *readConfig()
+{
+    HID_API *api = GETUSBINSTANCE();
+    return api ? api->readMouseConfig() : nullptr;
+}
+
+// The two hexadecimal digits of a byte, each read on its own as a decimal digit: a to f give 0.
+int highDigit(uchar byte)
+{
+    const int d = byte >> 4;
+    return d <= 9 ? d : 0;
+}
+
+int lowDigit(uchar byte)
+{
+    const int d = byte & 0x0F;
+    return d <= 9 ? d : 0;
+}
+
+QString levelText(int textId, int value)
+{
+    return QStringLiteral("%1:%2").arg(textOf(textId)).arg(value);
+}
+
+} // namespace
+
+QMouseLightEditPage::QMouseLightEditPage(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QMouseLightEditPage)
+{
+    ui->setupUi(this);
+    for (QLabel *label : {ui->TextLabel, ui->LeightLabel, ui->SleepLabel})
+        setAppFont(label, 15);
+    directionGroup = new QButtonGroup(this);
+    directionGroup->setExclusive(true);
+    directionGroup->addButton(ui->DirectionButton_1, 0);
+    directionGroup->addButton(ui->DirectionButton_2, 1);
+    connect(directionGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &QMouseLightEditPage::on_DirectionButtonGrounp_clicked);
+    connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QMouseLightEditPage::on_RefreshLangual);
+}
+
+QMouseLightEditPage::~QMouseLightEditPage()
+{
+    delete ui;
+}
+
+// ---- loading ----------------------------------------------------------------------------------------
+
+void QMouseLightEditPage::loadMouseLightConfig()
+{
+    // A product loaded twice without leaving the page in between starts from an empty page.
+    on_ClearMapBuff();
+    const QString folder = productFolderPath(currentProductName());
+    QString imageName;
+    QString directions;
+    bool pageOpen = false;
+    if (!folder.isEmpty()) {
+        QMouseLightInfoXml reader;
+        modeRecords = reader.readLightModelConfig(folder + QStringLiteral("/LightModelConfig.xml"), imageName,
+                                                  zoneLists, currentAddress, currentValue, pageOpen, testMode,
+                                                  directions);
+    }
+
+    if (directions == QLatin1String("NULL")) {
+        ui->DirectionButton_1->hide();
+        ui->DirectionButton_2->hide();
+    } else {
+        const QStringList entries = directions.split(QLatin1Char('@'));
+        if (entries.size() == 2) {
+            QAbstractButton *buttons[2] = {ui->DirectionButton_1, ui->DirectionButton_2};
+            for (int i = 0; i < 2; ++i) {
+                const QStringList fields = entries.at(i).split(QLatin1Char('|'));
+                const MouseDirectionEntry entry{quint16(fields.value(0).toUInt()), quint8(fields.value(1).toUInt())};
+                buttons[i]->setText(textOf(entry.textId));
+                buttons[i]->setVisible(true);
+                directionEntries.insert(buttons[i], entry);
+            }
+        }
+    }
+
+    if (!imageName.isEmpty())
+        ui->EditWidget->setLightImage(QImage(folder + QLatin1Char('/') + imageName));
+    modeIds = QVector<int>::fromList(modeRecords.keys());
+
+    if (modeIds.isEmpty()) {
+        hide();
+        emit HideLampEffect(true);
+        return;
+    }
+    show();
+    emit HideLampEffect(false);
+    for (int id : qAsConst(modeIds))
+        ui->listWidget->addItem(textOf(id));
+    ui->listWidget->setCurrentRow(0);
+    applyEditAttributes(modeRecords.value(modeIds.first()));
+    showZones(modeIds.first());
+    update();
+}
+
+void QMouseLightEditPage::on_ClearMapBuff()
+{
+    modeRecords.clear();
+    modeIds.clear();
+    zoneLists.clear();
+    ui->listWidget->clear();
+    directionEntries.clear();
+    // The picture keeps no zone of a mode that is gone.
+    ui->EditWidget->setLightZones({});
+    ui->EditWidget->setZonesVisible(false);
+    ui->EditWidget->update();
+}
+
+void QMouseLightEditPage::on_RefreshLangual()
+{
+    ui->TextLabel->setText(textOf(TextLighting));
+    for (int row = 0; row < ui->listWidget->count() && row < modeIds.size(); ++row)
+        ui->listWidget->item(row)->setText(textOf(modeIds.at(row)));
+    if (!ui->SliderLuminance->isHidden())
+        ui->LeightLabel->setText(levelText(TextBrightness, ui->SliderLuminance->value() / 100));
+    if (!ui->SliderSpeed->isHidden())
+        ui->SleepLabel->setText(levelText(TextSpeed, ui->SliderSpeed->value() / 100));
+    for (auto it = directionEntries.cbegin(); it != directionEntries.cend(); ++it)
+        it.key()->setText(textOf(it->textId));
+}
+
+// ---- showing a mode -----------------------------------------------------------------------------------
+
+void QMouseLightEditPage::applyEditAttributes(const MouseLightModeRecord &mode)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->SliderLuminance), static_cast<QWidget *>(ui->SliderSpeed),
+                       static_cast<QWidget *>(ui->ColourWidget), static_cast<QWidget *>(ui->LeightLabel),
+                       static_cast<QWidget *>(ui->SleepLabel), static_cast<QWidget *>(ui->DirectionButton_1),
+                       static_cast<QWidget *>(ui->DirectionButton_2)})
+        w->hide();
+    for (quint8 code : mode.editAttributes) {
+        switch (code) {
+        case MouseEditLuminance:
+            ui->SliderLuminance->show();
+            ui->LeightLabel->show();
+            break;
+        case MouseEditSpeed:
+            ui->SliderSpeed->show();
+            ui->SleepLabel->show();
+            break;
+        case MouseEditColour:
+            ui->ColourWidget->show();
+            break;
+        case MouseEditAll:
+            ui->SliderLuminance->setValue(1);
+            ui->SliderSpeed->setValue(1);
+            ui->ColourWidget->show();
+            break;
+        case MouseEditDirection:
+            ui->DirectionButton_1->show();
+            ui->DirectionButton_2->show();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The mode byte holds speed (high digit) and brightness (low digit); only a mode with a byte of its
+// own (offset above 0) inside the data of the read has one.
+bool QMouseLightEditPage::readModeByte(const uchar *report, MouseLightModeRecord &mode) const
+{
+    if (mode.memAddress <= 0)
+        return false;
+    if (!inConfigData(report, mode.memAddress, 1)) {
+        writeLog(QStringLiteral("mouse light mode byte %1 lies outside the configuration, not read").arg(mode.memAddress));
+        return false;
+    }
+    const uchar byte = report[mode.memAddress];
+    mode.speed = qint16(highDigit(byte));
+    mode.luminosity = quint8(lowDigit(byte));
+    return true;
+}
+
+bool QMouseLightEditPage::readZoneColours(const uchar *report, int id)
+{
+    auto zones = zoneLists.find(id);
+    if (zones == zoneLists.end())
+        return false;
+    const MouseLightModeRecord mode = modeRecords.value(id);
+    for (MouseLedZone &zone : *zones) {
+        const qint64 at = qint64(mode.memAddress) + zone.memAdder + 2;
+        if (at < 0 || at > MaxDataLength + 8 || !inConfigData(report, int(at), 3)) {
+            writeLog(QStringLiteral("mouse light zone colour %1 lies outside the configuration, not read").arg(at));
+            continue;
+        }
+        zone.colour = QColor(report[at], report[at + 1], report[at + 2]);
+    }
+    return true;
+}
+
+void QMouseLightEditPage::showZones(int id)
+{
+    const auto zones = zoneLists.constFind(id);
+    if (zones != zoneLists.constEnd()) {
+        ui->EditWidget->setLightZones(*zones);
+        ui->EditWidget->setZonesVisible(true);
+    } else {
+        ui->EditWidget->setZonesVisible(false);
+    }
+    ui->EditWidget->update();
+}
+
+void QMouseLightEditPage::showMode(int id)
+{
+    const MouseLightModeRecord &mode = modeRecords[id];
+    if (!ui->SliderLuminance->isHidden()) {
+        ui->LeightLabel->setText(levelText(TextBrightness, mode.luminosity + 1));
+        ui->SliderLuminance->setValue(mode.luminosity * 100 + 100);
+    }
+    if (!ui->SliderSpeed->isHidden()) {
+        ui->SleepLabel->setText(levelText(TextSpeed, mode.speed + 1));
+        ui->SliderSpeed->setValue(mode.speed * 100 + 100);
+    }
+}
+
+void QMouseLightEditPage::readMouseLightState()
+{
+    uchar *report = readConfig();
+    if (!report)
+        return;
+    for (int id : qAsConst(modeIds))
+        readModeByte(report, modeRecords[id]);
+    for (int id : qAsConst(modeIds)) {
+        if (zoneLists.contains(id) && modeRecords.value(id).memAddress != -1)
+            readZoneColours(report, id);
+    }
+    if (inConfigData(report, currentAddress, 1))
+        currentValue = report[currentAddress];
+    else
+        writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration").arg(currentAddress));
+
+    bool found = false;
+    for (int row = 0; row < modeIds.size() && !found; ++row) {
+        const int id = modeIds.at(row);
+        MouseLightModeRecord &mode = modeRecords[id];
+        if (mode.memAddress <= 0)
+            continue;
+        readModeByte(report, mode);
+        if (mode.direction != 0 && inConfigData(report, mode.memAddress + 1, 1)) {
+            mode.direction = quint8(highDigit(report[mode.memAddress + 1]));
+            for (QAbstractButton *button : directionGroup->buttons()) {
+                if (directionEntries.contains(button) && directionEntries.value(button).value == mode.direction) {
+                    button->setChecked(true);
+                    break;
+                }
+            }
+        }
+        if (currentValue != mode.memValue)
+            continue;
+        found = true;
+        ui->listWidget->setCurrentRow(row);
+        applyEditAttributes(mode);
+        showMode(id);
+        showZones(id);
+        update();
+    }
+    if (!found)
+        qDebug() << "StrCodes.indexOf:" << modeIds.indexOf(int(currentValue));
+    std::free(report);
+}
+
+// ---- the user's changes -----------------------------------------------------------------------------------
+
+int QMouseLightEditPage::selectedModeId() const
+{
+    const int row = ui->listWidget->currentRow();
+    return row >= 0 && row < modeIds.size() ? modeIds.at(row) : -1;
+}
+
+QAbstractButton *QMouseLightEditPage::checkedDirectionButton() const
+{
+    for (QAbstractButton *button : directionGroup->buttons())
+        if (button->isChecked())
+            return button;
+    return nullptr;
+}
+
+void QMouseLightEditPage::showTestModeMessage() const
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->showMessageBox(TestModeGrey, textOf(TextTestMode), true);
+}
+
+// The write command, then byte 1 = the 8-bit sum of bytes 2 to n + 7 (n: the length field), and the
+// report goes to the mouse as it is otherwise.
+void QMouseLightEditPage::finishAndSend(uchar *report)
+{
+    report[2] = CMD_MOUSE_WRITE_CONFIG;
+    report[1] = sumOf(report, 2, qMin(lengthField(report), MaxDataLength) + 7);
+    if (HID_API *api = GETUSBINSTANCE())
+        api->sendFeatureReport(report);
+}
+
+void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
+{
+    if (testMode) {
+        showTestModeMessage();
+        return;
+    }
+    const int row = index.row();
+    if (row < 0 || row >= modeIds.size())
+        return;
+    showBusy();
+    const int id = modeIds.at(row);
+    applyEditAttributes(modeRecords.value(id));
+    uchar *report = readConfig();
+    if (!report) {
+        hideBusy();
+        return;
+    }
+    MouseLightModeRecord &mode = modeRecords[id];
+    readModeByte(report, mode);
+    if (mode.memAddress > 0 && inConfigData(report, mode.memAddress + 1, 1))
+        mode.direction = quint8(highDigit(report[mode.memAddress + 1]));
+    showMode(id);
+    readZoneColours(report, id);
+    showZones(id);
+    update();
+
+    if (inConfigData(report, currentAddress, 1))
+        report[currentAddress] = uchar(mode.memValue & 0xFF);
+    else
+        writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
+    finishAndSend(report);
+    std::free(report);
+    // The page may be cleared or the mouse unplugged meanwhile; nothing of either is used after.
+    waitWithEvents(WriteWaitMs);
+    hideBusy();
+}
+
+void QMouseLightEditPage::on_SliderLuminance_valueChanged(int value)
+{
+    ui->LeightLabel->setText(levelText(TextBrightness, value / 100));
+}
+
+void QMouseLightEditPage::on_SliderSpeed_valueChanged(int value)
+{
+    ui->SleepLabel->setText(levelText(TextSpeed, value / 100));
+}
+
+void QMouseLightEditPage::on_SliderLuminance_sliderReleased()
+{
+    const int id = selectedModeId();
+    if (id < 0)
+        return;
+    showBusy();
+    modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
+    RefreshMouseLight();
+    waitWithEvents(WriteWaitMs);
+    hideBusy();
+}
+
+void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
+{
+    const int id = selectedModeId();
+    if (id < 0)
+        return;
+    showBusy();
+    modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
+    RefreshMouseLight();
+    waitWithEvents(WriteWaitMs);
+    hideBusy();
+}
+
+void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
+{
+    showBusy();
+    RefreshMouseLight();
+    waitWithEvents(WriteWaitMs);
+    hideBusy();
+}
+
+void QMouseLightEditPage::RefreshMouseLight()
+{
+    if (testMode) {
+        showTestModeMessage();
+        return;
+    }
+    const int id = selectedModeId();
+    if (id < 0)
+        return;
+    uchar *report = readConfig();
+    if (!report)
+        return;
+    const MouseLightModeRecord mode = modeRecords.value(id);
+    if (mode.memValue > 0) {
+        // Every offset of the description is checked against the data of the read: one outside
+        // is left alone (and logged), never written past the report.
+        if (mode.memAddress > 0 && inConfigData(report, mode.memAddress, 1)) {
+            const QString digits = (mode.speed == -1 ? QStringLiteral("4") : QString::number(mode.speed))
+                                   + QString::number(mode.luminosity);
+            report[mode.memAddress] = uchar(digits.toUInt(nullptr, 16) & 0xFF);
+        } else if (mode.memAddress > 0) {
+            writeLog(QStringLiteral("mouse light mode byte %1 lies outside the configuration, not written").arg(mode.memAddress));
+        }
+        QAbstractButton *button = checkedDirectionButton();
+        if (button && directionEntries.contains(button) && inConfigData(report, mode.memAddress + 1, 1)) {
+            QString byte = QString::asprintf("%02x", report[mode.memAddress + 1]);
+            byte.replace(0, 1, QString::number(directionEntries.value(button).value));
+            report[mode.memAddress + 1] = uchar(byte.toUInt(nullptr, 16) & 0xFF);
+        }
+        for (const MouseLedZone &zone : zoneLists.value(id)) {
+            const qint64 at = qint64(mode.memAddress) + zone.memAdder + 2;
+            if (at < 0 || at > MaxDataLength + 8 || !inConfigData(report, int(at), 3)) {
+                writeLog(QStringLiteral("mouse light zone colour %1 lies outside the configuration, not written").arg(at));
+                continue;
+            }
+            report[at] = uchar(zone.colour.red());
+            report[at + 1] = uchar(zone.colour.green());
+            report[at + 2] = uchar(zone.colour.blue());
+        }
+    }
+    if (inConfigData(report, currentAddress, 1))
+        report[currentAddress] = uchar(mode.memValue & 0xFF);
+    else
+        writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
+    finishAndSend(report);
+    std::free(report);
+}

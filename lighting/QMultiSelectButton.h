@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRadioButton>
+
+// The round "MColor" toggle of the mouse lighting page: a disc that is red when checked and grey
+// when not, with its text beside it. Checked buttons of this class with the same parent uncheck
+// each other, as radio buttons do.
+class QMultiSelectButton : public QRadioButton
+{
+    Q_OBJECT
+
+public:
+    // Checkable, text "MColor", the application font at 16 pixels.
+    explicit QMultiSelectButton(QWidget *parent = nullptr);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool hovered = false;
+};

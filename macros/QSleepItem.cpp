@@ -1,0 +1,281 @@
+#include "QSleepItem.h"
+
+#include "QEditMacroPage_Iner.h"
+#include "base/QXM_Process.h"
+
+#include <QFocusEvent>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace {
+
+const char kEditPlain[] = "background-color: rgb(11, 12, 14);color:#ffffff;";
+const char kEditSelected[] = "background-color: rgb(11, 12, 14);color:#00a5e0;";
+const char kLabelPlain[] = "border-top: 2px solid #ffffff;   color:#ffffff;";
+const char kLabelSelected[] = "border-top: 2px solid #ffffff;   color:#00a5e0;";
+
+QString textOf(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+// Whole milliseconds from 10 to the top: a number above the top can't even be typed (Qt's own
+// validator lets a number with no more digits than the top through while typing).
+class DelayValidator : public QIntValidator
+{
+public:
+    using QIntValidator::QIntValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        if (state == Intermediate && input.toLongLong() > top())
+            return Invalid;
+        return state;
+    }
+};
+
+// The unit text id of a delay and the delay written in that unit.
+int unitOf(uint delay, QString *shown)
+{
+    if (delay >= 3600000) {
+        *shown = QString::asprintf("%.3lf", delay / 3600000.0);
+        return 128;
+    }
+    if (delay >= 60000) {
+        *shown = QString::asprintf("%.2lf", delay / 60000.0);
+        return 129;
+    }
+    if (delay >= 1000) {
+        *shown = QString::asprintf("%.2lf", delay / 1000.0);
+        return 130;
+    }
+    *shown = QString::number(delay);
+    return 127;
+}
+
+} // namespace
+
+QSleepItem::QSleepItem(QWidget *parent)
+    : QEditMacroItemBase(parent)
+{
+    mDelay = 50;
+    setMinimumSize(50, 50);
+    setMaximumWidth(999999);
+
+    mEdit = new QLineEdit(this);
+    mEdit->setGeometry(0, 0, 50, 25);
+    mLabel = new QLabel(this);
+    mLabel->setGeometry(0, 25, 50, 25);
+
+    const QFont font(QStringLiteral("黑体"), 13);
+    mEdit->setFocusPolicy(Qt::ClickFocus);
+    mEdit->setFrame(false);
+    mEdit->setFont(font);
+    mEdit->setAlignment(Qt::AlignCenter);
+    mEdit->setStyleSheet(QLatin1String(kEditPlain));
+    mEdit->setValidator(new DelayValidator(10, 1048570, mEdit));
+    mEdit->setText(QStringLiteral("50"));
+    mLabel->setFont(font);
+    mLabel->setAlignment(Qt::AlignCenter);
+    mLabel->setStyleSheet(QLatin1String(kLabelPlain));
+    mLabel->setText(textOf(127));
+    mShown = QStringLiteral("50");
+
+    installEventFilter(this);
+    mLabel->installEventFilter(this);
+    mEdit->installEventFilter(this);
+    connect(mEdit, SIGNAL(textChanged(QString)), this, SLOT(on_textChanged(QString)));
+    connect(mEdit, SIGNAL(returnPressed()), this, SLOT(on_Edit_Enter()));
+}
+
+QSleepItem::~QSleepItem()
+{
+    removeEventFilter(this);
+    mLabel->removeEventFilter(this);
+    mEdit->removeEventFilter(this);
+    delete mLabel;
+    delete mEdit;
+}
+
+void QSleepItem::setValues(QString, int, int, int delay)
+{
+    fill(delay);
+    update();
+    show();
+}
+
+void QSleepItem::fill(int delay)
+{
+    mFilling = true;
+    mDelay = delay < 0 ? 50u : uint(delay);
+    const QString digits = QString::number(mDelay);
+    mEdit->setText(digits);
+    toreturn(digits);
+    on_Edit_Enter();
+    mFilling = false;
+}
+
+QEditMacroItemBase *QSleepItem::clone() const
+{
+    auto *copy = new QSleepItem;
+    copy->fill(int(qMin<uint>(mDelay, INT_MAX)));
+    copy->resize(size());
+    return copy;
+}
+
+void QSleepItem::resetLinkedDelay()
+{
+    if (mLinked)
+        mLinked->setDelayValue(0);
+}
+
+void QSleepItem::retranslate()
+{
+    QString shown;
+    mLabel->setText(textOf(unitOf(mDelay, &shown)));
+}
+
+void QSleepItem::toreturn(QString str)
+{
+    if (!str.isEmpty() && !str.contains(QLatin1Char('.'))) {
+        mDelay = str.toUInt();
+        mLabel->setText(textOf(unitOf(mDelay, &mShown)));
+    }
+    followWidth(str);
+}
+
+void QSleepItem::followWidth(const QString &text)
+{
+    const int w = text.size() < 3 ? 50 : 12 * text.size() + 2;
+    mEdit->resize(w, mEdit->height());
+    mLabel->resize(w, mLabel->height());
+    resize(w, height());
+}
+
+void QSleepItem::on_textChanged(QString text)
+{
+    toreturn(text);
+}
+
+void QSleepItem::on_Edit_Enter()
+{
+    toreturn(mEdit->text());
+    // Losing the focus takes what was typed while it is still there.
+    mEdit->clearFocus();
+    mEdit->clear();
+    mEdit->setPlaceholderText(mShown);
+    followWidth(mShown);
+    styleLabel();
+    handOver(!mFilling);
+    if (QEditMacroPage_Iner *owner = canvas())
+        owner->noteStepChanged(3);
+}
+
+void QSleepItem::onEditFocusOut()
+{
+    const QString typed = mEdit->text();
+    bool number = false;
+    const uint value = typed.toUInt(&number);
+    // Nothing typed (an empty field, or the shown value such as "1.50"): the delay stays.
+    if (!number)
+        return;
+    if (value < 10) {
+        mDelay = 10;
+        mShown = QStringLiteral("10");
+        mEdit->setText(mShown);
+        mEdit->setPlaceholderText(mShown);
+        setLinkedDelay(10, true);
+        return;
+    }
+    toreturn(typed);
+    mEdit->setPlaceholderText(mShown);
+    mEdit->setText(mShown);
+    setLinkedDelay(value, true);
+}
+
+void QSleepItem::handOver(bool byUser)
+{
+    if (!mLinked)
+        return;
+    if (mDelay < 10) {
+        mDelay = 10;
+        mShown = QStringLiteral("10");
+        mEdit->setText(mShown);
+        mEdit->setPlaceholderText(mShown);
+    }
+    setLinkedDelay(mDelay, byUser);
+}
+
+void QSleepItem::setLinkedDelay(uint delay, bool byUser)
+{
+    if (!mLinked || mLinked->delayValue() == delay)
+        return;
+    mLinked->setDelayValue(delay);
+    if (byUser) {
+        if (QEditMacroPage_Iner *owner = canvas())
+            owner->noteDelayEdited();
+    }
+}
+
+void QSleepItem::SetCheck(bool Check)
+{
+    mSelected = Check;
+    styleEdit();
+    styleLabel();
+}
+
+void QSleepItem::styleEdit()
+{
+    mEdit->setStyleSheet(QLatin1String(mSelected ? kEditSelected : kEditPlain));
+}
+
+void QSleepItem::styleLabel()
+{
+    mLabel->setStyleSheet(QLatin1String(mSelected ? kLabelSelected : kLabelPlain));
+}
+
+bool QSleepItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == mEdit && event->type() == QEvent::FocusOut) {
+        onEditFocusOut();
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress
+        || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        return false;
+    if (watched == this || watched == mLabel) {
+        mEdit->setFocus();
+        mEdit->setPlaceholderText(mShown);
+        followWidth(mShown);
+        styleLabel();
+        if (QEditMacroPage_Iner *owner = canvas())
+            owner->setCurrentItem(this);
+        handOver(true);
+    } else if (watched == mEdit) {
+        // The user always types milliseconds.
+        styleLabel();
+        mEdit->setText(QString::number(mDelay));
+    }
+    return false;
+}
+
+void QSleepItem::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        SetCheck(!mSelected);
+    QWidget::mousePressEvent(event);
+}
+
+void QSleepItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A delay block is never dragged.
+    QWidget::mouseReleaseEvent(event);
+}
+
+void QSleepItem::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget::mouseMoveEvent(event);
+}

@@ -1,0 +1,275 @@
+#include "QConfigDirs.h"
+#include "ui_QConfigDirs.h"
+
+#include "AppFont.h"
+#include "ListMessage.h"
+#include "QInputDialogCopy.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
+#include "base/QXM_Process.h"
+#include "device/files/ConfigItemList.h"
+#include "device/files/ProductFileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".xml");
+const QString kIcon = QStringLiteral(":/new/prefix1/Imges/QLStyleKeybordTabWidget/icon18x18/fileicon.png");
+
+enum Role { PathRole = Qt::UserRole, NameRole, BuiltInRole };
+
+QString text(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+} // namespace
+
+const QString QConfigDirs::BuiltInName = QStringLiteral("imageAndLines");
+
+QConfigDirs::QConfigDirs(QWidget *parent)
+    : QWidget(parent)
+    , ui(new Ui::QConfigDirs)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_StyledBackground);
+    connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QConfigDirs::on_LanguageChange);
+    on_LanguageChange();
+}
+
+QConfigDirs::~QConfigDirs()
+{
+    delete ui;
+}
+
+QListWidget *QConfigDirs::fileList() const
+{
+    return ui->ConfigFileListWidget;
+}
+
+QString QConfigDirs::rowName(const QListWidgetItem *item)
+{
+    return item ? item->data(NameRole).toString() : QString();
+}
+
+QString QConfigDirs::rowPath(const QListWidgetItem *item)
+{
+    return item ? item->data(PathRole).toString() : QString();
+}
+
+bool QConfigDirs::isBuiltInRow(const QListWidgetItem *item)
+{
+    return item && item->data(BuiltInRole).toBool();
+}
+
+QString QConfigDirs::configFolder() const
+{
+    const QString product = productFolderPath(currentProductName());
+    return product.isEmpty() ? QString() : product + QStringLiteral("/UserConfig");
+}
+
+QString QConfigDirs::dialogStartFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir(desktop).exists())
+        return desktop;
+    return QDir::homePath();
+}
+
+QString QConfigDirs::askName()
+{
+    QInputDialogCopy dialog(this);
+    return dialog.text();
+}
+
+QListWidgetItem *QConfigDirs::addRow(const QString &name, const QString &path, bool builtIn)
+{
+    auto *item = new QListWidgetItem(QIcon(kIcon), builtIn ? text(10) : name, ui->ConfigFileListWidget);
+    item->setData(PathRole, path);
+    item->setData(NameRole, name);
+    item->setData(BuiltInRole, builtIn);
+    item->setFont(*appFont(15));
+    return item;
+}
+
+QListWidgetItem *QConfigDirs::rowNamed(const QString &name) const
+{
+    for (int i = 0; i < ui->ConfigFileListWidget->count(); ++i) {
+        QListWidgetItem *item = ui->ConfigFileListWidget->item(i);
+        if (rowName(item) == name)
+            return item;
+    }
+    return nullptr;
+}
+
+void QConfigDirs::refreshConfigFiles()
+{
+    ui->ConfigFileListWidget->clear();
+    const QString product = productFolderPath(currentProductName());
+    if (product.isEmpty())
+        return;
+    const QString folder = configFolder();
+    const QStringList files = listUserConfigFiles(product);
+    const QString builtInFile = BuiltInName + kSuffix;
+    if (files.contains(builtInFile))
+        addRow(BuiltInName, folder + QLatin1Char('/') + builtInFile, true);
+    for (const QString &file : files) {
+        if (file == builtInFile)
+            continue;
+        addRow(ProductFileNames::stripSuffix(file, kSuffix), folder + QLatin1Char('/') + file, false);
+    }
+}
+
+void QConfigDirs::on_But_ToMouseConfig_clicked()
+{
+    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    if (!item)
+        return;
+    emit Itemclicked(rowName(item));
+}
+
+void QConfigDirs::on_But_AddFile_clicked()
+{
+    QPointer<QConfigDirs> self(this);
+    QString name = askName();
+    QString path;
+    while (true) {
+        if (!self || name.isEmpty())
+            return;
+        path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+        if (path.isEmpty())
+            ListMessage::show(ListMessage::NameRefused);
+        else if (QFileInfo::exists(path))
+            ListMessage::show(ListMessage::DuplicateName);
+        else
+            break;
+        if (!self)
+            return;
+        name = askName();
+    }
+    const QString templatePath = configFolder() + QStringLiteral("/Base/Base.xml");
+    if (!QFile::copy(templatePath, path)) {
+        writeLog(QStringLiteral("Configuration not added: ") + path);
+        ListMessage::show(ListMessage::ChangeFailed);
+        return;
+    }
+    addRow(name, path, false);
+}
+
+void QConfigDirs::on_But_DeleteFile_clicked()
+{
+    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    if (!item || isBuiltInRow(item))
+        return;
+    const QString path = rowPath(item);
+    const QFileInfo file(path);
+    if ((file.exists() || file.isSymLink()) && !QFile::remove(path)) {
+        writeLog(QStringLiteral("Configuration not deleted: ") + path);
+        ListMessage::show(ListMessage::DeleteFailed);
+        return;
+    }
+    delete ui->ConfigFileListWidget->takeItem(ui->ConfigFileListWidget->row(item));
+}
+
+void QConfigDirs::on_But_RenameFile_clicked()
+{
+    QPointer<QConfigDirs> self(this);
+    QListWidgetItem *item = nullptr;
+    QString name;
+    QString path;
+    while (true) {
+        name = askName();
+        if (!self)
+            return;
+        // The selection is read again after every question.
+        item = ui->ConfigFileListWidget->currentItem();
+        if (!item || isBuiltInRow(item) || name.isEmpty())
+            return;
+        path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+        if (path.isEmpty())
+            ListMessage::show(ListMessage::NameRefused);
+        else if (QFileInfo::exists(path) || name == BuiltInName)
+            ListMessage::show(ListMessage::DuplicateName);
+        else
+            break;
+        if (!self)
+            return;
+    }
+    if (!QFile::rename(rowPath(item), path)) {
+        writeLog(QStringLiteral("Configuration not renamed: ") + rowPath(item));
+        ListMessage::show(ListMessage::ChangeFailed);
+        return;
+    }
+    item->setText(name);
+    item->setData(NameRole, name);
+    item->setData(PathRole, path);
+}
+
+void QConfigDirs::on_But_InPutFile_clicked()
+{
+    QPointer<QConfigDirs> self(this);
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("导入文件"), dialogStartFolder(),
+                                                      QStringLiteral("Xml file(*.xml)"));
+    if (!self || file.isEmpty())
+        return;
+    if (!ListMessage::ask(ListMessage::CopyQuestion, ListMessage::Blue) || !self)
+        return;
+    const QFileInfo chosen(file);
+    if (chosen.suffix() != QLatin1String("xml")) {
+        ListMessage::show(ListMessage::WrongFormat, ListMessage::Blue);
+        return;
+    }
+    const QString name = chosen.fileName().section(QLatin1Char('.'), 0, 0);
+    const QString path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+    if (path.isEmpty()) {
+        ListMessage::show(ListMessage::NameRefused, ListMessage::Blue);
+        return;
+    }
+    if (rowNamed(name) || QFileInfo::exists(path)) {
+        ListMessage::show(ListMessage::DuplicateName, ListMessage::Blue);
+        return;
+    }
+    if (!QFile::copy(file, path)) {
+        writeLog(QStringLiteral("Configuration not imported: ") + file);
+        ListMessage::show(ListMessage::ChangeFailed, ListMessage::Blue);
+        return;
+    }
+    addRow(name, path, false);
+}
+
+void QConfigDirs::on_But_OutFile_clicked()
+{
+    QPointer<QConfigDirs> self(this);
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("导出文件"), dialogStartFolder(),
+                                                        QStringLiteral("xml file(*.xml)"));
+    if (!self || target.isEmpty())
+        return;
+    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    if (!item)
+        return;
+    // An existing file is never overwritten.
+    if (!QFile::copy(rowPath(item), target)) {
+        writeLog(QStringLiteral("Configuration not exported: ") + target);
+        ListMessage::show(ListMessage::ChangeFailed);
+    }
+}
+
+void QConfigDirs::on_LanguageChange()
+{
+    ui->But_OutFile->setToolTip(text(56));
+    ui->But_InPutFile->setToolTip(text(57));
+    ui->But_RenameFile->setToolTip(text(58));
+    ui->But_DeleteFile->setToolTip(text(59));
+    ui->But_AddFile->setToolTip(text(60));
+    for (int i = 0; i < ui->ConfigFileListWidget->count(); ++i) {
+        QListWidgetItem *item = ui->ConfigFileListWidget->item(i);
+        if (isBuiltInRow(item))
+            item->setText(text(10));
+    }
+}
