@@ -5,7 +5,9 @@
 class MainWidget;
 
 // Holds the main window's busy overlay for as long as it lives: sets `mKeepBusy` on construction
-// and clears it when leaving its scope, whichever way that happens. Any thread may hold one.
+// and, when leaving its scope whichever way, releases its own hold only. Holds are counted per
+// flag: the flag clears when the last holder ends, so a reset running on the dispatcher's thread
+// and a page's hold on the GUI thread never end each other's. Any thread may hold one.
 class KeepBusyGuard
 {
 public:
@@ -16,6 +18,11 @@ public:
     KeepBusyGuard(const KeepBusyGuard &) = delete;
     KeepBusyGuard &operator=(const KeepBusyGuard &) = delete;
 
+    // The holders of `flag` alive now.
+    static int holders(const std::atomic<bool> &flag);
+
 private:
+    void take();
+
     std::atomic<bool> *m_flag = nullptr;
 };

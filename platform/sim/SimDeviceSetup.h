@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -38,6 +39,11 @@ struct SimDeviceSetup
     // Also enumerate the interface's keyboard- or mouse-class collection (same path and id,
     // short reports), as Windows lists every collection of an interface.
     bool extraCollection = false;
+    // Input reports of the interface's other top-level collections (byte 0 their report id): one
+    // hidraw node delivers the input reports of every collection of its interface, as the 2.4 GHz
+    // receiver's does (7 and 32 bytes beside its 20). The device sends them in turn, one ahead of
+    // every report of its own; enumeration lists one collection for each, of that report's length.
+    QList<QByteArray> foreignInput;
 
     // Initial state; empty = the simulator's defaults.
     QByteArray config;      // 128 configuration data bytes (image bytes 8-135)
