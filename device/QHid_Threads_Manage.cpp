@@ -4,7 +4,7 @@
 #include "ProductDataIni.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QConfigBuildManage_Pro.h"
-#include "frame/KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "platform/Clock.h"
 
 #include <QSettings>

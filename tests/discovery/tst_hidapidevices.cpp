@@ -82,6 +82,9 @@ private slots:
 
     void startUp()
     {
+        // The devices come while the monitor already watches (it opens before the scan), so their
+        // arrivals reach the page during its construction.
+        sim->notifier()->start();
         const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
@@ -141,6 +144,7 @@ private slots:
             s.foreignInput = {QByteArray::fromHex("100a0000000200"), other};
             return s;
         };
+        sim->notifier()->start();
         const quint32 atStart = sim->plug(setup("PRD2"));
         HID_API api;
         QTRY_COMPARE(log().count("on_usb_Input"), 1);

@@ -5,7 +5,7 @@
 #include "device/QKeyBoradMApMange.h"
 #include "device/files/ProductRecord.h"
 #include "device/files/QJsonConfing.h"
-#include "frame/KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimHidBackend.h"

@@ -2,7 +2,7 @@
 
 #include "base/CommonHelpers.h"
 #include "InerWidget.h"
-#include "KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "MainWidget.h"
 #include "QLR_PopWidget.h"
 #include "QAnimationEffectsLable.h"

@@ -1,7 +1,5 @@
 #include "KeepBusyGuard.h"
 
-#include "MainWidget.h"
-
 #include <QHash>
 #include <QMutex>
 
@@ -13,8 +11,8 @@ QHash<const std::atomic<bool> *, int> g_holders;
 
 } // namespace
 
-KeepBusyGuard::KeepBusyGuard(MainWidget *window)
-    : m_flag(window ? &window->mKeepBusy : nullptr)
+KeepBusyGuard::KeepBusyGuard(std::atomic<bool> *flag)
+    : m_flag(flag)
 {
     take();
 }
