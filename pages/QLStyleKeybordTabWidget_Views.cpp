@@ -17,7 +17,7 @@
 #include "device/QHid_Report_Thread.h"
 #include "device/QHid_Threads_Manage.h"
 #include "device/QKeyBoradMApMange.h"
-#include "frame/KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "frame/MainWidget.h"
 #include "macros/QGenerateFile.h"
 #include "platform/Clock.h"
