@@ -11,6 +11,7 @@
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
@@ -81,6 +82,14 @@ QMultifunKeyBoard::QMultifunKeyBoard(QWidget *parent)
 
 QMultifunKeyBoard::~QMultifunKeyBoard()
 {
+    // Frames and spectra already on their way to the board are its to free: Qt would drop them
+    // with the board. The capture stops first, the preview's frames go elsewhere from now on, and
+    // what was posted is taken here, with nothing passed on to the keyboard.
+    delete audioMonitor;
+    audioMonitor = nullptr;
+    disconnect(effectThreadInstance(), nullptr, this, nullptr);
+    disconnect(this, &QMultifunKeyBoard::Usb_DispAudio, nullptr, nullptr);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     deleteLayers(false);
     if (g_board == this)
         g_board = nullptr;

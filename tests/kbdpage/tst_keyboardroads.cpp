@@ -144,7 +144,7 @@ private slots:
 
     void init()
     {
-        for (const QString product : {QStringLiteral("PRD1"), QStringLiteral("PRD2")}) {
+        for (const QString &product : {QStringLiteral("PRD1"), QStringLiteral("PRD2")}) {
             QFile::remove(configPath(product));
             QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/%1/UserConfig/Base.xml").arg(product),
                                 configPath(product)));
