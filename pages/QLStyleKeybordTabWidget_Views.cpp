@@ -42,11 +42,6 @@ constexpr int LastDiyByte = 391;
 constexpr int FirstDiyByte = 8;
 constexpr uchar DiyWriteCommand = 0x06;
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 } // namespace
 
 void QLStyleKeybordTabWidget::on_butlefit_on_buttonClicked(QAbstractButton *but)
@@ -60,19 +55,19 @@ void QLStyleKeybordTabWidget::on_butlefit_on_buttonClicked(QAbstractButton *but)
     if (but == ui->ButLight) {
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(0);
-        ui->TopLabel->setText(text(187) + text(161));
+        ui->TopLabel->setText(textById(187) + textById(161));
         emit PageChange(1);
     } else if (but == ui->ButBora) {
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(1);
-        ui->TopLabel->setText(text(190));
+        ui->TopLabel->setText(textById(190));
         emit PageChange(0);
     } else if (but == ui->ButKeyFour) {
         ui->MainTabWidget->setCurrentIndex(2);
-        ui->TopLabel->setText(text(333));
+        ui->TopLabel->setText(textById(333));
     } else if (but == ui->ButSysSet) {
         ui->MainTabWidget->setCurrentIndex(3);
-        ui->TopLabel->setText(text(205));
+        ui->TopLabel->setText(textById(205));
         HID_API *api = GETUSBINSTANCE();
         QHid_Report_Thread *thread = api ? api->HIdAsynThreadCunrrt.data() : nullptr;
         const std::shared_ptr<DeviceRecord> device = thread ? thread->deviceRecord() : nullptr;
@@ -99,17 +94,17 @@ void QLStyleKeybordTabWidget::on_RestDispText(int)
             HID_API *api = GETUSBINSTANCE();
             const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
             if (!device || device->link.load() != LinkWired)
-                notice = text(TextMusicWiredOnly);
+                notice = textById(TextMusicWiredOnly);
         }
     } else if (ui->ButBora->isChecked()) {
-        notice = text(TextRightClickRestores);
+        notice = textById(TextRightClickRestores);
     }
     ui->DispInfoLabel->setText(notice);
 }
 
 void QLStyleKeybordTabWidget::on_DispNotEffct(bool op)
 {
-    ui->DispInfoLabel->setText(op ? text(TextNoPreview) + QStringLiteral("\n") + text(TextParametersOnly)
+    ui->DispInfoLabel->setText(op ? textById(TextNoPreview) + QStringLiteral("\n") + textById(TextParametersOnly)
                                   : QString());
 }
 
