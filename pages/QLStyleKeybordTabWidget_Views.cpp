@@ -20,7 +20,6 @@
 #include "base/KeepBusyGuard.h"
 #include "frame/MainWidget.h"
 #include "macros/QGenerateFile.h"
-#include "platform/Clock.h"
 
 #include <QButtonGroup>
 #include <QCursor>
@@ -36,7 +35,9 @@ constexpr int TextMusicWiredOnly = 309;
 constexpr int TextRightClickRestores = 330;
 constexpr int TextNoPreview = 291;
 constexpr int TextParametersOnly = 298;
-// The longest the page waits for a DIY upload before it lets the user go on.
+// The longest the page waits for a DIY upload before it lets the user go on. A last resort against
+// a keyboard that never answers, not a step of the flow: it runs on real time, whatever the clock's
+// scale, so a slow machine never cuts an upload short.
 constexpr int LongestDiyUploadMs = 10000;
 constexpr int LastDiyByte = 391;
 constexpr int FirstDiyByte = 8;
@@ -186,7 +187,7 @@ bool QLStyleKeybordTabWidget::uploadDiyColorMap(quint32 deviceId)
             writeLog(QStringLiteral("keyboard page: the DIY colour upload did not end in time"));
             loop.quit();
         });
-        guard.start(Clock::scaledMs(LongestDiyUploadMs));
+        guard.start(LongestDiyUploadMs);
         manage->on_UploadDiyColorMap(deviceId);
         if (!ended)
             loop.exec();
