@@ -15,6 +15,7 @@
 #include "device/files/QJsonConfing.h"
 #include "frame/QDottomMessgDlg.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/QMaskGrayLabel.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleBoraWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
