@@ -10,6 +10,7 @@
 #include "QConfigListItemBase.h"
 #include "QGradualChangeLine.h"
 #include "QLStylRadioButton.h"
+#include "QLStyleMouseTabWidget.h"
 #include "QLeftMuenTabWidget.h"
 #include "QLineInfo.h"
 #include "QLineLabelHead.h"
@@ -36,6 +37,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 namespace {
 
@@ -581,10 +583,13 @@ void QLStyleBoraWidget::on_toEditDefinepage()
     const QString name = dialog->macroName();
     if (name.isEmpty())
         return;
-    if (MainWidget *main = GETMAININSTANCE()) {
-        main->fadeOutBackground(300);
-        main->on_TabChangeEditkeysDefinition(name, false);
-    }
+    // The dialog ran its own event loop: a mouse that left meanwhile took its page with it, and
+    // no macro is started for it.
+    MainWidget *main = GETMAININSTANCE();
+    if (!main || main->pageContainer()->currentWidget() != main->mMouseTabWidget)
+        return;
+    main->fadeOutBackground(300);
+    main->on_TabChangeEditkeysDefinition(name, false);
 }
 
 void QLStyleBoraWidget::TabBarClicked(int Buttonid)
