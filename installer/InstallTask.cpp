@@ -167,7 +167,8 @@ static bool copyFolderTree(const QString &from, const QString &to)
 
 bool copyUserFiles(const QString &from, const QString &to)
 {
-    for (const char *name : {"data.ini", "Log.txt"}) {
+    // The hub moves an overlong log aside into "Log.txt.1": both are the user's history.
+    for (const char *name : {"data.ini", "Log.txt", "Log.txt.1"}) {
         if (!copyOneFile(from + QLatin1Char('/') + QLatin1String(name), to + QLatin1Char('/') + QLatin1String(name)))
             return false;
     }

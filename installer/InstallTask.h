@@ -64,7 +64,7 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
 bool removeDirRecursive(const QString &path, const QString &keep = QString());
 
 // Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
-// Log.txt, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and from each product's
+// Log.txt and Log.txt.1, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and from each product's
 // <dir>_data.ini the active configuration (when the new installation has that file) and the
 // "MouseLines" group.
 bool copyUserFiles(const QString &from, const QString &to);

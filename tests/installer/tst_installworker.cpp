@@ -138,6 +138,7 @@ private slots:
         const QString prd = target() + QStringLiteral("/Products/PRD1");
         QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
         QVERIFY(writeFile(target() + QStringLiteral("/Log.txt"), "old log\r\n"));
+        QVERIFY(writeFile(target() + QStringLiteral("/Log.txt.1"), "older log\r\n"));
         QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Base.xml"), "<edited/>"));
         QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Mine.xml"), "<mine/>"));
         QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Base/Base.xml"), "<template/>"));
@@ -164,6 +165,7 @@ private slots:
         QVERIFY(run.result.previous.valid);
         QCOMPARE(readFile(target() + QStringLiteral("/data.ini")), QByteArray("[system]\nLanguageindex=1\n"));
         QCOMPARE(readFile(target() + QStringLiteral("/Log.txt")), QByteArray("old log\r\n"));
+        QCOMPARE(readFile(target() + QStringLiteral("/Log.txt.1")), QByteArray("older log\r\n"));
         QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Base.xml")), QByteArray("<edited/>"));
         QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
         QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Base/Base.xml")), QByteArray("<template/>"));
