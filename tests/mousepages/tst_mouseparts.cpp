@@ -413,7 +413,8 @@ private slots:
 
         SimDeviceSetup setup = SimDeviceSetup::mouse(ProductRecord());
         setup.reportId = 0x08;
-        SimDevice mouse(setup, 1, QStringLiteral("sim-mouse"));
+        const std::shared_ptr<SimDevice> device = SimDevice::create(setup, 1, QStringLiteral("sim-mouse"));
+        SimDevice &mouse = *device;
         for (int i = 0; i < out.size(); ++i) {
             const QByteArray &r = out.at(i).bytes;
             QCOMPARE(r.size(), 520);
