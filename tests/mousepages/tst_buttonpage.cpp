@@ -18,6 +18,7 @@
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
+#include "pages/QLStyleMouseTabWidget.h"
 
 #include <QButtonGroup>
 #include <QFile>
@@ -514,6 +515,100 @@ private slots:
         QVERIFY(resetDialogInstance());
         QVERIFY(!resetDialogInstance()->parentWidget());
         QCOMPARE(mapWrites(), 0);
+    }
+
+    // The mouse page's frame: hints on its left buttons, the pages they pick, and its exit, which
+    // shows the device list before the pages are emptied.
+    void mousePageFrame()
+    {
+        QLStyleMouseTabWidget *mouse = road.mousePage();
+        const QList<int> hints{190, 189, 187};
+        for (int id = 0; id < 3; ++id) {
+            QAbstractButton *button = mouse->leftButtons()->button(id);
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(button, &enter);
+            auto *hint = qobject_cast<QLabel *>(road.main->popup.data());
+            QVERIFY(hint);
+            QCOMPARE(hint->text(), text(hints.at(id)));
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(button, &leave);
+            QVERIFY(!road.main->popup);
+            button->click();
+            QCOMPARE(mouse->currentTab(), id);
+        }
+        QStringList order;
+        QObject watch;
+        connect(mouse, &QLStyleMouseTabWidget::Cleartabs, &watch, [&] {
+            order << QStringLiteral("Cleartabs %1").arg(road.main->pageContainer()->currentIndex());
+        });
+        connect(mouse, &QLStyleMouseTabWidget::Exit, &watch, [&] { order << QStringLiteral("Exit"); });
+        mouse->findChild<QPushButton *>(QStringLiteral("ButExit"))->click();
+        QCOMPARE(order, (QStringList{"Cleartabs 0", "Exit"}));
+        QVERIFY(page()->layerPages().isEmpty());
+        QVERIFY(page()->leftTabWidget()->count() == 0);
+        QVERIFY(mouse->dpiPage()->ReportButtons.buttons().isEmpty());
+        // Opened again: the button page first, whatever was shown before.
+        QVERIFY(road.openCard());
+        QCOMPARE(mouse->currentTab(), 0);
+        QVERIFY(mouse->leftButtons()->button(0)->isChecked());
+        QCOMPARE(child<QLayerNavigationBar>("layerNavigationBar")->mbuttonGroup->buttons().size(), 2);
+    }
+
+    // A click on a macro line keeps its macro; the texts follow a language switch, the macro's
+    // name stays.
+    void clicksAndLanguage()
+    {
+        writeMacro(QStringLiteral("Fire"), {0x20, 0x00, 0x32, 0x04});
+        QLineInfo *macroLine = line(0, 3);
+        dropMacro(macroLine, QStringLiteral("Fire"));
+        QTest::mouseClick(macroLine, Qt::LeftButton, {}, macroLine->startPoint);
+        QCOMPARE(macroLine->reTitle(), QStringLiteral("Fire"));
+        QTest::mouseClick(macroLine, Qt::LeftButton, {}, macroLine->startPoint);
+        dropFunction(line(0, 1), QStringLiteral("Ctrl + X"), QStringLiteral("00011b00"), 0, 213);
+
+        languageTableInstance()->setLanguage(0);
+        emit languageTableInstance()->LanguageChange();
+        QCOMPARE(line(0, 2)->head->titleText(), text(246));
+        QCOMPARE(line(0, 2)->defaTitle(), text(246));
+        QCOMPARE(line(0, 1)->head->titleText(), text(213));
+        QCOMPARE(line(0, 1)->reTitle(), text(213));
+        QCOMPARE(macroLine->reTitle(), QStringLiteral("Fire"));
+        QCOMPARE(macroLine->head->titleText(), QStringLiteral("Fire"));
+        QCOMPARE(child<QPushButton>("ButConfig")->toolTip(), text(14));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->text(), text(10));
+        languageTableInstance()->setLanguage(1);
+        emit languageTableInstance()->LanguageChange();
+        QCOMPARE(line(0, 2)->head->titleText(), QStringLiteral("Middle Button"));
+    }
+
+    // A line of no known shape keeps its points and its animation stops at the first tick; the
+    // reset dialog's buttons fade to grey and back, and a finished fade stays still.
+    void lineAndDialogAnimations()
+    {
+        QLineInfo stray;
+        stray.setLine(QRect(0, 0, 100, 100), QStringLiteral("x"), 0, 0, 8, QStringLiteral("01010100"));
+        QCOMPARE(stray.startPoint, QPoint(0, 0));
+        stray.on_DispLineAnimation();
+        QVERIFY(stray.animating);
+        QTRY_VERIFY(!stray.animationTimer()->isActive());
+        QVERIFY(!stray.animating);
+
+        QMouseResetDialog *dialog = resetDialogInstance();
+        QPushButton *button = dialog->defaultButton();
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        QTRY_COMPARE(dialog->defaultLevel(), 150);
+        QCOMPARE(button->styleSheet(), QStringLiteral("color: rgb(150, 150, 150);"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QTRY_COMPARE(dialog->defaultLevel(), 255);
+        QCOMPARE(button->styleSheet(), QStringLiteral("color: rgb(255, 255, 255);"));
+        QTest::qWait(30);
+        QTimer *timer = nullptr;
+        for (QTimer *t : dialog->findChildren<QTimer *>())
+            if (t->isActive())
+                timer = t;
+        QVERIFY(!timer);
     }
 
     // The lock covers the lists with a red "X" and disables them.
