@@ -23,15 +23,16 @@ QGradualChangeLine::QGradualChangeLine(QWidget *parent)
     : QWidget(parent)
 {
     QMouseResetDialog *dialog = resetDialogInstance();
-    connect(dialog, &QMouseResetDialog::buttonstatic, this, &QGradualChangeLine::on_LineKeyButtonStatic);
-    connect(dialog, &QMouseResetDialog::MouseLeaveEvent, this, &QGradualChangeLine::on_MouseLeaveEvent);
+    connect(dialog, &QMouseResetDialog::buttonstatic, this, &QGradualChangeLine::on_LineKeyButtonStatic,
+            Qt::UniqueConnection);
+    connect(dialog, &QMouseResetDialog::MouseLeaveEvent, this, &QGradualChangeLine::on_MouseLeaveEvent,
+            Qt::UniqueConnection);
 }
 
 QGradualChangeLine::~QGradualChangeLine()
 {
     // The reset dialog serves every layer: it never goes with one.
-    QMouseResetDialog *dialog = resetDialogInstance();
-    if (dialog->parentWidget() == this) {
+    for (QMouseResetDialog *dialog : findChildren<QMouseResetDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
         dialog->hide();
         dialog->setParent(nullptr);
     }
@@ -176,6 +177,11 @@ void QGradualChangeLine::placeResetDialog()
     }
     if (dialog->parentWidget() != this)
         dialog->setParent(this);
+    // Should the dialog ever have been made anew, its answers still reach this page.
+    connect(dialog, &QMouseResetDialog::buttonstatic, this, &QGradualChangeLine::on_LineKeyButtonStatic,
+            Qt::UniqueConnection);
+    connect(dialog, &QMouseResetDialog::MouseLeaveEvent, this, &QGradualChangeLine::on_MouseLeaveEvent,
+            Qt::UniqueConnection);
     dialog->setMode(2);
     const QLineLabelHead *head = heads.at(selectedIndex);
     dialog->move(head->anchorX, head->anchorY);

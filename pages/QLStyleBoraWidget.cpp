@@ -113,8 +113,7 @@ QLStyleBoraWidget::~QLStyleBoraWidget()
     for (QGradualChangeLine *page : layerPages())
         page->close();
     // The reset dialog is lent to the layer pages; it is never deleted with one.
-    QMouseResetDialog *dialog = resetDialogInstance();
-    if (dialog->parentWidget() && isAncestorOf(dialog)) {
+    for (QMouseResetDialog *dialog : findChildren<QMouseResetDialog *>()) {
         dialog->hide();
         dialog->setParent(nullptr);
     }
@@ -557,8 +556,7 @@ void QLStyleBoraWidget::on_ClearItems()
     }
 
     // The reset dialog outlives the layer pages: it is taken back before they go.
-    QMouseResetDialog *dialog = resetDialogInstance();
-    if (dialog->parentWidget() && ui->TabBackImageWidget->isAncestorOf(dialog)) {
+    for (QMouseResetDialog *dialog : ui->TabBackImageWidget->findChildren<QMouseResetDialog *>()) {
         dialog->hide();
         dialog->setParent(nullptr);
     }
