@@ -360,8 +360,11 @@ private slots:
     void mouseLeavesDuringTheWait()
     {
         QPointer<QAbstractButton> clicked = page()->LodButtons.button(2);
+        // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
+        Clock::setScale(0.2);
         QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
         clicked->click();
+        Clock::setScale(0.01);
         QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
         QVERIFY(page()->LodButtons.buttons().isEmpty());
         QVERIFY(page()->ReportButtons.buttons().isEmpty());
