@@ -28,11 +28,6 @@ constexpr int TextReturnRate = 288;
 constexpr int TextLiftHeight = 289;
 const QString kScrollTool = QStringLiteral("/ResetSysidlerWheelValue");
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 void showNotice(const QString &title, const QString &body)
 {
     if (MainWidget *main = GETMAININSTANCE())
@@ -281,7 +276,7 @@ void QDpiEditPage::on_DpiChangeEnd(int tvalue)
         writeLog(QStringLiteral("mouse DPI levels not written"));
     // The notice tells what the mouse now has, or that the change failed.
     const int shown = tvalue < 1 && level > 0 ? records.at(level - 1).X : tvalue;
-    showNotice(QStringLiteral("DPI"), ok ? QString::number(shown) : text(TextChangeFailed));
+    showNotice(QStringLiteral("DPI"), ok ? QString::number(shown) : textById(TextChangeFailed));
     waitWithEvents(WriteWaitMs);
     if (main)
         main->on_Hide_busy_Status();
@@ -291,7 +286,7 @@ void QDpiEditPage::on_DpiChangeEnd(int tvalue)
 
 void QDpiEditPage::finishSettingWrite(bool ok, int titleId, QButtonGroup &group, int clicked, int previous)
 {
-    showNotice(text(titleId), text(ok ? TextChangeSuccess : TextChangeFailed));
+    showNotice(textById(titleId), textById(ok ? TextChangeSuccess : TextChangeFailed));
     if (ok || previous == clicked)
         return;
     // The buttons were rebuilt or cleared meanwhile: there is nothing to put back.
@@ -398,14 +393,14 @@ void QDpiEditPage::on_ButReSetDefultClicke()
 
 void QDpiEditPage::on_RefreshLangual()
 {
-    ui->LabelTitle->setText(text(260));
-    ui->TitleInfo->setText(text(261));
-    ui->DPiLabel->setText(text(262));
-    ui->Lab_To_Config->setText(text(263));
-    ui->Info_lable1->setText(text(264));
-    ui->Info_lable2->setText(text(265));
-    ui->Info_lable3->setText(text(266));
-    ui->Info_lable4->setText(text(267));
-    ui->ButSeven->setText(text(269));
-    ui->ButReSetDefult->setText(text(78));
+    ui->LabelTitle->setText(textById(260));
+    ui->TitleInfo->setText(textById(261));
+    ui->DPiLabel->setText(textById(262));
+    ui->Lab_To_Config->setText(textById(263));
+    ui->Info_lable1->setText(textById(264));
+    ui->Info_lable2->setText(textById(265));
+    ui->Info_lable3->setText(textById(266));
+    ui->Info_lable4->setText(textById(267));
+    ui->ButSeven->setText(textById(269));
+    ui->ButReSetDefult->setText(textById(78));
 }

@@ -64,11 +64,6 @@ enum Text : int {
     TextChangeFailed = 276,
 };
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 QString refOf(quint16 id, const QString &literal)
 {
     return id != 0 ? QStringLiteral("@") + QString::number(id) : literal;
@@ -149,7 +144,7 @@ std::unique_ptr<QSettings> QLStyleBoraWidget::productSettings() const
 void QLStyleBoraWidget::notice(int titleId, int textId)
 {
     if (MainWidget *main = GETMAININSTANCE())
-        main->showPopMessage(text(titleId), text(textId));
+        main->showPopMessage(textById(titleId), textById(textId));
 }
 
 // ---- loading ----
@@ -187,7 +182,7 @@ void QLStyleBoraWidget::loadFunctionTabs(const QString &path)
 void QLStyleBoraWidget::showConfigName(const QString &name)
 {
     m_configName = name;
-    ui->ConfigenameLabel->setText(name == kBuiltInName ? text(TextDefault) : name);
+    ui->ConfigenameLabel->setText(name == kBuiltInName ? textById(TextDefault) : name);
 }
 
 void QLStyleBoraWidget::loadLineLayout(const QString &path)
@@ -693,8 +688,8 @@ void QLStyleBoraWidget::on_ButConfig_clicked(bool checked)
 
 void QLStyleBoraWidget::on_LanguageChange()
 {
-    ui->ButConfig->setToolTip(text(TextProfile));
-    ui->ButLock_LeftWidget->setToolTip(text(TextLockPc));
+    ui->ButConfig->setToolTip(textById(TextProfile));
+    ui->ButLock_LeftWidget->setToolTip(textById(TextLockPc));
     if (m_configName == kBuiltInName)
         showConfigName(kBuiltInName);
 }
