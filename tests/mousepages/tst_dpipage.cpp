@@ -355,21 +355,38 @@ private slots:
         QCOMPARE(int(uchar(config().at(RateByte))), 4);
     }
 
-    // The mouse leaves during the wait of a lift-off click: the rows are cleared meanwhile, the
-    // write fails and nothing of the old rows is touched.
+    // The mouse leaves during the wait of each write: the page's rows are cleared meanwhile,
+    // nothing of the old rows is touched after the wait and the busy mask goes. Lift-off waits
+    // before it writes, so its write fails; rate and levels write before their wait.
+    void mouseLeavesDuringTheWait_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<int>("expectedWrites");
+        QTest::newRow("lift-off") << 0 << 0;
+        QTest::newRow("report rate") << 1 << 1;
+        QTest::newRow("levels") << 2 << 1;
+    }
+
     void mouseLeavesDuringTheWait()
     {
-        QPointer<QAbstractButton> clicked = page()->LodButtons.button(2);
+        QFETCH(int, write);
+        QFETCH(int, expectedWrites);
         // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
         Clock::setScale(0.2);
         QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
-        clicked->click();
+        if (write == 0)
+            page()->LodButtons.button(2)->click();
+        else if (write == 1)
+            page()->ReportButtons.button(4)->click();
+        else
+            emit editor()->DpiChangeEnd(-1);
         Clock::setScale(0.01);
         QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
         QVERIFY(page()->LodButtons.buttons().isEmpty());
         QVERIFY(page()->ReportButtons.buttons().isEmpty());
-        QCOMPARE(Road::notice()->text(), text(276));
-        QCOMPARE(writes(), 0);
+        if (write == 0)
+            QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(writes(), expectedWrites);
         QVERIFY(road.main->mMaskGrayLabel->isHidden());
     }
 
