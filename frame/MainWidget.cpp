@@ -465,7 +465,11 @@ void MainWidget::on_Show_busy_Status(bool ciecle)
 
 void MainWidget::showBusy(bool circle)
 {
-    mMaskGrayLabel->mShowText = !circle;
+    if (m_inMessage) {
+        m_maskAfterMessage = true;
+        m_maskTextAfterMessage = !circle;
+    }
+    mMaskGrayLabel->mShowText = !circle && !m_inMessage;
     mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
     mMaskGrayLabel->show();
     mMaskGrayLabel->raise();
@@ -481,7 +485,10 @@ void MainWidget::on_Hide_busy_Status()
 {
     if (mKeepBusy)
         return;
-    mMaskGrayLabel->hide();
+    if (m_inMessage)
+        m_maskAfterMessage = false; // the dialog still needs the mask; it goes when the dialog closes
+    else
+        mMaskGrayLabel->hide();
     if (mWaitingAnimationDlg) {
         QWaitingAnimationDlg *dlg = mWaitingAnimationDlg.data();
         mWaitingAnimationDlg = nullptr;
@@ -515,9 +522,11 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
     // A hover hint gives way to a message.
     closeTransientPopup();
 
-    // The mask goes back as it was found: a message during a busy write must not lift it.
-    const bool maskWasVisible = mMaskGrayLabel->isVisible();
-    const bool maskHadText = mMaskGrayLabel->mShowText;
+    // Afterwards the mask is what the busy overlay wants by then: a message during a busy write must
+    // not lift it, and a busy hold that ended while the message was up must not leave it behind.
+    m_maskAfterMessage = mMaskGrayLabel->isVisible();
+    m_maskTextAfterMessage = mMaskGrayLabel->mShowText;
+    m_inMessage = true;
     mMaskGrayLabel->mShowText = false;
     mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
     mMaskGrayLabel->show();
@@ -541,8 +550,9 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         }
     }
 
-    mMaskGrayLabel->mShowText = maskHadText;
-    mMaskGrayLabel->setVisible(maskWasVisible);
+    m_inMessage = false;
+    mMaskGrayLabel->mShowText = m_maskTextAfterMessage;
+    mMaskGrayLabel->setVisible(m_maskAfterMessage);
     return answer;
 }
 

@@ -150,6 +150,11 @@ private:
     bool m_ownRestore = false;
     bool m_closeScheduled = false;
     bool m_closeEmitted = false;
+    // While a message dialog is up the mask stays under it; what the busy overlay asks meanwhile is
+    // kept here and applied when the dialog closes.
+    bool m_inMessage = false;
+    bool m_maskAfterMessage = false;
+    bool m_maskTextAfterMessage = false;
 };
 
 MainWidget *GETMAININSTANCE();

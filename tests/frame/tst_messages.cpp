@@ -225,22 +225,35 @@ private slots:
         QVERIFY(!w->popup);
     }
 
-    void maskIsPutBackAsFound_data()
+    // Afterwards the mask is what the busy overlay wants when the dialog closes: as found, or as a
+    // busy hold that began or ended while the dialog was up left it. Under the dialog it stays, without
+    // text, whatever the overlay asks.
+    void maskAfterAMessage_data()
     {
-        QTest::addColumn<int>("busy"); // 0 none, 1 spinner, 2 download text
-        QTest::newRow("no overlay") << 0;
-        QTest::newRow("busy") << 1;
-        QTest::newRow("busy with text") << 2;
+        QTest::addColumn<int>("before"); // 0 none, 1 spinner, 2 download text
+        QTest::addColumn<int>("during"); // -1 nothing, 0 hidden, 1 spinner, 2 download text
+        QTest::newRow("no overlay") << 0 << -1;
+        QTest::newRow("busy") << 1 << -1;
+        QTest::newRow("busy with text") << 2 << -1;
+        QTest::newRow("busy ends under the dialog") << 1 << 0;
+        QTest::newRow("download ends under the dialog") << 2 << 0;
+        QTest::newRow("busy begins under the dialog") << 0 << 1;
+        QTest::newRow("download begins under the dialog") << 0 << 2;
     }
 
-    void maskIsPutBackAsFound()
+    void maskAfterAMessage()
     {
-        QFETCH(int, busy);
-        if (busy)
-            w->on_Show_busy_Status(busy == 1);
+        QFETCH(int, before);
+        QFETCH(int, during);
+        if (before)
+            w->on_Show_busy_Status(before == 1);
         ModalAnswerer answerer;
         bool maskDuring = false, textDuring = true;
         answerer.forClass("QDottomMessgDlg").run([&](QWidget *d) {
+            if (during == 0)
+                w->on_Hide_busy_Status();
+            else if (during > 0)
+                w->on_Show_busy_Status(during == 1);
             maskDuring = w->mMaskGrayLabel->isVisibleTo(w.get());
             textDuring = w->mMaskGrayLabel->mShowText;
             static_cast<QDottomMessgDlg *>(d)->yesButton()->click();
@@ -248,8 +261,11 @@ private slots:
         w->showMessageBox(QColor(0, 169, 224), QStringLiteral("Mask"), true);
         QVERIFY(maskDuring);
         QVERIFY(!textDuring);
-        QCOMPARE(w->mMaskGrayLabel->isVisibleTo(w.get()), busy != 0);
-        QCOMPARE(w->mMaskGrayLabel->mShowText, busy == 2);
+        const int after = during < 0 ? before : during;
+        QCOMPARE(w->mMaskGrayLabel->isVisibleTo(w.get()), after != 0);
+        if (after)
+            QCOMPARE(w->mMaskGrayLabel->mShowText, after == 2);
+        w->on_Hide_busy_Status();
     }
 
     void errorCodes()
