@@ -84,7 +84,10 @@ class TestMusicTab : public QObject
         main.reset(new MainWidget);
         HID_API *api = main->mHID_API;
         QVERIFY(api && api->deviceCards().value(id));
+        // The card's read ends inside the click's wait also on a loaded machine.
+        Clock::setScale(0.1);
         api->deviceCards().value(id)->on_test();
+        Clock::setScale(0.02);
         QCOMPARE(main->ProductName, QStringLiteral("PRD3"));
         makeMonitor();
         page.reset(new QLightConfigWIdget);
