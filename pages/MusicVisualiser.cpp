@@ -110,6 +110,8 @@ void MusicVisualiser::loadRhythmGroups(uchar code, const QString &iniPath)
         bandCycle[0] = 0;
         bandCycle[2] = 5;
     }
+    if (iniPath.isEmpty())
+        return; // no product open
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.setIniCodec("utf-8");
     const int count = qMin(ini.value(section + QStringLiteral("/Index_numble"), 0).toInt(), MostRows);
@@ -321,7 +323,12 @@ void MusicVisualiser::drawDazzlingRock(const double *S, uchar *frame)
     for (int j = 0; j < R; ++j)
         v[j] = S[2 + j] * 0.1;
     v = scaled(v, R);
-    double level = std::fabs(audioLevelDb(v));
+    // The level's mean is taken over eighths of the bands: a keyboard of fewer than 8 rows counts
+    // as one eighth, so its level stays finite (it would otherwise be dark whatever it hears).
+    QVector<double> measured = v;
+    if (measured.size() < 8)
+        measured.resize(8);
+    double level = std::fabs(audioLevelDb(measured));
     if (frameParity)
         level -= 1;
     if (level < 0)

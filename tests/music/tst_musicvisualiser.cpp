@@ -189,6 +189,18 @@ const QVector<FrameCase> &frameCases()
              single(v, MusicDazzlingRock, MusicVisualiser::TableB, rows);
          },
          spectrum(10, {{2, 1000}}), 0, MusicVisualiser::Drawn, {}, {}, nullptr},
+        {"rock: six rows measure their level as eight",
+         [](MusicVisualiser &v) {
+             KeyGroups rows;
+             for (int i = 0; i < 6; ++i)
+                 rows.append(keys(8 + 3 * i, 1));
+             single(v, MusicDazzlingRock, MusicVisualiser::TableB, rows);
+             v.multiColor = true;
+         },
+         // level 4.4: rows 0 to 4, the first in the colour, the others fading
+         spectrum(8, {{2, 275.42}}), 0, MusicVisualiser::Drawn,
+         {{8, {255, 0, 255}}, {11, {197, 0, 197}}, {14, {139, 0, 139}}, {17, {81, 0, 81}}, {20, {23, 0, 23}}},
+         {}, nullptr},
         {"rock: a faint level lights every other key of the first row",
          [](MusicVisualiser &v) {
              KeyGroups rows = {keys(8, 3)};
