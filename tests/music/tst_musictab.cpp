@@ -2,6 +2,7 @@
 // capture on test sources: what a music row loads and hands to the on-screen keyboard, when the
 // capture runs, the "off" row, the sliders and colours, the state without a sound output, and the
 // roads where the keyboard, the monitor or the page go while the tab waits.
+#include "ModalAnswerer.h"
 #include "TestSupport.h"
 
 #include "base/QXM_Process.h"
@@ -9,6 +10,7 @@
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/ProductCatalogue.h"
 #include "frame/MainWidget.h"
+#include "frame/QDottomMessgDlg.h"
 #include "lighting/AudioMonitor.h"
 #include "lighting/QEditColourDialog.h"
 #include "lighting/QLightConfigWIdget.h"
@@ -80,6 +82,11 @@ class TestMusicTab : public QObject
     void openKeyboard(std::function<std::unique_ptr<AudioLoopback>()> source)
     {
         setAudioLoopbackFactory(std::move(source));
+        // Without a sound output the keyboard's page says so once, in a message dialog.
+        ModalAnswerer answer;
+        answer.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            static_cast<QDottomMessgDlg *>(dialog)->yesButton()->click();
+        });
         id = sim->plug(SimDeviceSetup::kbdCable(productNamed(QStringLiteral("PRD3"))));
         main.reset(new MainWidget);
         HID_API *api = main->mHID_API;
