@@ -3,6 +3,7 @@
 #include "LinkState.h"
 
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <atomic>
@@ -20,6 +21,7 @@ enum ConfigReadState : uchar {
 class HidBackend;
 class HidHandle;
 class QKeyBoradMApMange;
+struct HidInterfaceInfo;
 
 // One open HID interface and what the hub knows of it: its report lengths and id, the product it
 // was recognised as, its link and battery, and the keyboard's cached images. The device map owns
@@ -29,6 +31,11 @@ class QKeyBoradMApMange;
 // Link, battery level and the configuration-read flag are single atomic bytes that the GUI thread
 // and the report thread both read and write. The three texts and the key-map buffers are reached
 // only through the record's lock, because one thread writes them while another reads.
+//
+// One exchange at a time: a request and the reply fetched for it, or a chunked write with its
+// echoes, hold the record's exchange lock from the first report to the last, and so does every
+// single send of any thread. A report of another exchange (a music frame of the GUI thread, say)
+// can then never land between a request and its fetch and be taken for the reply.
 class DeviceRecord
 {
 public:
@@ -41,14 +48,26 @@ public:
     // Opens the interface at `path` and fills the handle, the report lengths and the firmware
     // version from the backend; null when it can't be opened.
     static std::shared_ptr<DeviceRecord> open(HidBackend *backend, const QString &path);
+    // The same for the collection an enumeration entry names: the record carries the report
+    // lengths of that collection, the one the device is recognised by.
+    static std::shared_ptr<DeviceRecord> open(HidBackend *backend, const HidInterfaceInfo &entry);
 
     // Closes the handle (once); the record keeps its other fields.
     void close();
 
-    // One input report within `ms` of the hub's clock. `linkResult` (when given) is set to 0 on
-    // entry and, after a completed read of a receiver link event, to 1 (online) or -1 (offline);
-    // the caller turns it into the link. Returns the bytes read, 0 on time-out, -1 on error.
+    // One input report of this record's report id within `ms` of the hub's clock. `linkResult`
+    // (when given) is set to 0 on entry and, after a completed read of a receiver link event, to
+    // 1 (online) or -1 (offline); the caller turns it into the link. Returns the bytes delivered
+    // (at most `length`), 0 on time-out, -1 on error.
+    //
+    // One node delivers the input reports of every collection of its interface: the read takes
+    // each whole (a buffer of the node's longest input report, so none is cut to look like one of
+    // ours), and a report whose byte 0 is not the record's report id is dropped and counted.
     int readTimed(uchar *buffer, int length, int ms, int *linkResult);
+
+    // The exchange lock (see above). Recursive: an exchange is made of single sends and fetches
+    // that each take it too.
+    QRecursiveMutex *exchangeLock() const { return &m_exchange; }
 
     HidBackend *backend = nullptr;
     HidHandle *handle = nullptr;
@@ -56,6 +75,8 @@ public:
     quint16 outputReportLength = 0;
     quint32 inputReportLength = 0;
     quint16 featureReportLength = 0;
+    // The longest input report of the node, any collection (report id included).
+    quint32 longestInputLength = 0;
     uchar reportId = 0;
     uchar kind = 0; // 1 mouse, 2 keyboard; 0 until registration
     quint16 firmwareVersion = 0;
@@ -65,6 +86,8 @@ public:
     std::atomic<uchar> batteryLevel{255};
     std::atomic<uchar> configRead{0};
     std::atomic<uchar> configReadState{ConfigReadIdle};
+    // Input reports of other collections that the reads dropped.
+    std::atomic<quint32> foreignReports{0};
 
     QString productString() const;
     void setProductString(const QString &text);
@@ -86,6 +109,9 @@ public:
     QKeyBoradMApMange *ensureKeyMap();
 
 private:
+    static std::shared_ptr<DeviceRecord> fromHandle(HidBackend *backend, HidHandle *handle);
+
+    mutable QRecursiveMutex m_exchange;
     mutable QMutex m_lock;
     QString m_productString;
     QString m_productName;

@@ -1,6 +1,7 @@
 #include "HID_API.h"
 #include "ui_HID_API.h"
 
+#include "DeviceExchange.h"
 #include "protocol/KeyboardProtocol.h"
 #include "platform/HidBackend.h"
 
@@ -43,6 +44,9 @@ bool HID_API::readDeviceFeature(DeviceRecord *record, uchar *buffer, int length)
 {
     if (!record || !record->backend || !buffer || length <= 0 || length > FetchWorkLength)
         return false;
+    DeviceExchange exchange(record, GuiExchangeWaitMs);
+    if (!exchange.held())
+        return false;
     uchar work[FetchWorkLength];
     std::memset(work, 0, sizeof work);
     std::memcpy(work, buffer, size_t(length));
@@ -55,6 +59,9 @@ bool HID_API::readDeviceFeature(DeviceRecord *record, uchar *buffer, int length)
 bool HID_API::writeDeviceFeature(DeviceRecord *record, uchar *buffer, int length)
 {
     if (!record || !record->backend || !buffer || length <= 0 || length > SendWorkLength)
+        return false;
+    DeviceExchange exchange(record, GuiExchangeWaitMs);
+    if (!exchange.held())
         return false;
     uchar work[SendWorkLength];
     std::memset(work, 0, sizeof work);
@@ -88,6 +95,13 @@ void HID_API::on_Usb_DispAudio(uchar *frame)
     DeviceRecord *record = m_currentDevice.get();
     if (!record || !frame || record->link.load() != LinkWired)
         return;
+    // A frame that would have to wait for another exchange (the report thread reading an image,
+    // say) is dropped, not queued: the next frame, a thirtieth of a second later, replaces it.
+    DeviceExchange exchange(record, 0);
+    if (!exchange.held()) {
+        ++mDroppedMusicFrames;
+        return;
+    }
     KeyboardProtocol::writeMusicFrameHeader(frame, record->reportId);
     writeDeviceFeature(record, frame, ReportLength);
 }

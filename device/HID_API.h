@@ -45,11 +45,17 @@ public:
 
     // Feature report of `length` bytes through a zeroed work area (2,049 bytes to fetch, 2,052 to
     // send); byte 0 of `buffer` holds the report id. On success the work area is copied back.
+    // Each holds the device's exchange lock, waiting at most GuiExchangeWaitMs for an exchange of
+    // the report thread to end (false when it doesn't: the GUI thread never freezes on a long
+    // receiver transfer).
     bool readDeviceFeature(DeviceRecord *record, uchar *buffer, int length);
     bool writeDeviceFeature(DeviceRecord *record, uchar *buffer, int length);
     // One 520-byte report of the current device, byte 0 set to its report id: `buffer`, or null.
     uchar *getFeatureReport(uchar *buffer);
     bool sendFeatureReport(uchar *buffer);
+    static constexpr int GuiExchangeWaitMs = 1000;
+    // Music frames dropped because the device was in another exchange.
+    int droppedMusicFrames() const { return mDroppedMusicFrames; }
 
     // Mouse command set (current device unless a record is given).
     bool mouseLinkQuery(DeviceRecord *record = nullptr);
@@ -84,6 +90,7 @@ private:
     bool writeMouseSetting(int DpiConfigRecord::*address, int value, const char *what);
 
     std::shared_ptr<DeviceRecord> m_currentDevice;
+    int mDroppedMusicFrames = 0;
 
     // ---- Device owner: discovery, recognition, hot-plug and device events (HID_API_Devices.cpp) ----
 public:

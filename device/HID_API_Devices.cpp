@@ -181,7 +181,7 @@ std::shared_ptr<DeviceRecord> HID_API::scanDevices(const QList<ProductRecord> &c
         const quint32 id = backend->deviceIdForPath(entry.path);
         if (id != 0 && mDevices.contains(id))
             continue;
-        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry.path);
+        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry);
         if (!record)
             continue;
         const DeviceMatching::Interface iface = interfaceOf(entry, entry.vendorId, entry.productId);
@@ -299,7 +299,7 @@ std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint
         const quint32 id = backend->deviceIdForPath(entry.path);
         if (id != deviceId || mDevices.contains(id))
             continue;
-        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry.path);
+        std::shared_ptr<DeviceRecord> record = DeviceRecord::open(backend, entry);
         if (!record)
             continue;
         const DeviceMatching::Interface iface = interfaceOf(entry, vendorId, productId);

@@ -1,5 +1,6 @@
 #include "HID_API.h"
 
+#include "DeviceExchange.h"
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 #include "platform/Clock.h"
@@ -57,9 +58,15 @@ bool HID_API::mouseLinkQuery(DeviceRecord *record)
         return false;
     uchar report[ReportLength];
     buildLinkQuery(report, record->reportId);
-    writeDeviceFeature(record, report, ReportLength);
-    Clock::sleep(ReplyPauseMs);
-    readDeviceFeature(record, report, ReportLength);
+    {
+        // Request and reply are one exchange.
+        DeviceExchange exchange(record, GuiExchangeWaitMs);
+        if (!exchange.held())
+            return false;
+        writeDeviceFeature(record, report, ReportLength);
+        Clock::sleep(ReplyPauseMs);
+        readDeviceFeature(record, report, ReportLength);
+    }
     if (report[8] != 0)
         return true;
     QXM_Process *texts = languageTableInstance();
@@ -79,14 +86,17 @@ uchar *HID_API::readMouseConfig()
     if (!report)
         return nullptr;
     buildConfigRead(report, record->reportId);
-    if (!writeDeviceFeature(record, report, ReportLength)) {
-        std::free(report);
-        return nullptr;
-    }
-    Clock::sleep(ConfigReplyPauseMs);
-    if (!readDeviceFeature(record, report, ReportLength)) {
-        std::free(report);
-        return nullptr;
+    {
+        DeviceExchange exchange(record, GuiExchangeWaitMs);
+        if (!exchange.held() || !writeDeviceFeature(record, report, ReportLength)) {
+            std::free(report);
+            return nullptr;
+        }
+        Clock::sleep(ConfigReplyPauseMs);
+        if (!readDeviceFeature(record, report, ReportLength)) {
+            std::free(report);
+            return nullptr;
+        }
     }
     if (!replyChecksumOk(report)) {
         emit PopMessage(QStringLiteral("DataCheck"), QStringLiteral("Checkfault"));
@@ -178,7 +188,8 @@ QString HID_API::readMouseModelCode(DeviceRecord *record, uchar reportId)
         return none;
     uchar report[ReportLength];
     buildCodeRead(report, reportId);
-    if (!writeDeviceFeature(record, report, ReportLength))
+    DeviceExchange exchange(record, GuiExchangeWaitMs);
+    if (!exchange.held() || !writeDeviceFeature(record, report, ReportLength))
         return none;
     if (!readDeviceFeature(record, report, ReportLength))
         return none;
@@ -196,10 +207,17 @@ MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
     }
     uchar report[ReportLength];
     buildQuery09(report, record->reportId);
-    writeDeviceFeature(record, report, ReportLength);
-    Clock::sleep(ReplyPauseMs);
+    bool answered = false;
+    {
+        DeviceExchange exchange(record, GuiExchangeWaitMs);
+        if (exchange.held()) {
+            writeDeviceFeature(record, report, ReportLength);
+            Clock::sleep(ReplyPauseMs);
+            answered = readDeviceFeature(record, report, ReportLength);
+        }
+    }
     // A mouse that did not answer has no state to show: never pass the request's bytes off as one.
-    if (!readDeviceFeature(record, report, ReportLength)) {
+    if (!answered) {
         if (success)
             *success = false;
         return state;
@@ -215,11 +233,17 @@ MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
     }
     Clock::sleep(StatePauseMs);
     buildConfigRead(report, record->reportId);
-    const bool sent = writeDeviceFeature(record, report, ReportLength);
-    Clock::sleep(StatePauseMs);
+    bool read = false;
+    {
+        DeviceExchange exchange(record, GuiExchangeWaitMs);
+        if (exchange.held() && writeDeviceFeature(record, report, ReportLength)) {
+            Clock::sleep(StatePauseMs);
+            read = readDeviceFeature(record, report, ReportLength);
+        }
+    }
     // Without a reply the request's zeros would pass for a mouse with no levels, and a reply that
     // fails its checksum would give levels the mouse never had.
-    if (!sent || !readDeviceFeature(record, report, ReportLength) || !replyChecksumOk(report)) {
+    if (!read || !replyChecksumOk(report)) {
         if (success)
             *success = false;
         return state;

@@ -24,6 +24,9 @@ constexpr int CableReplyPauseMs = 20;
 constexpr int SerialPauseMs = 10;
 constexpr int ChunkPauseMs = 30;
 constexpr int MaxReplyChunks = 50;
+// A wait for a reply is taken in slices of this much of the hub's clock, so that a task that must
+// end (the device is being removed) leaves it at once.
+constexpr int WaitSliceMs = 50;
 // Bounds against a device that floods the input queue: a wait or a drain gives up after this
 // many reports that are not its reply.
 constexpr int MaxSkippedReports = 1000;
@@ -46,6 +49,7 @@ bool KeyboardLink::writeFeature(uchar *report, int length)
 {
     if (!m_device || !m_device->backend || !report || length <= 0 || length > MaxWorkLength)
         return false;
+    QMutexLocker exchange(m_device->exchangeLock());
     uchar work[MaxWorkLength];
     std::memset(work, 0, sizeof work);
     std::memcpy(work, report, size_t(length));
@@ -61,6 +65,7 @@ int KeyboardLink::readFeatureBytes(uchar *report, int length)
 {
     if (!m_device || !m_device->backend || !report || length <= 0 || length > MaxWorkLength)
         return -1;
+    QMutexLocker exchange(m_device->exchangeLock());
     uchar work[MaxWorkLength];
     std::memset(work, 0, sizeof work);
     std::memcpy(work, report, size_t(length));
@@ -142,19 +147,27 @@ int KeyboardLink::awaitReply(uchar *buffer, int ms, Await mode)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int skipped = 0; skipped < MaxSkippedReports; ++skipped) {
+    for (int skipped = 0; skipped < MaxSkippedReports;) {
+        if (cancelled())
+            return 0;
         int remaining = ms;
         const double scale = Clock::scale();
         if (scale > 0) {
             const qint64 hubMs = qint64(double(timer.nsecsElapsed()) / 1e6 / scale);
             remaining = int(qMax<qint64>(0, ms - hubMs));
         }
-        if (skipped > 0 && remaining <= 0 && scale > 0)
-            return 0;
+        const int slice = qMin(remaining, WaitSliceMs);
         std::memset(buffer, 0, PacketLength);
-        const int read = readTimed(buffer, PacketLength, remaining);
-        if (read <= 0)
+        const int read = readTimed(buffer, PacketLength, slice);
+        if (read < 0)
             return read;
+        if (read == 0) {
+            // Nothing within the slice: the wait is over when its whole time is.
+            if (remaining <= slice || scale <= 0)
+                return 0;
+            continue;
+        }
+        ++skipped;
         if (isEvent(buffer, read)) {
             applyEvent(buffer, read);
             continue;
@@ -178,6 +191,7 @@ int KeyboardLink::writePacket(const uchar *packet, int length)
 {
     if (!m_device || !m_device->backend)
         return -1;
+    QMutexLocker exchange(m_device->exchangeLock());
     return m_device->backend->write(m_device->handle, packet, length);
 }
 
@@ -188,6 +202,7 @@ int KeyboardLink::writeEchoed(const uchar *packet, int length)
     uchar copy[PacketLength];
     std::memcpy(copy, packet, size_t(length));
     uchar reply[64];
+    QMutexLocker exchange(m_device->exchangeLock());
     for (int attempt = 0; attempt < EchoAttempts; ++attempt) {
         if (cancelled())
             return 2;
@@ -225,6 +240,8 @@ bool KeyboardLink::writeChunkedWith(const uchar *image, int length, uchar comman
         writeLog(QStringLiteral("device %1: %2 chunks cannot be sent through the receiver").arg(m_device->deviceId).arg(count));
         return false;
     }
+    // The whole transfer is one exchange: nothing else goes to the keyboard between its chunks.
+    QMutexLocker exchange(m_device->exchangeLock());
     for (int index = 0; index < count; ++index) {
         // A long stream through the receiver takes seconds: a task that must end stops between
         // packets, and that is no sign of a sleeping keyboard.
@@ -252,6 +269,11 @@ KeyboardLink::ChunkResult KeyboardLink::readChunks(const uchar *request, int cou
         return result;
     }
     count = qBound(0, count, MaxReplyChunks);
+    if (cancelled()) {
+        result.status = TransferNoAnswer;
+        return result;
+    }
+    QMutexLocker exchange(m_device->exchangeLock());
     drainInput();
     if (writePacket(request, PacketLength) <= 0) {
         result.status = TransferNotWritten;
@@ -260,8 +282,13 @@ KeyboardLink::ChunkResult KeyboardLink::readChunks(const uchar *request, int cou
     QVector<std::array<uchar, PacketLength>> chunks(count);
     uchar buffer[64];
     for (int i = 0; i < count; ++i) {
+        // A removal ends the read between two chunks, not after the rest of the reply.
+        if (cancelled()) {
+            result.status = TransferNoAnswer;
+            return result;
+        }
         int read = awaitReply(buffer, ChunkTimeoutMs, Await::AnyReply);
-        if (read <= 0)
+        if (read <= 0 && !cancelled())
             read = awaitReply(buffer, ChunkTimeoutMs, Await::AnyReply);
         if (read <= 0) {
             result.status = TransferNoAnswer;
@@ -311,6 +338,9 @@ int KeyboardLink::readImageCable(Image image)
     uchar *report = static_cast<uchar *>(std::calloc(ReportLength, 1));
     if (!report)
         return TransferNoAnswer;
+    // From the request to its fetch: no other report may reach the keyboard in between, or its
+    // reply is lost (a music frame of the GUI thread would be fetched as the image).
+    QMutexLocker exchange(m_device->exchangeLock());
     buildCableReadRequest(report, m_device->reportId, image);
     if (!writeFeature(report, ReportLength)) {
         std::free(report);
@@ -332,7 +362,7 @@ int KeyboardLink::readImageReceiver(Image image)
     const ImageInfo info = imageInfo(image);
     const auto request = buildWirelessRequest(m_device->reportId, info.receiverRead);
     ChunkResult result = readChunks(request.data(), info.replyChunks);
-    if (result.status != TransferDone)
+    if (result.status != TransferDone && !cancelled())
         result = readChunks(request.data(), info.replyChunks);
     if (result.status != TransferDone)
         return result.status;
@@ -381,6 +411,7 @@ QString KeyboardLink::taskReadModelCode()
 {
     if (!m_device || !m_device->modelCode().isEmpty())
         return QString();
+    QMutexLocker exchange(m_device->exchangeLock());
     drainInput();
     const auto request = buildWirelessRequest(m_device->reportId, CMD_RX_READ_CODE);
     if (writePacket(request.data(), PacketLength) <= 0)
@@ -404,6 +435,7 @@ QString KeyboardLink::taskReadSerial()
         MouseProtocol::buildCodeRead(report, m_device->reportId);
     else
         return QString();
+    QMutexLocker exchange(m_device->exchangeLock());
     writeFeature(report, ReportLength);
     Clock::sleep(SerialPauseMs);
     readFeature(report, ReportLength);
@@ -414,6 +446,7 @@ int KeyboardLink::taskQueryLink()
 {
     if (!m_device || !m_device->backend)
         return 0;
+    QMutexLocker exchange(m_device->exchangeLock());
     drainInput();
     const auto request = buildWirelessRequest(m_device->reportId, CMD_RX_LINK_QUERY);
     if (writePacket(request.data(), PacketLength) <= 0)

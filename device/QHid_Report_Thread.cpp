@@ -323,6 +323,7 @@ void QHid_Report_Thread::listen()
             if (!pause(CodeRequestPauseMs))
                 break;
             const auto request = buildWirelessRequest(mDevice->reportId, CMD_RX_READ_CODE);
+            QMutexLocker exchange(mDevice->exchangeLock());
             if (mDevice->backend && mDevice->handle)
                 mDevice->backend->write(mDevice->handle, request.data(), PacketLength);
         }
@@ -387,18 +388,29 @@ bool QHid_Report_Thread::pause(int ms)
 
 bool QHid_Report_Thread::sendImage(uchar *image, int chunkLength, uchar receiverCommand)
 {
-    bool ok = true;
+    bool ok = false;
     const uchar link = mDevice->link.load();
-    if (mCancel.load()) {
+    const Image kind = receiverCommand == CMD_RX_WRITE_CONFIG  ? Image::Config
+                       : receiverCommand == CMD_RX_WRITE_DIY_MAP ? Image::Diy
+                                                                 : Image::Base;
+    if (mCancel.load() || (link != LinkWired && link != LinkWirelessOnline)) {
+        // The cache was patched; nothing goes to a keyboard that can't hear it, and a task that
+        // reached nothing is no success.
+        ok = false;
+    } else if (!imageHeaderHolds(image, kind)) {
+        // An image never read from the keyboard (or a factory image with a broken header): the
+        // keyboard would refuse it, and its zeros would wipe the keyboard's settings if it didn't.
+        writeLog(QStringLiteral("device %1: image with header %2 not sent: no image the keyboard takes (never read from it?)")
+                     .arg(mDevice->deviceId)
+                     .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(image), HeaderLength).toHex(' '))));
         ok = false;
     } else if (link == LinkWired) {
         ok = mLink->writeFeature(image, ReportLength);
-    } else if (link == LinkWirelessOnline) {
+    } else {
         ok = mLink->writeChunked(image, chunkLength, receiverCommand);
         if (!ok)
             receiverWriteFailed();
     }
-    // Any other link: the cache was patched, nothing goes to a keyboard that can't hear it.
     free(image);
     if (!ok)
         mTaskOk = false;
@@ -433,8 +445,9 @@ void QHid_Report_Thread::taskReadConfig()
     if (status != TransferDone) {
         mTaskOk = false;
         mDevice->configRead = 0;
-        // On the cable the link stays wired: only a receiver keyboard is taken for asleep.
-        if (mDevice->link.load() == LinkWirelessOnline) {
+        // On the cable the link stays wired: only a receiver keyboard is taken for asleep, and not
+        // when the read ended because the device is being removed.
+        if (mDevice->link.load() == LinkWirelessOnline && !mCancel.load()) {
             mDevice->link = LinkWirelessOffline;
             announceLink(false);
         }
@@ -561,17 +574,16 @@ bool QHid_Report_Thread::syncKeyMap()
         return false;
     }
 
+    // Every layer and the macro stream are built before anything is sent: when the macros pass a
+    // limit (256 macros, the stream's length) the keyboard keeps its key map as it was, instead
+    // of layers whose macro keys name macros that never arrive.
     QStringList macros;
-    bool ok = true;
+    QVector<QByteArray> images;
     const auto keyPos = [this](const QString &name) { return mSync.keyPos.value(name, -1); };
     const auto runMode = [this](const QString &name, int *way, int *count) {
         QJsonConfing::readMacroRunMode(QStringLiteral("%1/%2.bin").arg(mSync.macroDir, name), way, count);
     };
-    for (int layer = 0; layer < layers.size() && ok; ++layer) {
-        if (mCancel.load()) {
-            ok = false;
-            break;
-        }
+    for (int layer = 0; layer < layers.size(); ++layer) {
         QByteArray image;
         if (layer == 1)
             image = KeyMapUpload::parseHexImage(mSync.fnDefaultKeyCode.split(QLatin1Char(',')));
@@ -582,19 +594,34 @@ bool QHid_Report_Thread::syncKeyMap()
         QStringList skipped;
         if (!KeyMapUpload::applyAssignments(image, layers.at(layer), keyPos, runMode, macros, &skipped)) {
             showMacroLimitMessage();
-            ok = false;
-            break;
+            emit ErrorPop(false, 1);
+            return false;
         }
         for (const QString &key : skipped)
             writeLog(QStringLiteral("key map layer %1: key %2 has no entry in the image, skipped").arg(layer).arg(key));
+        images << image;
+    }
+    MacroUpload upload;
+    if (!buildMacroUpload(macros, link, &upload)) {
+        showMacroLimitMessage();
+        emit ErrorPop(false, 1);
+        return false;
+    }
+
+    bool ok = true;
+    for (int layer = 0; layer < images.size() && ok; ++layer) {
+        if (mCancel.load()) {
+            ok = false;
+            break;
+        }
         if (layer == mLayer || fnKey || reset) {
             auto *copy = static_cast<uchar *>(malloc(KeyMapUpload::ImageLength));
-            memcpy(copy, image.constData(), KeyMapUpload::ImageLength);
+            memcpy(copy, images.at(layer).constData(), KeyMapUpload::ImageLength);
             ok = writeKeyMapLayer(copy, layer, KeyMapUpload::ImageLength);
         }
     }
     if (ok)
-        ok = uploadMacros(macros);
+        ok = sendMacroUpload(upload, link);
     emit ErrorPop(false, ok ? 0 : 1);
     return ok;
 }
@@ -619,8 +646,9 @@ bool QHid_Report_Thread::writeKeyMapLayer(uchar *image, int layer, int length)
     return ok;
 }
 
-bool QHid_Report_Thread::uploadMacros(const QStringList &names)
+bool QHid_Report_Thread::buildMacroUpload(const QStringList &names, uchar link, MacroUpload *upload)
 {
+    *upload = MacroUpload();
     if (names.isEmpty())
         return true;
     QVector<QVector<uchar>> buffers;
@@ -629,22 +657,27 @@ bool QHid_Report_Thread::uploadMacros(const QStringList &names)
         buffers << QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count);
     }
     bool tooLong = false;
-    const QByteArray stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);
-    if (tooLong) {
-        showMacroLimitMessage();
-        return false;
-    }
-    const uchar link = mDevice->link.load();
-    if (mCancel.load())
+    upload->stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);
+    if (tooLong)
         return false;
     if (link == LinkWired) {
         bool refused = false;
-        const QVector<QByteArray> reports = KeyMapUpload::cableMacroReports(stream, mDevice->reportId, &refused);
-        if (refused) {
-            showMacroLimitMessage();
-            return false;
-        }
-        const bool partialLast = reports.size() > 1 && (stream.size() - 8) % KeyMapUpload::CableChunkData != 0;
+        upload->cableReports = KeyMapUpload::cableMacroReports(upload->stream, mDevice->reportId, &refused);
+        return !refused;
+    }
+    return link != LinkWirelessOnline || KeyMapUpload::fitsReceiver(upload->stream);
+}
+
+bool QHid_Report_Thread::sendMacroUpload(const MacroUpload &upload, uchar link)
+{
+    if (upload.stream.isEmpty())
+        return true;
+    if (mCancel.load())
+        return false;
+    if (link == LinkWired) {
+        const QVector<QByteArray> &reports = upload.cableReports;
+        const bool partialLast =
+            reports.size() > 1 && (upload.stream.size() - 8) % KeyMapUpload::CableChunkData != 0;
         for (int i = 0; i < reports.size(); ++i) {
             if (i == reports.size() - 1 && partialLast && !pause(LastMacroReportPauseMs))
                 return false;
@@ -655,12 +688,8 @@ bool QHid_Report_Thread::uploadMacros(const QStringList &names)
         return true;
     }
     if (link == LinkWirelessOnline) {
-        if (!KeyMapUpload::fitsReceiver(stream)) {
-            showMacroLimitMessage();
-            return false;
-        }
-        const bool ok = mLink->writeChunkedWith(reinterpret_cast<const uchar *>(stream.constData()), stream.size(),
-                                                CMD_RX_WRITE_MACROS, MacroChunkPauseMs, 0);
+        const bool ok = mLink->writeChunkedWith(reinterpret_cast<const uchar *>(upload.stream.constData()),
+                                                upload.stream.size(), CMD_RX_WRITE_MACROS, MacroChunkPauseMs, 0);
         if (!ok)
             receiverWriteFailed();
         return ok;

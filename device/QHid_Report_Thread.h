@@ -142,9 +142,17 @@ private:
     void releaseData();
 
     // Key-map synchronisation.
+    struct MacroUpload
+    {
+        QByteArray stream;
+        QVector<QByteArray> cableReports; // on the cable: the reports that carry the stream
+    };
     bool syncKeyMap();
     bool writeKeyMapLayer(uchar *image, int layer, int length);
-    bool uploadMacros(const QStringList &names);
+    // The macro stream of `names` as `link` carries it; false when it passes a limit (too long
+    // a stream, more cable chunks or receiver packets than the keyboard takes).
+    bool buildMacroUpload(const QStringList &names, uchar link, MacroUpload *upload);
+    bool sendMacroUpload(const MacroUpload &upload, uchar link);
     void showMacroLimitMessage();
     void receiverWriteFailed();
 

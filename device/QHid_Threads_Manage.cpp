@@ -4,6 +4,7 @@
 #include "ProductDataIni.h"
 #include "QKeyBoradMApMange.h"
 #include "device/files/QConfigBuildManage_Pro.h"
+#include "base/KeepBusyGuard.h"
 #include "platform/Clock.h"
 
 #include <QSettings>
@@ -330,20 +331,21 @@ void QHid_Threads_Manage::restoreSleepSetting(QHid_Report_Thread *thread)
 
 bool QHid_Threads_Manage::resetKeyboard(QHid_Report_Thread *thread, const ManagerRequest &r)
 {
-    // The busy overlay stays up for the whole reset and comes down on every way out.
+    // The busy overlay stays up for the whole reset and comes down on every way out. The hold on
+    // the keep-busy flag is the reset's own: a page that holds the overlay meanwhile keeps it.
     struct BusyScope
     {
         QHid_Threads_Manage *self;
+        std::unique_ptr<KeepBusyGuard> hold;
         explicit BusyScope(QHid_Threads_Manage *s) : self(s)
         {
             if (self->mKeepBusy)
-                self->mKeepBusy->store(true);
+                hold = std::make_unique<KeepBusyGuard>(*self->mKeepBusy);
             emit self->ShowBusy();
         }
         ~BusyScope()
         {
-            if (self->mKeepBusy)
-                self->mKeepBusy->store(false);
+            hold.reset();
             emit self->HideBusy();
         }
     } busy(this);

@@ -86,15 +86,17 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
-    // The pages, and the threads they own, end while the window is still whole.
-    delete ui->Tab_BeseWdiget;
-    ui->Tab_BeseWdiget = nullptr;
+    // The pages, and the threads they own, end while the window is still whole. The page pointers
+    // are cleared first: a page's destructor that asks the window for another page finds none
+    // rather than one the container has already deleted.
     mHID_API = nullptr;
     mMouseTabWidget = nullptr;
     mKeybordTabWidget = nullptr;
     mGlobalSetWidget = nullptr;
     mEditPage = nullptr;
     mLastPage = nullptr;
+    delete ui->Tab_BeseWdiget;
+    ui->Tab_BeseWdiget = nullptr;
     if (mWaitingAnimationDlg)
         delete mWaitingAnimationDlg.data();
     if (popup)

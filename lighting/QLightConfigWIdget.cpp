@@ -11,7 +11,7 @@
 #include "device/QHid_Threads_Manage.h"
 #include "device/QKeyBoradMApMange.h"
 #include "frame/AppFont.h"
-#include "frame/KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "frame/MainWidget.h"
 #include "platform/Clock.h"
 

@@ -2,7 +2,6 @@
 
 #include "DeviceNotifier.h"
 #include "HidBackend.h"
-#include "device/files/ProductRecord.h"
 #include "linux/DeviceNotifierLinux.h"
 #include "sim/SimHidBackend.h"
 
@@ -16,17 +15,32 @@
 
 namespace {
 
+// Only what the simulated devices need of a catalogue entry, under the catalogue's own names.
+struct CatalogueEntry
+{
+    std::optional<SimProduct::Ids> ProductBlue;
+    std::optional<SimProduct::Ids> Productusb;
+    QString ProductDir;
+    uchar ProductTyp = 0; // 1 mouse, 2 keyboard
+    QString ProductName;
+    QString Productpassword;
+    quint32 dataLength = 0;
+    quint32 dataLength24g = 0;
+};
+
+enum : uchar { CatalogueMouse = 1, CatalogueKeyboard = 2 };
+
 bool g_simulate = false;
 std::unique_ptr<SimHidBackend> g_sim;
 
-std::optional<UsbIdRecord> idRecord(const QString &text)
+std::optional<SimProduct::Ids> idRecord(const QString &text)
 {
     QString s = text;
     s.remove(QStringLiteral("0x"));
     const QStringList parts = s.split(QLatin1Char('|'), Qt::KeepEmptyParts);
     if (parts.size() != 3)
         return std::nullopt;
-    UsbIdRecord r;
+    SimProduct::Ids r;
     r.vendorId = quint16(parts.at(0).toUInt(nullptr, 16));
     r.productId = quint16(parts.at(1).toUInt(nullptr, 16));
     r.reportId = quint16(parts.at(2).toUInt(nullptr, 16));
@@ -34,9 +48,9 @@ std::optional<UsbIdRecord> idRecord(const QString &text)
 }
 
 // Only what the simulated devices need of the catalogue: ids, type, name and model code.
-QList<ProductRecord> readCatalogue(const QString &path)
+QList<CatalogueEntry> readCatalogue(const QString &path)
 {
-    QList<ProductRecord> out;
+    QList<CatalogueEntry> out;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return out;
@@ -46,14 +60,13 @@ QList<ProductRecord> readCatalogue(const QString &path)
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("SubProduct")) {
             const QXmlStreamAttributes a = xml.attributes();
-            ProductRecord p;
+            CatalogueEntry p;
             p.ProductBlue = idRecord(a.value(QLatin1String("ProductBlue")).toString());
             p.Productusb = idRecord(a.value(QLatin1String("Productusb")).toString());
             p.ProductDir = a.value(QLatin1String("ProductDir")).toString();
             p.ProductTyp = uchar(a.value(QLatin1String("ProductTyp")).toString().toUInt());
             p.ProductName = a.value(QLatin1String("ProductName")).toString();
             p.Productpassword = a.value(QLatin1String("Productpassword")).toString();
-            p.ProductHardware = a.value(QLatin1String("ProductHardware")).toString();
             p.dataLength = a.value(QLatin1String("dataLength")).toString().toUInt();
             p.dataLength24g = a.value(QLatin1String("dataLength24g")).toString().toUInt();
             out.append(p);
@@ -77,7 +90,7 @@ QByteArray factoryImage(const QSettings &ini, const QString &key)
 
 // A simulated keyboard starts from its product's factory configuration and base colours, so that
 // the pages show a lighting effect the key layout knows.
-SimDeviceSetup withFactoryImages(SimDeviceSetup setup, const ProductRecord &product, const QString &installDir)
+SimDeviceSetup withFactoryImages(SimDeviceSetup setup, const CatalogueEntry &product, const QString &installDir)
 {
     const QString path = QStringLiteral("%1/Products/%2/%2_data.ini").arg(installDir, product.ProductDir);
     if (product.ProductDir.isEmpty() || !QFile::exists(path))
@@ -98,21 +111,21 @@ SimDeviceSetup withFactoryImages(SimDeviceSetup setup, const ProductRecord &prod
     return setup;
 }
 
-void plugShippedDevices(SimHidBackend &sim, const QList<ProductRecord> &catalogue, const QString &installDir)
+void plugShippedDevices(SimHidBackend &sim, const QList<CatalogueEntry> &catalogue, const QString &installDir)
 {
-    const ProductRecord *cable = nullptr;
-    const ProductRecord *receiver = nullptr;
-    const ProductRecord *mouse = nullptr;
-    for (const ProductRecord &p : catalogue) {
-        if (p.ProductTyp == YKEYBORD && p.Productusb && !cable)
+    const CatalogueEntry *cable = nullptr;
+    const CatalogueEntry *receiver = nullptr;
+    const CatalogueEntry *mouse = nullptr;
+    for (const CatalogueEntry &p : catalogue) {
+        if (p.ProductTyp == CatalogueKeyboard && p.Productusb && !cable)
             cable = &p;
-        else if (p.ProductTyp == YMOUSE && !mouse && (p.Productusb || p.ProductBlue))
+        else if (p.ProductTyp == CatalogueMouse && !mouse && (p.Productusb || p.ProductBlue))
             mouse = &p;
     }
     // The receiver keyboard is another product than the cable one where the catalogue has one,
     // so that the two cards differ.
-    for (const ProductRecord &p : catalogue) {
-        if (p.ProductTyp == YKEYBORD && p.ProductBlue && (&p != cable || !receiver)) {
+    for (const CatalogueEntry &p : catalogue) {
+        if (p.ProductTyp == CatalogueKeyboard && p.ProductBlue && (&p != cable || !receiver)) {
             receiver = &p;
             if (&p != cable)
                 break;

@@ -43,6 +43,11 @@ public:
     virtual QList<HidInterfaceInfo> enumerate(quint16 vendorId = 0, quint16 productId = 0) = 0;
     // The interface at `path`, or null when it can't be opened.
     virtual HidHandle *open(const QString &path) = 0;
+    // The interface of `entry`, opened for the one collection the entry names (its usage page and
+    // usage): the handle's report lengths are that collection's. On Linux one node carries every
+    // collection of its interface, and the lengths a device was recognised by are its own
+    // collection's, not the node's longest. The default opens the path.
+    virtual HidHandle *openCollection(const HidInterfaceInfo &entry) { return open(entry.path); }
     virtual void close(HidHandle *handle) = 0;
 
     // Fetches a feature report: data[0] names the report id on entry. Returns the bytes read
@@ -58,11 +63,14 @@ public:
 
     virtual QString productString(HidHandle *handle) = 0;
     virtual quint16 releaseNumber(HidHandle *handle) = 0;
-    // Report lengths of the opened interface (Windows semantics, see HidInterfaceInfo); for an
-    // interface with several collections, the longest of each kind.
+    // Report lengths of the opened interface (Windows semantics, see HidInterfaceInfo): of its
+    // collection when it was opened for one, else the longest of each kind.
     virtual int inputReportLength(HidHandle *handle) = 0;
     virtual int outputReportLength(HidHandle *handle) = 0;
     virtual int featureReportLength(HidHandle *handle) = 0;
+    // The longest input report of any collection of the interface (report id included): what a
+    // read must take so that a report of another collection is never cut.
+    virtual int longestInputReportLength(HidHandle *handle) { return inputReportLength(handle); }
 
     // The device id of the interface at `path` (0 when it has none): the one rule that
     // registration and arrival both use.

@@ -23,6 +23,14 @@ std::array<uchar, HeaderLength> cachedHeader(Image image)
     return {0x06, info.cableRead, 0x00, 0x00, 0x01, 0x00, uchar(info.length & 0xFF), uchar(info.length >> 8)};
 }
 
+bool imageHeaderHolds(const uchar *image, Image kind)
+{
+    if (!image)
+        return false;
+    const auto header = cachedHeader(kind);
+    return std::memcmp(image + 2, header.data() + 2, HeaderLength - 2) == 0;
+}
+
 void buildCableReadRequest(uchar *report, uchar reportId, Image image)
 {
     std::memset(report, 0, ReportLength);

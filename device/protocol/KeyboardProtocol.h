@@ -76,6 +76,9 @@ ImageInfo imageInfo(Image image);
 // The header an image is cached with after a receiver read (byte 0 is 0x06 whatever the
 // receiver's report id, as a cable read would give it).
 std::array<uchar, HeaderLength> cachedHeader(Image image);
+// Whether bytes 2-7 of an image (the length field included) are those of its table: a keyboard
+// takes an image write only with them, and a cache that was never filled has zeros there.
+bool imageHeaderHolds(const uchar *image, Image kind);
 
 // A zeroed 520-byte cable read request: byte 0 report id, byte 1 command, byte 4 = 1,
 // bytes 6-7 the image's length.

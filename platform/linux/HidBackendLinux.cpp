@@ -25,6 +25,7 @@ public:
     int inputLength = 0;
     int outputLength = 0;
     int featureLength = 0;
+    int longestInput = 0; // of any collection of the node
 };
 
 LinuxHandle *linuxHandle(HidHandle *handle)
@@ -82,6 +83,32 @@ QList<HidInterfaceInfo> HidBackendLinux::entriesFromList(const hid_device_info *
     return out;
 }
 
+HidBackendLinux::HandleLengths HidBackendLinux::handleLengths(const QList<HidCollectionInfo> &collections,
+                                                              const HidInterfaceInfo *collection)
+{
+    HandleLengths out;
+    const HidCollectionInfo *own = nullptr;
+    for (const HidCollectionInfo &c : collections) {
+        out.longestInput = std::max(out.longestInput, c.inputReportLength);
+        if (collection && !own && c.usagePage == collection->usagePage && c.usage == collection->usage)
+            own = &c;
+    }
+    if (own) {
+        // The collection the device was recognised by: its lengths, not the node's longest.
+        out.input = own->inputReportLength;
+        out.output = own->outputReportLength;
+        out.feature = own->featureReportLength;
+        return out;
+    }
+    // Opened by path (or for a collection the descriptor does not list): the longest of each kind.
+    for (const HidCollectionInfo &c : collections) {
+        out.input = std::max(out.input, c.inputReportLength);
+        out.output = std::max(out.output, c.outputReportLength);
+        out.feature = std::max(out.feature, c.featureReportLength);
+    }
+    return out;
+}
+
 HidBackendLinux::HidBackendLinux(const QString &sysfsRoot) : m_sysfsRoot(sysfsRoot)
 {
     m_initialised = hid_init() == 0;
@@ -118,6 +145,16 @@ QList<HidInterfaceInfo> HidBackendLinux::enumerate(quint16 vendorId, quint16 pro
 
 HidHandle *HidBackendLinux::open(const QString &path)
 {
+    return openNode(path, nullptr);
+}
+
+HidHandle *HidBackendLinux::openCollection(const HidInterfaceInfo &entry)
+{
+    return openNode(entry.path, &entry);
+}
+
+HidHandle *HidBackendLinux::openNode(const QString &path, const HidInterfaceInfo *collection)
+{
     if (!m_initialised)
         return nullptr;
     hid_device *device = hid_open_path(path.toLocal8Bit().constData());
@@ -129,12 +166,11 @@ HidHandle *HidBackendLinux::open(const QString &path)
         h->releaseNumber = info->release_number;
         h->productString = wideText(info->product_string);
     }
-    // An interface with several collections reports the longest of each kind.
-    for (const HidCollectionInfo &c : HidReportDescriptor::parse(reportDescriptor(path))) {
-        h->inputLength = std::max(h->inputLength, c.inputReportLength);
-        h->outputLength = std::max(h->outputLength, c.outputReportLength);
-        h->featureLength = std::max(h->featureLength, c.featureReportLength);
-    }
+    const HandleLengths lengths = handleLengths(HidReportDescriptor::parse(reportDescriptor(path)), collection);
+    h->inputLength = lengths.input;
+    h->outputLength = lengths.output;
+    h->featureLength = lengths.feature;
+    h->longestInput = lengths.longestInput;
     return h;
 }
 
@@ -234,6 +270,12 @@ int HidBackendLinux::featureReportLength(HidHandle *handle)
 {
     LinuxHandle *h = linuxHandle(handle);
     return h ? h->featureLength : 0;
+}
+
+int HidBackendLinux::longestInputReportLength(HidHandle *handle)
+{
+    LinuxHandle *h = linuxHandle(handle);
+    return h ? h->longestInput : 0;
 }
 
 quint32 HidBackendLinux::deviceIdForPath(const QString &path)

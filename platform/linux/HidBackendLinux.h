@@ -8,12 +8,14 @@
 #include <functional>
 
 struct hid_device_info;
+struct HidCollectionInfo;
 
 // The HID service on Linux: Debian's hidapi on hidraw, unmodified. What the hub needs beyond
 // hidapi lives here: one enumeration entry per top-level collection with Windows-style report
-// lengths from the node's report descriptor in sysfs, device ids from the kernel's HID device
-// name, one mutex per open handle (hidapi rewrites a handle's error text in every call), and a
-// timed read taken in slices so that a feature call from the GUI thread waits at most one slice.
+// lengths from the node's report descriptor in sysfs (an interface opened for one collection
+// reports that collection's), device ids from the kernel's HID device name, one mutex per open
+// handle (hidapi rewrites a handle's error text in every call), and a timed read taken in slices
+// so that a feature call from the GUI thread waits at most one slice.
 class HidBackendLinux : public HidBackend
 {
 public:
@@ -22,6 +24,7 @@ public:
 
     QList<HidInterfaceInfo> enumerate(quint16 vendorId = 0, quint16 productId = 0) override;
     HidHandle *open(const QString &path) override;
+    HidHandle *openCollection(const HidInterfaceInfo &entry) override;
     void close(HidHandle *handle) override;
     int getFeatureReport(HidHandle *handle, uchar *data, int length) override;
     int sendFeatureReport(HidHandle *handle, const uchar *data, int length) override;
@@ -32,6 +35,7 @@ public:
     int inputReportLength(HidHandle *handle) override;
     int outputReportLength(HidHandle *handle) override;
     int featureReportLength(HidHandle *handle) override;
+    int longestInputReportLength(HidHandle *handle) override;
     quint32 deviceIdForPath(const QString &path) override;
 
     // The longest slice, in real milliseconds, for which a timed read holds the handle's mutex.
@@ -44,8 +48,22 @@ public:
                                                    const std::function<QByteArray(const QString &)> &descriptorFor,
                                                    const std::function<quint32(const QString &)> &idFor);
 
+    // The report lengths a handle reports: those of `collection` (matched by usage page and
+    // usage) when the node's collections list it, else the longest of each kind; and the longest
+    // input report of any collection, which every read must take whole.
+    struct HandleLengths
+    {
+        int input = 0;
+        int output = 0;
+        int feature = 0;
+        int longestInput = 0;
+    };
+    static HandleLengths handleLengths(const QList<HidCollectionInfo> &collections, const HidInterfaceInfo *collection);
+
 private:
     QByteArray reportDescriptor(const QString &path) const;
+    // Opens the node; the handle's lengths are those of `collection` when the descriptor lists it.
+    HidHandle *openNode(const QString &path, const HidInterfaceInfo *collection);
 
     QString m_sysfsRoot;
     bool m_initialised = false;

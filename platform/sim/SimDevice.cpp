@@ -1,5 +1,9 @@
 #include "SimDevice.h"
 
+#include "SimBytes.h"
+#include "SimKeyboardCable.h"
+#include "SimKeyboardReceiver.h"
+#include "SimMouse.h"
 #include "platform/Clock.h"
 
 #include <QDeadlineTimer>
@@ -10,61 +14,17 @@
 #include <cstring>
 #include <limits>
 
+using namespace SimBytes;
+
 namespace {
 
 // The simulator's own time base, shared by every device so that trace lines order across them.
-qint64 nowUs()
+qint64 simNowUs()
 {
     static QElapsedTimer timer;
     static const bool started = (timer.start(), true);
     Q_UNUSED(started);
     return timer.nsecsElapsed() / 1000;
-}
-
-int u16(const QByteArray &r, int pos)
-{
-    return uchar(r.at(pos)) | (uchar(r.at(pos + 1)) << 8);
-}
-
-uchar sum(const QByteArray &r, int from, int to)
-{
-    uint s = 0;
-    for (int i = from; i <= to && i < r.size(); ++i)
-        s += uchar(r.at(i));
-    return uchar(s);
-}
-
-bool bytesAre(const QByteArray &r, int pos, std::initializer_list<int> expected)
-{
-    int i = pos;
-    for (int value : expected) {
-        if (i >= r.size() || uchar(r.at(i)) != uchar(value))
-            return false;
-        ++i;
-    }
-    return true;
-}
-
-QByteArray sized(const QByteArray &data, int size)
-{
-    QByteArray out = data.left(size);
-    out.append(QByteArray(size - out.size(), '\0'));
-    return out;
-}
-
-// Length of a macro payload as its offset table gives it (the end of its furthest macro), or -1
-// when the bytes do not start with a table.
-int macroPayloadLength(const QByteArray &p)
-{
-    if (p.size() < 4)
-        return -1;
-    const int first = u16(p, 0);
-    if (first < 4 || first % 4 != 0 || first > p.size())
-        return -1;
-    int end = first;
-    for (int i = 0; i < first / 4; ++i)
-        end = std::max(end, u16(p, 4 * i) + u16(p, 4 * i + 2));
-    return end;
 }
 
 const char *directionText(SimReport::Direction d)
@@ -102,6 +62,27 @@ void trace(qint64 ms, quint32 id, const SimReport &r)
 }
 
 } // namespace
+
+std::shared_ptr<SimDevice> SimDevice::create(const SimDeviceSetup &setup, quint32 id, const QString &path)
+{
+    switch (setup.kind) {
+    case SimDeviceSetup::KbdCable:
+        return std::shared_ptr<SimDevice>(new SimKeyboardCable(setup, id, path));
+    case SimDeviceSetup::KbdReceiver:
+        return std::shared_ptr<SimDevice>(new SimKeyboardReceiver(setup, id, path));
+    case SimDeviceSetup::MouseCable:
+    case SimDeviceSetup::MouseReceiver:
+        return std::shared_ptr<SimDevice>(new SimMouse(setup, id, path));
+    }
+    return nullptr;
+}
+
+SimDevice::~SimDevice() = default;
+
+qint64 SimDevice::nowUs()
+{
+    return simNowUs();
+}
 
 SimDevice::SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path)
     : m_setup(setup), m_id(id), m_path(path)
@@ -205,7 +186,7 @@ void SimDevice::record(SimReport::Direction dir, SimReport::Kind kind, const uch
     r.direction = dir;
     r.kind = kind;
     r.bytes = QByteArray(reinterpret_cast<const char *>(data), std::max(0, length));
-    r.timeMs = nowUs() / 1000;
+    r.timeMs = simNowUs() / 1000;
     trace(r.timeMs, m_id, r);
     m_traffic.append(r);
 }
@@ -225,6 +206,13 @@ bool SimDevice::takeFault(int &counter)
     return true;
 }
 
+void SimDevice::holdReplyLocked(int pauseMs)
+{
+    m_requestAtUs = nowUs();
+    m_replyPauseMs = pauseMs;
+    m_replyPauseUs = Clock::scaledUs(pauseMs);
+}
+
 qint64 SimDevice::replyAtUs() const
 {
     return nowUs() + Clock::scaledUs(m_replyDelayMs);
@@ -232,7 +220,10 @@ qint64 SimDevice::replyAtUs() const
 
 void SimDevice::enqueueLocked(const QByteArray &report, bool reply)
 {
-    m_input.enqueue(Pending { report, reply ? replyAtUs() : 0 });
+    const qint64 at = reply ? replyAtUs() : 0;
+    if (!m_setup.foreignInput.isEmpty())
+        m_input.enqueue(Pending { m_setup.foreignInput.at(m_foreignNext++ % m_setup.foreignInput.size()), at });
+    m_input.enqueue(Pending { report, at });
     m_inputReady.wakeAll();
 }
 
@@ -316,10 +307,8 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
                 const QByteArray r(reinterpret_cast<const char *>(data), length);
                 m_lastSet = r;
                 m_pendingFeature.clear();
-                if (isMouse())
-                    mouseFeatureLocked(r);
-                else
-                    keyboardFeatureLocked(r);
+                m_replyPauseUs = 0;
+                featureLocked(r);
                 result = length;
             }
         }
@@ -351,6 +340,18 @@ int SimDevice::hostGetFeature(uchar *data, int length)
         reply = m_lastSet;
     if (reply.isEmpty())
         return -1;
+    if (m_replyPauseUs > 0) {
+        // The keyboard needs the pause to prepare its reply; measured at the clock's scale of the
+        // request or of now, whichever asks less, so a test that changes the scale meanwhile holds.
+        const qint64 waited = nowUs() - m_requestAtUs;
+        const qint64 needed = std::min(m_replyPauseUs, Clock::scaledUs(m_replyPauseMs));
+        if (waited < needed)
+            error(&SimErrors::tooSoon, QStringLiteral("reply %1 fetched %2 us after its request, %3 us are due")
+                                           .arg(uchar(reply.at(1)), 2, 16, QLatin1Char('0'))
+                                           .arg(waited)
+                                           .arg(needed));
+        m_replyPauseUs = 0;
+    }
     int n = std::min(length, int(reply.size()));
     if (m_shortReplyTimes != 0) {
         takeFault(m_shortReplyTimes);
@@ -381,7 +382,7 @@ int SimDevice::hostWrite(const uchar *data, int length)
         } else if (data[0] != m_setup.reportId) {
             error(&SimErrors::wrongReportId, QStringLiteral("output report id %1").arg(data[0], 2, 16, QLatin1Char('0')));
         } else {
-            receiverWriteLocked(QByteArray(reinterpret_cast<const char *>(data), length));
+            outputLocked(QByteArray(reinterpret_cast<const char *>(data), length));
             result = length;
         }
     }
@@ -407,6 +408,9 @@ int SimDevice::hostRead(uchar *data, int length, int ms)
         if (!m_input.isEmpty() && m_input.head().availableUs <= now) {
             const QByteArray report = m_input.dequeue().bytes;
             const int n = std::min(length, int(report.size()));
+            // hidraw cuts a report to the reader's buffer: what is left could pass for another one.
+            if (n < report.size())
+                error(&SimErrors::cutInput, QStringLiteral("input report of %1 bytes read into %2").arg(report.size()).arg(length));
             std::memcpy(data, report.constData(), size_t(n));
             record(SimReport::ToHost, SimReport::Input, data, n);
             return n;
@@ -423,113 +427,13 @@ int SimDevice::hostRead(uchar *data, int length, int ms)
     }
 }
 
-// ---- keyboard over the cable (and a receiver that takes 520-byte feature reports) --------------
-
-void SimDevice::keyboardFeatureLocked(const QByteArray &r)
+void SimDevice::outputLocked(const QByteArray &r)
 {
-    const uchar cmd = uchar(r.at(1));
-    const int len = u16(r, 6);
-    const auto reply = [&](uchar command, uchar l6, uchar l7, const QByteArray &data) {
-        QByteArray out(520, '\0');
-        out[0] = r.at(0);
-        out[1] = char(command);
-        out[4] = char(1);
-        out[6] = char(l6);
-        out[7] = char(l7);
-        out.replace(8, data.size(), data);
-        m_pendingFeature = out;
-    };
-    const auto request = [&](int expectedLength) {
-        if (uchar(r.at(2)) != 0 || uchar(r.at(3)) != 0 || uchar(r.at(4)) != 1 || uchar(r.at(5)) != 0)
-            error(&SimErrors::badHeader, QStringLiteral("read request %1 with bytes 2-5 %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(QString::fromLatin1(r.mid(2, 4).toHex(' '))));
-        if (len != expectedLength)
-            error(&SimErrors::wrongLengthField, QStringLiteral("read request %1 with length %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(len));
-    };
-    const auto imageHeader = [&](std::initializer_list<int> expected) {
-        if (!bytesAre(r, 2, expected))
-            ++m_unusualHeaders;
-    };
-
-    switch (cmd) {
-    case 0x84:
-        request(0x0080);
-        reply(0x84, 0x80, 0x00, m_config + m_configExtra);
-        break;
-    case 0x86:
-        request(0x0180);
-        reply(0x86, 0x80, 0x01, m_diy);
-        break;
-    case 0x8A:
-        request(0x0200);
-        // Bytes 512-519 carry the device's own trailer; the host overwrites them after the read.
-        reply(0x8A, 0x00, 0x02, m_base);
-        break;
-    case 0x82: {
-        if (uchar(r.at(2)) != 0x01 || len != 6 || uchar(r.at(4)) != 1) {
-            error(&SimErrors::unknownCommand, QStringLiteral("serial request with sub-command %1 length %2").arg(uchar(r.at(2))).arg(len));
-            break;
-        }
-        QByteArray out = r;
-        out.replace(8, 6, modelCodeLocked());
-        m_pendingFeature = out;
-        break;
-    }
-    case 0x04:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x00 });
-        m_config = r.mid(8, 128);
-        // From the system page the tail after the 150-byte image carries DIY bytes; the device
-        // takes only the 128 data bytes either way.
-        for (int i = 150; i < 520; ++i) {
-            if (r.at(i) != 0) {
-                ++m_configTailWrites;
-                break;
-            }
-        }
-        break;
-    case 0x06:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x80, 0x01 });
-        m_diy = r.mid(8, 384);
-        break;
-    case 0x0A:
-        imageHeader({ 0x00, 0x00, 0x01, 0x00, 0x00, 0x02 });
-        if (!bytesAre(r, 512, { 0x00, 0x00, 0x5A, 0xA5 }))
-            error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
-        m_base = r.mid(8, 512);
-        break;
-    case 0x03: {
-        const int layer = uchar(r.at(2));
-        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0xF8, 0x01 }))
-            error(&SimErrors::badHeader, QStringLiteral("key-map layer with bytes 3-7 %1").arg(QString::fromLatin1(r.mid(3, 5).toHex(' '))));
-        if (!bytesAre(r, 516, { 0x00, 0x00, 0x5A, 0xA5 }))
-            error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
-        if (layer >= m_keyMap.size()) {
-            error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(layer));
-            break;
-        }
-        m_keyMap[layer] = r.mid(8, 512);
-        ++m_keyMapWrites[layer];
-        break;
-    }
-    case 0x05:
-        if (uchar(r.at(2)) != 0 || uchar(r.at(3)) != 0)
-            error(&SimErrors::badHeader, QStringLiteral("macro report with bytes 2-3 %1").arg(QString::fromLatin1(r.mid(2, 2).toHex(' '))));
-        featureMacroLocked(r, 4, 5);
-        break;
-    case 0x08:
-        if (uchar(r.at(4)) != 1)
-            error(&SimErrors::badHeader, QStringLiteral("music frame with byte 4 = %1").arg(uchar(r.at(4))));
-        if (len != 378) {
-            error(&SimErrors::wrongLengthField, QStringLiteral("music frame with length %1").arg(len));
-            break;
-        }
-        m_musicFrame = r.mid(8, 378);
-        ++m_musicFrames;
-        break;
-    default:
-        error(&SimErrors::unknownCommand, QStringLiteral("keyboard feature command %1").arg(cmd, 2, 16, QLatin1Char('0')));
-        break;
-    }
+    Q_UNUSED(r)
+    error(&SimErrors::unexpectedReport, QStringLiteral("output report to a device that takes none"));
 }
+
+// ---- what the kinds share -----------------------------------------------------------------------
 
 // Macro streams in 520-byte feature reports (keyboard and mouse alike): one report when the
 // stream fits (count 1, index 0, its own length), else chunks of 512 payload bytes with the chunk
@@ -589,338 +493,24 @@ void SimDevice::featureMacroLocked(const QByteArray &r, int countByte, int index
     }
 }
 
-void SimDevice::storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible)
+bool SimDevice::storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible)
 {
     if (fromReceiver) {
+        // Behind the receiver the stream's own table is all the keyboard has to check it by: a
+        // stream that does not match it is refused.
         const int total = macroPayloadLength(payload);
         if (total != payload.size()) {
             if (total > expressible)
                 error(&SimErrors::chunkWrap, QStringLiteral("macro stream of %1 bytes needs more than 255 chunks").arg(total));
             else
                 error(&SimErrors::wrongLengthField, QStringLiteral("macro stream of %1 bytes, its table gives %2").arg(payload.size()).arg(total));
+            return false;
         }
     }
     m_macroPayload = payload;
     m_macroChunkCount = chunks;
     ++m_macroWrites;
-}
-
-// ---- mouse ------------------------------------------------------------------------------------
-
-void SimDevice::mouseFeatureLocked(const QByteArray &r)
-{
-    const int len = u16(r, 6);
-    if (sum(r, 2, 519) != uchar(r.at(1))) {
-        // The mouse lighting page sums only bytes 2 to length + 7: the same when the rest is zero.
-        if (len <= 512 && sum(r, 2, len + 7) == uchar(r.at(1))) {
-            ++m_shortChecksumWrites;
-        } else {
-            error(&SimErrors::badChecksum, QStringLiteral("mouse report %1 with checksum %2, sum %3").arg(uchar(r.at(2)), 2, 16, QLatin1Char('0')).arg(uchar(r.at(1))).arg(sum(r, 2, 519)));
-            m_lastSet.clear();
-            return;
-        }
-    }
-    const uchar cmd = uchar(r.at(2));
-    const uchar sub = uchar(r.at(3));
-    // A mouse behind the receiver that is offline: the receiver still answers the link query,
-    // nothing else is answered or stored (the simulator's choice; fetches then fail).
-    const bool offline = isReceiver() && !m_online;
-    const auto finish = [](QByteArray &out) {
-        const int n = std::min(u16(out, 6), 512);
-        out[1] = char(sum(out, 2, n + 7));
-    };
-    const auto noReply = [&]() { m_lastSet.clear(); };
-    const auto expect = [&](uchar wantSub, int wantLen) {
-        if (sub != wantSub || len != wantLen || uchar(r.at(4)) != 1) {
-            error(&SimErrors::unknownCommand, QStringLiteral("mouse command %1 with sub-command %2 length %3").arg(cmd, 2, 16, QLatin1Char('0')).arg(sub).arg(len));
-            noReply();
-            return false;
-        }
-        return true;
-    };
-
-    switch (cmd) {
-    case 0x07: {
-        if (!expect(0x00, 1))
-            break;
-        QByteArray out(520, '\0');
-        out[0] = r.at(0);
-        out[2] = char(0x07);
-        out[4] = char(1);
-        out[6] = char(1);
-        out[8] = char(m_online ? 1 : 0);
-        finish(out);
-        m_pendingFeature = out;
-        break;
-    }
-    case 0x09: {
-        if (!expect(0x01, 1))
-            break;
-        if (offline) {
-            noReply();
-            break;
-        }
-        QByteArray out = r;
-        out[8] = char(m_queryByte);
-        finish(out);
-        m_pendingFeature = out;
-        break;
-    }
-    case 0x44: {
-        if (!expect(0x00, 400))
-            break;
-        if (offline) {
-            noReply();
-            break;
-        }
-        QByteArray out(520, '\0');
-        out[0] = r.at(0);
-        out[2] = char(0x44);
-        out[4] = char(1);
-        out[6] = char(0x90);
-        out[7] = char(0x01);
-        out.replace(8, 400, m_mouseConfig.mid(8, 400));
-        finish(out);
-        if (m_badConfigChecksum)
-            out[1] = char(uchar(out.at(1)) + 1);
-        m_pendingFeature = out;
-        break;
-    }
-    case 0x04:
-        if (!bytesAre(r, 3, { 0x00, 0x01, 0x00, 0x90, 0x01 }))
-            error(&SimErrors::badHeader, QStringLiteral("mouse configuration write with bytes 3-7 %1").arg(QString::fromLatin1(r.mid(3, 5).toHex(' '))));
-        if (offline)
-            break;
-        m_mouseConfig.replace(8, 400, r.mid(8, 400));
-        break;
-    case 0x05: {
-        if (!expect(0x01, 6))
-            break;
-        if (offline) {
-            noReply();
-            break;
-        }
-        QByteArray out = r;
-        out.replace(8, 6, modelCodeLocked());
-        finish(out);
-        m_pendingFeature = out;
-        break;
-    }
-    case 0x01:
-        if (!expect(0x00, 0x48))
-            break;
-        if (uchar(r.at(5)) != 0)
-            error(&SimErrors::badHeader, QStringLiteral("button map with byte 5 = %1").arg(uchar(r.at(5))));
-        if (offline)
-            break;
-        m_buttonMap = r.mid(8, 512);
-        ++m_buttonMapWrites;
-        break;
-    case 0x03:
-        if (sub != 0)
-            error(&SimErrors::badHeader, QStringLiteral("mouse macro report with sub-command %1").arg(sub));
-        if (offline)
-            break;
-        featureMacroLocked(r, 4, 5);
-        break;
-    default:
-        error(&SimErrors::unknownCommand, QStringLiteral("mouse command %1").arg(cmd, 2, 16, QLatin1Char('0')));
-        noReply();
-        break;
-    }
-}
-
-// ---- keyboard through the receiver ------------------------------------------------------------
-
-void SimDevice::receiverWriteLocked(const QByteArray &r)
-{
-    if (sum(r, 0, 18) != uchar(r.at(19))) {
-        error(&SimErrors::badChecksum, QStringLiteral("packet %1 with checksum %2, sum %3").arg(uchar(r.at(1)), 2, 16, QLatin1Char('0')).arg(uchar(r.at(19))).arg(sum(r, 0, 18)));
-        return; // a packet that fails its sum is dropped, never echoed
-    }
-    const uchar cmd = uchar(r.at(1));
-    const auto isRequest = [&]() {
-        if (uchar(r.at(2)) != 0x01) {
-            error(&SimErrors::unknownCommand, QStringLiteral("request %1 with byte 2 = %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(uchar(r.at(2))));
-            return false;
-        }
-        return true;
-    };
-    switch (cmd) {
-    case 0x07:
-        // The receiver itself answers the link query, also while the keyboard sleeps.
-        if (isRequest()) {
-            interleaveLocked(0);
-            enqueueLocked(wirelessPacket(0x07, 0x01, 0x00, 0x01, QByteArray(1, char(m_online ? 1 : 0))), true);
-        }
-        break;
-    case 0x05:
-        if (isRequest() && m_online) {
-            QByteArray code = modelCodeLocked() + char(m_setup.codeExtra);
-            if (takeFault(m_zeroCodeReplies))
-                code = QByteArray(7, '\0');
-            interleaveLocked(0);
-            enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, code), true);
-        }
-        break;
-    case 0x44:
-        if (isRequest() && m_online)
-            receiverReadReplyLocked(cmd, 10, m_config);
-        break;
-    case 0x42:
-        if (isRequest() && m_online)
-            receiverReadReplyLocked(cmd, 27, m_diy);
-        break;
-    case 0x49:
-        if (isRequest() && m_online)
-            receiverReadReplyLocked(cmd, 35, m_base);
-        break;
-    case 0x04:
-    case 0x02:
-    case 0x09:
-    case 0x01:
-    case 0x03: {
-        if (!m_online)
-            break; // asleep: the packet is lost and nothing is echoed
-        receiverChunkLocked(r);
-        if (takeFault(m_noEcho))
-            break;
-        interleaveLocked(uchar(r.at(3)));
-        QByteArray echo = r;
-        if (takeFault(m_echoMismatch)) {
-            echo[18] = char(uchar(echo.at(18)) ^ 0xFF);
-            echo[19] = char(sum(echo, 0, 18));
-        }
-        enqueueLocked(echo, true);
-        break;
-    }
-    default:
-        error(&SimErrors::unknownCommand, QStringLiteral("receiver command %1").arg(cmd, 2, 16, QLatin1Char('0')));
-        break;
-    }
-}
-
-void SimDevice::receiverReadReplyLocked(uchar cmd, int count, const QByteArray &source)
-{
-    const bool drop = m_dropIndex >= 0 && takeFault(m_dropTimes);
-    const bool corrupt = m_corruptIndex >= 0 && takeFault(m_corruptTimes);
-    const bool overflow = m_overflowIndex >= 0 && takeFault(m_overflowTimes);
-    const int total = count + (takeFault(m_extraChunk) ? 1 : 0);
-    for (int k = 0; k < total; ++k) {
-        interleaveLocked(k);
-        if (drop && k == m_dropIndex)
-            continue;
-        const int chunk = std::min(k, count - 1); // a surplus chunk repeats the last one's data
-        const int offset = 14 * chunk;
-        const int n = std::max(0, std::min(14, int(source.size()) - offset));
-        QByteArray p = wirelessPacket(cmd, uchar(count), uchar(k), uchar(n), source.mid(offset, n));
-        if (overflow && k == m_overflowIndex) {
-            p[4] = char(0xFF);
-            p[19] = char(sum(p, 0, 18));
-        }
-        if (corrupt && k == m_corruptIndex)
-            p[19] = char(uchar(p.at(19)) + 1);
-        enqueueLocked(p, true);
-    }
-}
-
-void SimDevice::receiverChunkLocked(const QByteArray &r)
-{
-    const uchar cmd = uchar(r.at(1));
-    const int count = uchar(r.at(2));
-    const int index = uchar(r.at(3));
-    int n = uchar(r.at(4));
-    int layer = -1;
-    if (cmd == 0x01) {
-        layer = n >> 4;
-        n &= 0x0F;
-    }
-    Assembly &a = m_assembly[cmd];
-    const QString what = QStringLiteral("chunk %1/%2 of command %3").arg(index).arg(count).arg(cmd, 2, 16, QLatin1Char('0'));
-    if (count == 0) {
-        error(&SimErrors::wrongLengthField, what + QStringLiteral(": chunk count 0"));
-        return;
-    }
-    if (index == 0) {
-        // A transfer that starts again discards an unfinished one.
-        a = Assembly();
-        a.active = true;
-        a.count = count;
-        a.layer = layer;
-    } else if (!a.active) {
-        error(&SimErrors::chunkGap, what + QStringLiteral(": no transfer started"));
-        return;
-    } else if (count != a.count) {
-        error(&SimErrors::chunkGap, what + QStringLiteral(": count changed from %1").arg(a.count));
-        a.active = false;
-        return;
-    } else if (index != a.next && index != a.next - 1) { // the last chunk again is a host resend
-        error(&SimErrors::chunkGap, what + QStringLiteral(": chunk %1 was due").arg(a.next));
-        a.active = false;
-        return;
-    }
-    if (cmd == 0x01 && layer != a.layer) {
-        error(&SimErrors::wrongLengthField, what + QStringLiteral(": layer %1 in a transfer of layer %2").arg(layer).arg(a.layer));
-        a.active = false;
-        return;
-    }
-    if (n > 14 || (index < count - 1 && n != 14)) {
-        error(&SimErrors::wrongLengthField, what + QStringLiteral(": length %1").arg(n));
-        a.active = false;
-        return;
-    }
-    a.data.resize(14 * index);
-    a.data.append(r.mid(5, n));
-    a.next = index + 1;
-    if (index == count - 1) {
-        commitReceiverLocked(cmd, a);
-        a.active = false;
-    }
-}
-
-void SimDevice::commitReceiverLocked(uchar cmd, const Assembly &a)
-{
-    const auto expect = [&](int count, int size) {
-        if (a.count != count || a.data.size() != size) {
-            error(&SimErrors::wrongLengthField, QStringLiteral("command %1 wrote %2 bytes in %3 chunks").arg(cmd, 2, 16, QLatin1Char('0')).arg(a.data.size()).arg(a.count));
-            return false;
-        }
-        return true;
-    };
-    switch (cmd) {
-    case 0x04:
-        if (expect(10, 128))
-            m_config = a.data;
-        break;
-    case 0x02:
-        if (expect(28, 384))
-            m_diy = a.data;
-        break;
-    case 0x09:
-        if (expect(37, 512)) {
-            if (!bytesAre(a.data, 504, { 0x00, 0x00, 0x5A, 0xA5 }))
-                error(&SimErrors::badHeader, QStringLiteral("base colour map without 00 00 5A A5 at 512"));
-            m_base = a.data;
-        }
-        break;
-    case 0x01:
-        if (expect(37, 512)) {
-            if (!bytesAre(a.data, 508, { 0x00, 0x00, 0x5A, 0xA5 }))
-                error(&SimErrors::badHeader, QStringLiteral("key-map layer without 00 00 5A A5 at 516"));
-            if (a.layer < 0 || a.layer >= m_keyMap.size()) {
-                error(&SimErrors::unknownCommand, QStringLiteral("key-map layer %1").arg(a.layer));
-                break;
-            }
-            m_keyMap[a.layer] = a.data;
-            ++m_keyMapWrites[a.layer];
-        }
-        break;
-    case 0x03:
-        storeMacroLocked(a.data, a.count, true, 255 * 14);
-        break;
-    default:
-        break;
-    }
+    return true;
 }
 
 // ---- recordings and state ---------------------------------------------------------------------
@@ -965,7 +555,7 @@ void SimDevice::clearErrors()
     QMutexLocker lock(&m_mutex);
     m_errors = SimErrors();
     m_errorLog.clear();
-    m_unusualHeaders = m_configTailWrites = m_shortChecksumWrites = 0;
+    m_configTailWrites = m_shortChecksumWrites = 0;
 }
 
 #define SIM_GETTER(type, name, member) \
@@ -975,7 +565,6 @@ void SimDevice::clearErrors()
         return member;                 \
     }
 
-SIM_GETTER(int, unusualHeaders, m_unusualHeaders)
 SIM_GETTER(int, configTailWrites, m_configTailWrites)
 SIM_GETTER(int, shortChecksumWrites, m_shortChecksumWrites)
 SIM_GETTER(QByteArray, config, m_config)

@@ -10,6 +10,7 @@
 #include <QWaitCondition>
 
 #include <functional>
+#include <memory>
 
 // One report as it crossed between the hub and a simulated device.
 struct SimReport
@@ -34,23 +35,31 @@ struct SimErrors
     int unknownCommand = 0;   // a command or sub-command the device does not know
     int badHeader = 0;        // fixed header or trailer bytes that do not hold
     int unexpectedReport = 0; // a report kind the interface does not have
+    int tooSoon = 0;          // a cable reply fetched, or a receiver chunk sent, before its pause
+    int cutInput = 0;         // an input report read into a buffer too short for it
 
     int total() const
     {
         return badChecksum + wrongReportId + wrongLength + wrongLengthField + chunkGap + chunkWrap
-            + unknownCommand + badHeader + unexpectedReport;
+            + unknownCommand + badHeader + unexpectedReport + tooSoon + cutInput;
     }
 };
 
-// The state and protocol of one simulated interface: a keyboard on the cable, a keyboard behind
-// the receiver, or a mouse on either. It answers exactly what the device answers, records all
-// traffic, counts protocol errors and injects faults on demand. Thread-safe: report threads read
-// while the GUI thread sends; one mutex guards everything and a condition wakes waiting reads.
+// One simulated interface: what every kind of device shares. It holds the device's state, records
+// all traffic, counts protocol errors, queues input reports and injects faults on demand; the
+// protocol of each kind (SimKeyboardCable, SimKeyboardReceiver, SimMouse) answers exactly what that
+// device answers. Thread-safe: report threads read while the GUI thread sends; one mutex guards
+// everything and a condition wakes waiting reads.
 // Fault counts ("times") apply to that many next occasions; -1 = always, 0 = off.
 class SimDevice
 {
 public:
-    SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
+    // The device of the setup's kind.
+    static std::shared_ptr<SimDevice> create(const SimDeviceSetup &setup, quint32 id, const QString &path);
+    virtual ~SimDevice();
+
+    SimDevice(const SimDevice &) = delete;
+    SimDevice &operator=(const SimDevice &) = delete;
 
     quint32 id() const { return m_id; }
     QString path() const { return m_path; }
@@ -76,10 +85,8 @@ public:
     SimErrors errors() const;
     QStringList errorLog() const; // one line per counted error, for test diagnostics
     void clearErrors();
-    // Noted but not errors: image headers other than the table's (the host resends cached
-    // headers, which a data file may give as zeros), a configuration write with bytes 150-519
-    // set (the system page's DIY tail), mouse writes whose checksum covers only the data length.
-    int unusualHeaders() const;
+    // Noted but not errors: a configuration write with bytes 150-519 set (the system page's DIY
+    // tail), mouse writes whose checksum covers only the data length.
     int configTailWrites() const;
     int shortChecksumWrites() const;
 
@@ -133,7 +140,10 @@ public:
     void failWrite(int times = 1);
     void setShortReply(int bytes, int times = 1); // a GET moves only `bytes` bytes
     void setWrongModelCode(bool wrong);
-    void setStrictReplies(bool strict);         // a GET with no pending reply fails
+    // A device answers a fetch only while a request's reply is pending (the reply stays until the
+    // next send); a fetch after a send that asked for nothing fails. The lenient mode, for tests
+    // that need it: such a fetch returns the last report sent, as a simple device would.
+    void setStrictReplies(bool strict);
     void dropChunk(int index, int times = 1);     // that chunk of the next read replies is not sent
     void corruptChunk(int index, int times = 1);  // ...is sent with a wrong checksum
     void setChunkLenOverflow(int index, int times = 1); // ...carries length byte 0xFF
@@ -148,19 +158,19 @@ public:
     void setBadConfigChecksum(bool bad);          // mouse configuration replies fail their sum
     void unplugAfterReports(int count);           // pulls itself out after that many host reports
 
-private:
+protected:
+    SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
+
+    // A feature report of the interface's length and report id, under the lock.
+    virtual void featureLocked(const QByteArray &r) = 0;
+    // An output report of the interface's length and report id, under the lock. A kind without
+    // output reports never gets here: their interface lists no output length.
+    virtual void outputLocked(const QByteArray &r);
+
     struct Pending
     {
         QByteArray bytes;
         qint64 availableUs = 0;
-    };
-    struct Assembly
-    {
-        bool active = false;
-        int count = 0;
-        int next = 0;
-        int layer = -1;
-        QByteArray data;
     };
     struct FeatureMacro
     {
@@ -176,15 +186,15 @@ private:
     void interleaveLocked(int at);
     bool noteHostReportLocked();
     qint64 replyAtUs() const;
+    // A reply that the host may fetch only `pauseMs` of the hub's clock after its request.
+    void holdReplyLocked(int pauseMs);
+    // The simulator's time base, in microseconds, shared by every device.
+    static qint64 nowUs();
 
-    void keyboardFeatureLocked(const QByteArray &r);
-    void mouseFeatureLocked(const QByteArray &r);
-    void receiverWriteLocked(const QByteArray &r);
-    void receiverReadReplyLocked(uchar cmd, int count, const QByteArray &source);
-    void receiverChunkLocked(const QByteArray &r);
-    void commitReceiverLocked(uchar cmd, const Assembly &a);
+    // Macro streams in 520-byte feature reports, keyboard and mouse alike.
     void featureMacroLocked(const QByteArray &r, int countByte, int indexByte);
-    void storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible);
+    // False when the stream is refused.
+    bool storeMacroLocked(const QByteArray &payload, int chunks, bool fromReceiver, int expressible);
     QByteArray modelCodeLocked() const;
     QByteArray wirelessPacket(uchar cmd, uchar b2, uchar b3, uchar b4, const QByteArray &data) const;
 
@@ -200,13 +210,18 @@ private:
     QVector<SimReport> m_traffic;
     SimErrors m_errors;
     QStringList m_errorLog;
-    int m_unusualHeaders = 0;
     int m_configTailWrites = 0;
     int m_shortChecksumWrites = 0;
 
     QQueue<Pending> m_input;
+    int m_foreignNext = 0; // the next report of another collection (SimDeviceSetup::foreignInput)
     QByteArray m_pendingFeature; // the reply a GET returns; stays until the next SET
     QByteArray m_lastSet;
+    // When the pending reply was asked for, and the pause the host must keep before it fetches it
+    // (real microseconds at the clock's scale then; 0 = none).
+    qint64 m_requestAtUs = 0;
+    int m_replyPauseMs = 0;
+    qint64 m_replyPauseUs = 0;
 
     QByteArray m_config, m_configExtra, m_diy, m_base;
     QVector<QByteArray> m_keyMap;
@@ -224,13 +239,12 @@ private:
     uchar m_queryByte = 0x01;
     bool m_online = true;
     uchar m_battery = 100;
-    Assembly m_assembly[256];
 
     bool m_failOpen = false;
     int m_failSet = 0, m_failGet = 0, m_failWrite = 0;
     int m_shortReplyBytes = 0, m_shortReplyTimes = 0;
     bool m_wrongModelCode = false;
-    bool m_strictReplies = false;
+    bool m_strictReplies = true;
     int m_dropIndex = -1, m_dropTimes = 0;
     int m_corruptIndex = -1, m_corruptTimes = 0;
     int m_overflowIndex = -1, m_overflowTimes = 0;

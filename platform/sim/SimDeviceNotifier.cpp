@@ -16,6 +16,10 @@ void SimDeviceNotifier::stop()
 
 void SimDeviceNotifier::postArrived(quint32 deviceId, quint16 vendorId, quint16 productId)
 {
+    // Like a monitor, the notifier reports only what happens while it watches: devices already
+    // plugged when the hub starts are found by its scan, not announced again.
+    if (!m_started)
+        return;
     QMetaObject::invokeMethod(this, [this, deviceId, vendorId, productId]() {
         if (m_started)
             emit arrived(deviceId, vendorId, productId);
@@ -24,6 +28,8 @@ void SimDeviceNotifier::postArrived(quint32 deviceId, quint16 vendorId, quint16 
 
 void SimDeviceNotifier::postRemoved(quint32 deviceId, quint16 vendorId, quint16 productId)
 {
+    if (!m_started)
+        return;
     QMetaObject::invokeMethod(this, [this, deviceId, vendorId, productId]() {
         if (m_started)
             emit removed(deviceId, vendorId, productId);

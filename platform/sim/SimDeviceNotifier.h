@@ -6,7 +6,7 @@
 
 // Hot-plug notifications of the simulated devices. The simulator posts them queued to this
 // object's thread (the GUI thread), so they arrive inside the hub's waits that process events,
-// as real notifications do. Nothing is delivered while the notifier is stopped.
+// as real notifications do. Nothing that happens while the notifier is stopped is delivered.
 class SimDeviceNotifier : public DeviceNotifier
 {
     Q_OBJECT

@@ -1,10 +1,8 @@
 #include "SimDeviceSetup.h"
 
-#include "device/files/ProductRecord.h"
-
 namespace {
 
-void takeIds(SimDeviceSetup &setup, const std::optional<UsbIdRecord> &ids)
+void takeIds(SimDeviceSetup &setup, const std::optional<SimProduct::Ids> &ids)
 {
     if (!ids)
         return;
@@ -26,46 +24,46 @@ QByteArray SimDeviceSetup::modelCodeBytes(const QString &code)
     return out;
 }
 
-SimDeviceSetup SimDeviceSetup::kbdCable(const ProductRecord &product)
+SimDeviceSetup SimDeviceSetup::kbdCable(const SimProduct &product)
 {
     SimDeviceSetup setup;
     setup.kind = KbdCable;
-    takeIds(setup, product.Productusb);
+    takeIds(setup, product.cable);
     setup.featureReportId = setup.reportId;
     setup.featureLength = product.dataLength ? int(product.dataLength) : 520;
     setup.inputLength = 9;
     setup.outputLength = 0;
-    setup.productString = product.ProductName;
-    setup.modelCode = modelCodeBytes(product.Productpassword);
+    setup.productString = product.name;
+    setup.modelCode = modelCodeBytes(product.modelCode);
     return setup;
 }
 
-SimDeviceSetup SimDeviceSetup::kbdReceiver(const ProductRecord &product, bool online)
+SimDeviceSetup SimDeviceSetup::kbdReceiver(const SimProduct &product, bool online)
 {
     SimDeviceSetup setup;
     setup.kind = KbdReceiver;
-    takeIds(setup, product.ProductBlue);
-    if (product.Productusb)
-        setup.featureReportId = uchar(product.Productusb->reportId & 0xFF);
+    takeIds(setup, product.receiver);
+    if (product.cable)
+        setup.featureReportId = uchar(product.cable->reportId & 0xFF);
     setup.featureLength = 0;
     setup.inputLength = product.dataLength24g ? int(product.dataLength24g) : 20;
     setup.outputLength = setup.inputLength;
-    setup.productString = product.ProductName + QStringLiteral(" Receiver");
-    setup.modelCode = modelCodeBytes(product.Productpassword);
+    setup.productString = product.name + QStringLiteral(" Receiver");
+    setup.modelCode = modelCodeBytes(product.modelCode);
     setup.online = online;
     return setup;
 }
 
-SimDeviceSetup SimDeviceSetup::mouse(const ProductRecord &product, bool receiver)
+SimDeviceSetup SimDeviceSetup::mouse(const SimProduct &product, bool receiver)
 {
     SimDeviceSetup setup;
     setup.kind = receiver ? MouseReceiver : MouseCable;
-    takeIds(setup, receiver ? product.ProductBlue : product.Productusb);
+    takeIds(setup, receiver ? product.receiver : product.cable);
     setup.featureReportId = setup.reportId;
     setup.featureLength = product.dataLength ? int(product.dataLength) : 520;
     setup.inputLength = receiver ? (product.dataLength24g ? int(product.dataLength24g) : 20) : 0;
     setup.outputLength = 0;
-    setup.productString = product.ProductName;
-    setup.modelCode = modelCodeBytes(product.Productpassword);
+    setup.productString = product.name;
+    setup.modelCode = modelCodeBytes(product.modelCode);
     return setup;
 }

@@ -1,10 +1,45 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
-struct ProductRecord;
+#include <optional>
+
+// What the fixture builders need of a product of the catalogue.
+struct SimProduct
+{
+    struct Ids
+    {
+        quint16 vendorId = 0;
+        quint16 productId = 0;
+        quint16 reportId = 0;
+    };
+    std::optional<Ids> cable;    // the wired interface
+    std::optional<Ids> receiver; // the 2.4 GHz receiver's interface
+    quint32 dataLength = 0;      // feature report length on the cable
+    quint32 dataLength24g = 0;   // report length through the receiver
+    QString name;
+    QString modelCode;           // 12 hexadecimal digits
+
+    // Taken from a catalogue record: the device layer's record or anything with the catalogue's
+    // field names. The simulator knows the catalogue's shape, never the device layer's headers.
+    template <class Record>
+    static SimProduct from(const Record &record)
+    {
+        SimProduct p;
+        if (record.Productusb)
+            p.cable = Ids{record.Productusb->vendorId, record.Productusb->productId, record.Productusb->reportId};
+        if (record.ProductBlue)
+            p.receiver = Ids{record.ProductBlue->vendorId, record.ProductBlue->productId, record.ProductBlue->reportId};
+        p.dataLength = record.dataLength;
+        p.dataLength24g = record.dataLength24g;
+        p.name = record.ProductName;
+        p.modelCode = record.Productpassword;
+        return p;
+    }
+};
 
 // What a simulated device is when it is plugged: its kind, ids, report lengths (Windows semantics:
 // the longest report of a kind + 1 id byte, 0 for none), strings, model code, path and initial
@@ -38,6 +73,11 @@ struct SimDeviceSetup
     // Also enumerate the interface's keyboard- or mouse-class collection (same path and id,
     // short reports), as Windows lists every collection of an interface.
     bool extraCollection = false;
+    // Input reports of the interface's other top-level collections (byte 0 their report id): one
+    // hidraw node delivers the input reports of every collection of its interface, as the 2.4 GHz
+    // receiver's does (7 and 32 bytes beside its 20). The device sends them in turn, one ahead of
+    // every report of its own; enumeration lists one collection for each, of that report's length.
+    QList<QByteArray> foreignInput;
 
     // Initial state; empty = the simulator's defaults.
     QByteArray config;      // 128 configuration data bytes (image bytes 8-135)
@@ -47,9 +87,24 @@ struct SimDeviceSetup
     QByteArray mouseConfig; // the whole 520-byte mouse configuration report image
 
     // Fixture builders from a catalogue entry.
-    static SimDeviceSetup kbdCable(const ProductRecord &product);
-    static SimDeviceSetup kbdReceiver(const ProductRecord &product, bool online = true);
-    static SimDeviceSetup mouse(const ProductRecord &product, bool receiver = false);
+    static SimDeviceSetup kbdCable(const SimProduct &product);
+    static SimDeviceSetup kbdReceiver(const SimProduct &product, bool online = true);
+    static SimDeviceSetup mouse(const SimProduct &product, bool receiver = false);
+    template <class Record>
+    static SimDeviceSetup kbdCable(const Record &record)
+    {
+        return kbdCable(SimProduct::from(record));
+    }
+    template <class Record>
+    static SimDeviceSetup kbdReceiver(const Record &record, bool online = true)
+    {
+        return kbdReceiver(SimProduct::from(record), online);
+    }
+    template <class Record>
+    static SimDeviceSetup mouse(const Record &record, bool receiver = false)
+    {
+        return mouse(SimProduct::from(record), receiver);
+    }
 
     // The 6 code bytes of a 12-hex-digit model code (missing or bad digits read as 0).
     static QByteArray modelCodeBytes(const QString &code);

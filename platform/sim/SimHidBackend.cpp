@@ -2,20 +2,94 @@
 
 #include "platform/HidPaths.h"
 
+#include <algorithm>
+
 namespace {
 
-// What the simulator hands out as an open interface: a share of its device.
+// What the simulator hands out as an open interface: a share of its device and the report
+// lengths it was opened with.
 class SimHandle : public HidHandle
 {
 public:
     explicit SimHandle(std::shared_ptr<SimDevice> d) : device(std::move(d)) { }
     std::shared_ptr<SimDevice> device;
+    int inputLength = 0;
+    int outputLength = 0;
+    int featureLength = 0;
+    int longestInput = 0;
 };
+
+SimHandle *simHandle(HidHandle *handle)
+{
+    return dynamic_cast<SimHandle *>(handle);
+}
 
 SimDevice *dev(HidHandle *handle)
 {
-    auto *h = dynamic_cast<SimHandle *>(handle);
+    SimHandle *h = simHandle(handle);
     return h ? h->device.get() : nullptr;
+}
+
+// Every top-level collection of a device's interface, its own (the vendor collection) first.
+QList<HidInterfaceInfo> collectionsOf(const SimDevice &d)
+{
+    const SimDeviceSetup &s = d.setup();
+    HidInterfaceInfo info;
+    info.path = d.path();
+    info.vendorId = s.vendorId;
+    info.productId = s.productId;
+    info.releaseNumber = s.releaseNumber;
+    info.productString = s.productString;
+    info.deviceId = HidPaths::isWindowsPath(info.path) ? HidPaths::deviceIdFromWindowsPath(info.path) : d.id();
+    info.interfaceNumber = 2;
+    info.usagePage = 0xFF00;
+    info.usage = 0x01;
+    info.inputReportLength = s.inputLength;
+    info.outputReportLength = s.outputLength;
+    info.featureReportLength = s.featureLength;
+    QList<HidInterfaceInfo> out { info };
+    if (s.extraCollection) {
+        // The keyboard- or mouse-class collection of the same interface: same path and id.
+        const bool mouse = d.isMouse();
+        HidInterfaceInfo extra = info;
+        extra.usagePage = 0x01;
+        extra.usage = mouse ? 0x02 : 0x06;
+        extra.inputReportLength = mouse ? 8 : 9;
+        extra.outputReportLength = mouse ? 0 : 2;
+        extra.featureReportLength = 0;
+        out.append(extra);
+    }
+    for (int i = 0; i < s.foreignInput.size(); ++i) {
+        // The collections whose reports come through the same node.
+        HidInterfaceInfo other = info;
+        other.usagePage = 0xFF01;
+        other.usage = quint16(i + 1);
+        other.inputReportLength = int(s.foreignInput.at(i).size());
+        other.outputReportLength = 0;
+        other.featureReportLength = 0;
+        out.append(other);
+    }
+    return out;
+}
+
+SimHandle *makeHandle(const std::shared_ptr<SimDevice> &d, const HidInterfaceInfo *collection)
+{
+    auto *h = new SimHandle(d);
+    for (const HidInterfaceInfo &c : collectionsOf(*d)) {
+        h->longestInput = std::max(h->longestInput, c.inputReportLength);
+        if (collection)
+            continue;
+        // Opened by path: the longest of each kind.
+        h->inputLength = std::max(h->inputLength, c.inputReportLength);
+        h->outputLength = std::max(h->outputLength, c.outputReportLength);
+        h->featureLength = std::max(h->featureLength, c.featureReportLength);
+    }
+    if (collection) {
+        h->inputLength = collection->inputReportLength;
+        h->outputLength = collection->outputReportLength;
+        h->featureLength = collection->featureReportLength;
+    }
+    return h;
 }
 
 } // namespace
@@ -51,7 +125,7 @@ quint32 SimHidBackend::plug(const SimDeviceSetup &setup)
     {
         QMutexLocker lock(&m_mutex);
         const quint32 id = setup.deviceId ? setup.deviceId : m_nextId++;
-        device = std::make_shared<SimDevice>(setup, id, makePath(setup, id));
+        device = SimDevice::create(setup, id, makePath(setup, id));
         device->setUnplugRequest([this](quint32 gone) { unplug(gone); });
         m_devices.insert(id, device);
     }
@@ -131,31 +205,7 @@ QList<HidInterfaceInfo> SimHidBackend::enumerate(quint16 vendorId, quint16 produ
             continue;
         if ((vendorId || productId) && (s.vendorId != vendorId || s.productId != productId))
             continue;
-        HidInterfaceInfo info;
-        info.path = d->path();
-        info.vendorId = s.vendorId;
-        info.productId = s.productId;
-        info.releaseNumber = s.releaseNumber;
-        info.productString = s.productString;
-        info.deviceId = HidPaths::isWindowsPath(info.path) ? HidPaths::deviceIdFromWindowsPath(info.path) : d->id();
-        info.interfaceNumber = 2;
-        info.usagePage = 0xFF00;
-        info.usage = 0x01;
-        info.inputReportLength = s.inputLength;
-        info.outputReportLength = s.outputLength;
-        info.featureReportLength = s.featureLength;
-        out.append(info);
-        if (s.extraCollection) {
-            // The keyboard- or mouse-class collection of the same interface: same path and id.
-            const bool mouse = d->isMouse();
-            HidInterfaceInfo extra = info;
-            extra.usagePage = 0x01;
-            extra.usage = mouse ? 0x02 : 0x06;
-            extra.inputReportLength = mouse ? 8 : 9;
-            extra.outputReportLength = mouse ? 0 : 2;
-            extra.featureReportLength = 0;
-            out.append(extra);
-        }
+        out += collectionsOf(*d);
     }
     return out;
 }
@@ -165,7 +215,22 @@ HidHandle *SimHidBackend::open(const QString &path)
     QMutexLocker lock(&m_mutex);
     for (const auto &d : qAsConst(m_devices)) {
         if (d->path() == path && d->isPlugged() && !d->failOpen())
-            return new SimHandle(d);
+            return makeHandle(d, nullptr);
+    }
+    return nullptr;
+}
+
+HidHandle *SimHidBackend::openCollection(const HidInterfaceInfo &entry)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const auto &d : qAsConst(m_devices)) {
+        if (d->path() != entry.path || !d->isPlugged() || d->failOpen())
+            continue;
+        for (const HidInterfaceInfo &c : collectionsOf(*d)) {
+            if (c.usagePage == entry.usagePage && c.usage == entry.usage)
+                return makeHandle(d, &c);
+        }
+        return makeHandle(d, nullptr);
     }
     return nullptr;
 }
@@ -211,30 +276,28 @@ quint16 SimHidBackend::releaseNumber(HidHandle *handle)
     return d ? d->setup().releaseNumber : 0;
 }
 
-// An interface with a second collection still reports the longest of each kind (the vendor
-// collection's, as the extra collection's reports are shorter).
 int SimHidBackend::inputReportLength(HidHandle *handle)
 {
-    SimDevice *d = dev(handle);
-    if (!d)
-        return 0;
-    const int extra = d->setup().extraCollection ? (d->isMouse() ? 8 : 9) : 0;
-    return std::max(d->setup().inputLength, extra);
+    SimHandle *h = simHandle(handle);
+    return h ? h->inputLength : 0;
 }
 
 int SimHidBackend::outputReportLength(HidHandle *handle)
 {
-    SimDevice *d = dev(handle);
-    if (!d)
-        return 0;
-    const int extra = d->setup().extraCollection && !d->isMouse() ? 2 : 0;
-    return std::max(d->setup().outputLength, extra);
+    SimHandle *h = simHandle(handle);
+    return h ? h->outputLength : 0;
 }
 
 int SimHidBackend::featureReportLength(HidHandle *handle)
 {
-    SimDevice *d = dev(handle);
-    return d ? d->setup().featureLength : 0;
+    SimHandle *h = simHandle(handle);
+    return h ? h->featureLength : 0;
+}
+
+int SimHidBackend::longestInputReportLength(HidHandle *handle)
+{
+    SimHandle *h = simHandle(handle);
+    return h ? h->longestInput : 0;
 }
 
 quint32 SimHidBackend::deviceIdForPath(const QString &path)

@@ -12,15 +12,25 @@
 //     QCOMPARE(dev->errors().total(), 0);                   // every protocol error is counted
 //     sim.unplug(id);                                       // I/O fails, reads wake, removal queued
 //
-// Devices (SimDevice): a keyboard on the cable (520-byte feature reports), a keyboard behind the
-// receiver (20-byte output and input reports with checksums, chunked reads, echoed writes and
-// unsolicited link, battery, DPI and code events) and a mouse on the cable or the receiver
-// (520-byte feature reports with a checksum byte). Each keeps its images (configuration block,
-// colour maps, key-map layers, macro stream, mouse configuration image, button map), records every
-// report in both directions (SimReport) and counts protocol errors (SimErrors). Faults are set on
-// the device: failed open, get, send or write, short replies, dropped, corrupted or overlong
-// chunks, events in the middle of a read, surplus chunks, missing or wrong echoes, reply delays,
-// zero codes, bad checksums and pulling itself out after a number of reports.
+// Devices (SimDevice, made by kind): a keyboard on the cable (SimKeyboardCable: 520-byte feature
+// reports), a keyboard behind the receiver (SimKeyboardReceiver: 20-byte output and input reports
+// with checksums, chunked reads, echoed writes and unsolicited link, battery, DPI and code events)
+// and a mouse on the cable or the receiver (SimMouse: 520-byte feature reports with a checksum
+// byte). Each keeps its images (configuration block, colour maps, key-map layers, macro stream,
+// mouse configuration image, button map), records every report in both directions (SimReport)
+// and counts protocol errors (SimErrors).
+//
+// They are as strict as a device: an image write with wrong header bytes is refused, a refused
+// chunk is not echoed, a fetch is answered only while a request's reply is pending
+// (setStrictReplies(false) is the lenient mode, for the tests that need it), and a cable reply
+// fetched, or a receiver chunk sent, before the pause the host must keep (on the hub's clock) is
+// counted. A receiver can also deliver the input reports of its interface's other collections
+// (SimDeviceSetup::foreignInput), as one hidraw node does; a read into a buffer too short for a
+// report is counted.
+//
+// Faults are set on the device: failed open, get, send or write, short replies, dropped,
+// corrupted or overlong chunks, events in the middle of a read, surplus chunks, missing or wrong
+// echoes, reply delays, zero codes, bad checksums and pulling itself out after a number of reports.
 //
 // Paths: by default Windows-shaped ("\\?\hid#vid_VVVV&pid_PPPP&mi_02&col01#8&HHHHHHHH&0&0000#{...}")
 // with the device id in the fifth "&" field, so the hub's one path rule is exercised; or hidraw
@@ -49,6 +59,7 @@ public:
 
     QList<HidInterfaceInfo> enumerate(quint16 vendorId = 0, quint16 productId = 0) override;
     HidHandle *open(const QString &path) override;
+    HidHandle *openCollection(const HidInterfaceInfo &entry) override;
     void close(HidHandle *handle) override;
     int getFeatureReport(HidHandle *handle, uchar *data, int length) override;
     int sendFeatureReport(HidHandle *handle, const uchar *data, int length) override;
@@ -59,6 +70,7 @@ public:
     int inputReportLength(HidHandle *handle) override;
     int outputReportLength(HidHandle *handle) override;
     int featureReportLength(HidHandle *handle) override;
+    int longestInputReportLength(HidHandle *handle) override;
     quint32 deviceIdForPath(const QString &path) override;
 
     // Test control.

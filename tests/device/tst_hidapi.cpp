@@ -2,13 +2,20 @@
 
 #include "DeviceFixture.h"
 #include "device/HID_API.h"
+#include "device/QHid_Report_Thread.h"
+#include "device/QKeyBoradMApMange.h"
 #include "base/QXM_Process.h"
 #include "platform/Clock.h"
 
 #include <QSignalSpy>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace DeviceFixture;
 
@@ -139,6 +146,69 @@ private slots:
         QCOMPARE(currentSim()->musicFrameCount(), 1);
         QCOMPARE(currentSim()->lastMusicFrame(), before.mid(8, 378));
         QCOMPARE(currentSim()->errors().total(), 0);
+    }
+
+    // Music frames sent from the GUI thread while the report thread reads the keyboard never
+    // land between a request and its fetch: every cached image equals the keyboard's, frames
+    // that would have to wait are dropped, and the others reach the keyboard.
+    void musicFramesDuringReads_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("configuration, DIY and base map") << false;
+        QTest::newRow("serial") << true;
+    }
+    void musicFramesDuringReads()
+    {
+        QFETCH(bool, serial);
+        Clock::setScale(0.5); // pauses long enough for frames to fall in them
+        auto record = makeCurrent(SimDeviceSetup::kbdCable(product()), 2, LinkWired);
+        SimDevice *device = currentSim();
+        QHid_Report_Thread thread;
+        thread.setDevice(record);
+        thread.setDeviceId(record->deviceId);
+        uchar frame[520] = {};
+        int frames = 0;
+        for (int round = 0; round < 5; ++round) {
+            std::atomic<bool> done{false};
+            QString code;
+            std::thread worker([&] {
+                if (serial)
+                    code = thread.readDeviceSerial();
+                else
+                    thread.on_GrabKeyBoradConfigMaps();
+                done = true;
+            });
+            while (!done.load()) {
+                frame[8] = uchar(++frames);
+                api->on_Usb_DispAudio(frame);
+                QThread::usleep(500);
+            }
+            worker.join();
+            if (serial) {
+                QCOMPARE(code, QStringLiteral("0A1B2C3D4E5F"));
+            } else {
+                QCOMPARE(int(record->configRead.load()), 1);
+                uchar *area = record->keyMap()->copyConfigBlock(QKeyBoradMApMange::AreaLength);
+                QCOMPARE(bytes(area + 8, 128), device->config());
+                QCOMPARE(bytes(area + 150 + 8, 384), device->diy());
+                QCOMPARE(bytes(area + 670 + 8, 504), device->base().left(504));
+                std::free(area);
+            }
+        }
+        Clock::setScale(0);
+        // Each fetch came straight after its own request.
+        const QVector<SimReport> traffic = device->traffic();
+        for (int i = 0; i < traffic.size(); ++i) {
+            if (traffic.at(i).kind != SimReport::GetFeature)
+                continue;
+            QVERIFY(i > 0);
+            QVERIFY(uchar(traffic.at(i - 1).bytes.at(1)) != 0x08);
+            QCOMPARE(traffic.at(i - 1).bytes.at(1), traffic.at(i).bytes.at(1));
+        }
+        QVERIFY(device->musicFrameCount() > 0);
+        QVERIFY(api->droppedMusicFrames() > 0);
+        QCOMPARE(device->musicFrameCount() + api->droppedMusicFrames(), frames);
+        QVERIFY2(device->errors().total() == 0, qPrintable(device->errorLog().join('\n')));
     }
 
     void linkQuery()

@@ -7,6 +7,9 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -313,7 +316,8 @@ private slots:
         link.setEventCallback([&events](const uchar *report, int length) { events.append(bytes(report, length)); });
         uchar image[22] = {};
         image[8] = 0x77;
-        const auto packet = buildChunkPacket(0x13, CMD_RX_WRITE_CONFIG, 1, 0, image + 8, 14);
+        // The first chunk of a configuration write: one the keyboard takes and echoes.
+        const auto packet = buildChunkPacket(0x13, CMD_RX_WRITE_CONFIG, 10, 0, image + 8, 14);
         device->injectInput(bytes(packet.data(), 20)); // a stale echo of the very packet
         device->sendBattery(61);
         device->setNoEcho(1);
@@ -323,6 +327,7 @@ private slots:
         QCOMPARE(int(record->batteryLevel.load()), 61);
         QCOMPARE(events.size(), 1);
         QCOMPARE(device->pendingInput(), 0);
+        QCOMPARE(device->errors().total(), 0);
     }
 
     void eventAheadOfTheReply_data()
@@ -483,6 +488,83 @@ private slots:
         KeyboardLink mouseLink(mouseRecord);
         QCOMPARE(mouseLink.taskReadSerial(), QStringLiteral("0A1B2C3D4E5F"));
         QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // Removing the device (its task's cancel flag) ends a wait for a reply, a chunk or an echo at
+    // once, not after the rest of the reply's time-out and its retries.
+    void cancelEndsWaits_data()
+    {
+        QTest::addColumn<int>("exchange");
+        QTest::newRow("image read") << 0;
+        QTest::newRow("chunked write") << 1;
+        QTest::newRow("model code") << 2;
+    }
+    void cancelEndsWaits()
+    {
+        QFETCH(int, exchange);
+        // At this scale the waits left alone would last seconds: 2 x 2 x 500 ms for an image
+        // read, 1000 ms for an echo or the model code, each doubled.
+        Clock::setScale(2.0);
+        const quint32 id = plugReceiver();
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        KeyboardLink link(record);
+        std::atomic<bool> cancel{false};
+        link.setCancelCheck([&cancel] { return cancel.load(); });
+        device->setReplyDelayMs(60000);
+        device->setNoEcho(-1);
+        std::thread remover([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cancel = true;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        if (exchange == 0) {
+            QVERIFY(link.readConfigBlock() != TransferDone);
+        } else if (exchange == 1) {
+            uchar image[136] = {};
+            QVERIFY(!link.writeChunked(image, 136, CMD_RX_WRITE_CONFIG));
+        } else {
+            QCOMPARE(link.taskReadModelCode(), QString());
+        }
+        const qint64 took = timer.elapsed();
+        remover.join();
+        Clock::setScale(0);
+        QVERIFY2(took < 1500, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        // Being removed is no sign of a sleeping keyboard.
+        QCOMPARE(int(record->link.load()), int(LinkWirelessOnline));
+        QCOMPARE(sent(device, SimReport::Output).size(), 1);
+    }
+
+    // One node delivers the reports of every collection of the receiver's interface: the record
+    // reads each whole, drops those of other report ids (a 7-byte report of id 0x10 shaped like a
+    // link-down event, a 32-byte one) and counts them, and hands on only its own.
+    void recordReadsOnlyItsReports()
+    {
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(product());
+        setup.foreignInput = {QByteArray::fromHex("100a0000000200"), QByteArray(32, '\x20')};
+        const quint32 id = sim->plug(setup);
+        SimDevice *device = sim->device(id);
+        auto record = open(*sim, id, 2, LinkWirelessOnline);
+        QCOMPARE(int(record->longestInputLength), 32);
+        uchar buffer[20];
+        int linkResult = 5;
+        device->sendBattery(30);
+        device->sendDpi(2);
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 20);
+        QCOMPARE(linkResult, 0);
+        QCOMPARE(bytes(buffer, 20), device->eventReport(5, 30));
+        QCOMPARE(record->readTimed(buffer, 20, 100, &linkResult), 20);
+        QCOMPARE(bytes(buffer, 20), device->eventReport(3, 2));
+        QCOMPARE(record->readTimed(buffer, 20, 0, &linkResult), 0);
+        QCOMPARE(int(record->foreignReports.load()), 2);
+
+        KeyboardLink link(record);
+        QCOMPARE(link.readBaseColorMap(), int(TransferDone));
+        QCOMPARE(cachedBase(record.get()).mid(8, 490), device->base().left(490));
+        QCOMPARE(int(record->link.load()), int(LinkWirelessOnline));
+        QVERIFY(record->foreignReports.load() > 2);
+        QCOMPARE(device->errors().total(), 0); // none was cut by a short read either
     }
 
     // Feature sizes past the work area move nothing.

@@ -82,6 +82,9 @@ private slots:
 
     void startUp()
     {
+        // The devices come while the monitor already watches (it opens before the scan), so their
+        // arrivals reach the page during its construction.
+        sim->notifier()->start();
         const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
         const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
         const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product("PRD4"), false));
@@ -126,6 +129,37 @@ private slots:
         QTRY_COMPARE(log().count("on_usb_Input"), 5);
         QCOMPARE(notices.count(), 0);
         QVERIFY(!api.deviceById(stranger));
+        QCOMPARE(errors(), 0);
+    }
+
+    // A receiver whose node also delivers the reports of its other collections (7 and 32 bytes, as
+    // the shipped receiver's does) is recognised at start-up and on arrival as any other; its
+    // record carries the lengths of the collection it was matched by, 20, not the node's 32.
+    void receiverWithOtherCollections()
+    {
+        const auto setup = [this](const QString &name) {
+            SimDeviceSetup s = SimDeviceSetup::kbdReceiver(product(name), true);
+            QByteArray other(32, '\x20');
+            other[1] = char(0x05); // shaped like a model-code report
+            s.foreignInput = {QByteArray::fromHex("100a0000000200"), other};
+            return s;
+        };
+        sim->notifier()->start();
+        const quint32 atStart = sim->plug(setup("PRD2"));
+        HID_API api;
+        QTRY_COMPARE(log().count("on_usb_Input"), 1);
+        const quint32 arrived = sim->plug(setup("PRD4"));
+        QTRY_VERIFY(api.deviceById(arrived));
+        for (quint32 id : {atStart, arrived}) {
+            const std::shared_ptr<DeviceRecord> record = api.deviceById(id);
+            QVERIFY(record);
+            QCOMPARE(int(record->link.load()), int(LinkWirelessOnline));
+            QCOMPARE(int(record->inputReportLength), 20);
+            QCOMPARE(int(record->outputReportLength), 20);
+            QCOMPARE(int(record->longestInputLength), 32);
+        }
+        QCOMPARE(api.deviceById(atStart)->productName(), QStringLiteral("PRD2"));
+        QCOMPARE(api.deviceById(arrived)->productName(), QStringLiteral("PRD4"));
         QCOMPARE(errors(), 0);
     }
 

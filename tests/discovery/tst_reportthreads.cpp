@@ -1,9 +1,11 @@
 #include "device/KeyMapUpload.h"
+#include "device/KeyboardLink.h"
 #include "device/QHid_Report_Thread.h"
 #include "device/QHid_Threads_Manage.h"
 #include "device/QKeyBoradMApMange.h"
 #include "device/files/ProductRecord.h"
 #include "device/files/QJsonConfing.h"
+#include "base/KeepBusyGuard.h"
 #include "base/CommonHelpers.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimHidBackend.h"
@@ -454,6 +456,42 @@ private slots:
         QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
     }
 
+    // Busy holds are counted: each holder ends only its own hold, and the keep-busy flag clears
+    // when the last one ends, whatever the order; a reset leaves a page's hold in place.
+    void busyHoldsAreCounted()
+    {
+        std::atomic<bool> flag{false};
+        {
+            auto first = std::make_unique<KeepBusyGuard>(flag);
+            {
+                KeepBusyGuard second(flag);
+                QCOMPARE(KeepBusyGuard::holders(flag), 2);
+            }
+            QVERIFY(flag.load());
+            KeepBusyGuard third(flag);
+            first.reset();
+            QVERIFY(flag.load());
+        }
+        QVERIFY(!flag.load());
+        QCOMPARE(KeepBusyGuard::holders(flag), 0);
+
+        QHid_Threads_Manage manage;
+        manage.setKeepBusyFlag(&flag);
+        QSignalSpy hidden(&manage, &QHid_Threads_Manage::HideBusy);
+        Dev d = plug(false);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) { return context(sampleLayers(1)); });
+        {
+            KeepBusyGuard page(flag);
+            manage.on_ResetKeyboradConfig("file.xml");
+            QTRY_COMPARE(hidden.count(), 1);
+            manage.waitForIdle();
+            QVERIFY(flag.load()); // the page's hold outlives the reset's
+        }
+        QVERIFY(!flag.load());
+    }
+
     // Pulling the keyboard out during a sync: the removal waits for the task to let go of the
     // thread, nothing queued for it runs afterwards, and the dispatcher goes on with others.
     void unplugDuringTask()
@@ -461,6 +499,8 @@ private slots:
         QHid_Threads_Manage manage;
         Dev d = plug(true);
         Dev other = plug(false);
+        // The other keyboard's cache is read, as the keyboard page needs it before a lighting change.
+        QCOMPARE(KeyboardLink(other.record).readConfigBlock(), int(KeyboardProtocol::TransferDone));
         other.record->ensureKeyMap()->setKeyEffects(17, 126, testEffects());
         manage.createDeviceThread(d.id, d.record);
         manage.createDeviceThread(other.id, other.record);
@@ -484,6 +524,182 @@ private slots:
         QCOMPARE(other.sim->errors().total(), 0);
     }
 
+    // A lighting change on a keyboard whose cache was never read would send zeros as the whole
+    // configuration (wiping report rate, sleep time and the rest): nothing is sent, on either link,
+    // and the task is no success.
+    void lightingOnUnreadCacheSendsNothing_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << false;
+        QTest::newRow("receiver") << true;
+    }
+    void lightingOnUnreadCacheSendsNothing()
+    {
+        QFETCH(bool, receiver);
+        Dev d = plug(receiver);
+        d.record->ensureKeyMap()->setKeyEffects(17, 126, testEffects());
+        QHid_Report_Thread thread;
+        thread.setDevice(d.record);
+        thread.setLightModel(81);
+        QVERIFY(!thread.lastTaskOk());
+        thread.uploadDiyColorMap();
+        QVERIFY(!thread.lastTaskOk());
+        QCOMPARE(d.sim->received().size(), 0);
+        QCOMPARE(d.sim->errors().total(), 0);
+        thread.stopListener();
+    }
+
+    // Reports of the receiver's other collections come through the same node (a 7-byte report of
+    // id 0x10 shaped like a link-down event, a 32-byte one of id 0x20): reads, syncs and events of
+    // the keyboard go on as if they were not there, and none is cut by a short read.
+    void foreignReportsIgnored()
+    {
+        const ProductRecord p = keyboardProduct();
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(p);
+        QByteArray other(32, '\x20');
+        other[1] = char(0x0A);
+        setup.foreignInput = {hex("10 0a 00 00 00 02 00"), other};
+        Dev d;
+        d.id = sim->plug(setup);
+        d.sim = sim->device(d.id);
+        for (const HidInterfaceInfo &entry : sim->enumerate()) {
+            if (entry.usagePage == 0xFF00)
+                d.record = DeviceRecord::open(sim, entry);
+        }
+        QVERIFY(d.record);
+        QCOMPARE(int(d.record->inputReportLength), 20); // the vendor collection's, not the node's 32
+        QCOMPARE(int(d.record->longestInputLength), 32);
+        d.record->reportId = 0x13;
+        d.record->kind = YKEYBORD;
+        d.record->link = LinkWirelessOnline;
+        d.record->deviceId = d.id;
+        d.record->setProductName(p.ProductName);
+        d.record->setModelCode(p.Productpassword);
+
+        QHid_Threads_Manage manage;
+        QSignalSpy events(&manage, &QHid_Threads_Manage::UpdataHidDevice);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) { return context(sampleLayers(3)); });
+        QHid_Report_Thread *thread = manage.threadForDevice(d.id);
+        QSignalSpy pops(thread, &QHid_Report_Thread::ErrorPop);
+        manage.on_GrabKeyBoradConfigMaps();
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, false, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 0);
+        QCOMPARE(int(d.record->configRead.load()), 1);
+        uchar *config = d.record->keyMap()->copyConfigBlock(150);
+        QCOMPARE(QByteArray(reinterpret_cast<char *>(config) + 8, 128), d.sim->config());
+        free(config);
+        QCOMPARE(d.sim->keyMapWrites(2), 1);
+        QCOMPARE(d.sim->macroWrites(), 1);
+
+        d.sim->sendBattery(42);
+        QTRY_COMPARE(int(d.record->batteryLevel.load()), 42);
+        QTRY_COMPARE(d.sim->pendingInput(), 0);
+        QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        for (const QList<QVariant> &e : events)
+            QVERIFY(e.at(1).value<uchar>() != uchar(QHid_Threads_Manage::EventLink));
+        QVERIFY(d.record->foreignReports.load() > 0);
+        QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
+    }
+
+    // A reset of a keyboard behind the receiver that sleeps reaches nothing: it patches the cache
+    // and is reported as failed, not as done; no step on its own counts as a success either.
+    void offlineResetFails()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("PRD3_data.ini");
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue("BaseColorMap/coloMap", QStringList{"06", "8A", "00", "00", "01", "00", "00", "02", "11"}.join(','));
+            s.setValue("DiyColorMap/coloMap", QStringList{"06", "86", "00", "00", "01", "00", "80", "01", "44"}.join(','));
+            s.setValue("KeyboradConfig/Config", QStringList{"06", "84", "00", "00", "01", "00", "80", "00", "05"}.join(','));
+        }
+        QHid_Threads_Manage manage;
+        Dev d = plug(true, false);
+        d.record->ensureKeyMap();
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) {
+            KeyMapSyncContext c = context(sampleLayers(2));
+            c.dataIniPath = ini;
+            return c;
+        });
+        QHid_Report_Thread *thread = manage.threadForDevice(d.id);
+        thread->uploadDiyColorMap();
+        QVERIFY(!thread->lastTaskOk());
+        manage.on_ResetKeyboradConfig("file.xml");
+        QTRY_VERIFY_WITH_TIMEOUT(!manage.isRunning(), 20000);
+        manage.waitForIdle();
+        QVERIFY(!manage.lastResetOk());
+        uchar *cached = d.record->keyMap()->copyConfigBlock(150);
+        QCOMPARE(int(cached[8]), 5); // the cache holds the factory image all the same
+        free(cached);
+        QCOMPARE(d.sim->received().size(), 0);
+    }
+
+    // Macros past a limit (more than 256, or a stream longer than the keyboard takes) stop the
+    // sync before anything is sent: no layer whose macro keys name macros that never arrive.
+    void macroLimitSendsNothing_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("macroCount");
+        QTest::addColumn<bool>("withFiles");
+        QTest::newRow("257 macros, cable") << false << 257 << false;
+        QTest::newRow("257 macros, receiver") << true << 257 << false;
+        QTest::newRow("long stream, cable") << false << 200 << true;
+        QTest::newRow("long stream, receiver") << true << 200 << true;
+    }
+    void macroLimitSendsNothing()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, macroCount);
+        QFETCH(bool, withFiles);
+        QTemporaryDir files;
+        if (withFiles) {
+            // 200 macros of 28 bytes: a stream of 6,408 bytes, past 4,608 on the cable and 3,570
+            // through the receiver.
+            for (int i = 0; i < macroCount; ++i)
+                QVERIFY(QJsonConfing(files.path()).writeMacroFile(QStringLiteral("m%1").arg(i),
+                                                                  QJsonConfing::encodeMdfData(bytesOf(macro123())), 1, 1));
+        }
+        // 128 macros a layer, on 128 keys.
+        QVector<KeyMapUpload::Layer> layers(3);
+        QHash<QString, int> keyPos;
+        for (int i = 0; i < 128; ++i)
+            keyPos.insert(QStringLiteral("K%1").arg(i), 8 + 4 * i);
+        for (int i = 0; i < macroCount; ++i) {
+            KeyMapUpload::KeyAssignment a;
+            a.type = 3;
+            a.keyName = QStringLiteral("K%1").arg(i % 128);
+            a.text = QStringLiteral("m%1").arg(i);
+            layers[i / 128].insert(a.keyName, a);
+        }
+        Dev d = plug(receiver);
+        QHid_Threads_Manage manage;
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.setSyncContextProvider([&](uint) {
+            KeyMapSyncContext c = context(layers);
+            c.keyPos = keyPos;
+            c.macroDir = withFiles ? files.path() : macroDir->path();
+            return c;
+        });
+        QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, false, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 1);
+        for (int layer = 0; layer < 3; ++layer)
+            QCOMPARE(d.sim->keyMapWrites(layer), 0);
+        QCOMPARE(d.sim->macroWrites(), 0);
+        QCOMPARE(countSent(d.sim, receiver ? 0x01 : 0x03), 0);
+        QCOMPARE(countSent(d.sim, receiver ? 0x03 : 0x05), 0);
+        QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
+    }
+
     // Removing a receiver keyboard that still answers (the hub closing, say) ends a key-map sync
     // between two packets, not after the rest of the layer, and does not take it for asleep.
     void removalEndsChunkedWrite()
@@ -504,6 +720,29 @@ private slots:
         QVERIFY2(sent - before <= 2, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(sent)));
         QCOMPARE(countSent(d.sim, 0x01), sent);
         QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        manage.waitForIdle();
+    }
+
+    // Removing a receiver keyboard while its configuration read waits for chunks that don't come
+    // ends the read at once, not after its time-outs and the repeat of the request; the keyboard is
+    // not taken for asleep on the way.
+    void removalEndsReceiverRead()
+    {
+        QHid_Threads_Manage manage;
+        Dev d = plug(true);
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        d.sim->setReplyDelayMs(60000);
+        Clock::setScale(1.0); // left alone, the read would take 2 x 2 x 500 ms
+        manage.on_GrabKeyBoradConfigMaps();
+        QTRY_VERIFY(countSent(d.sim, 0x44) == 1);
+        QElapsedTimer t;
+        t.start();
+        manage.removeDeviceThread(d.id);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        QCOMPARE(countSent(d.sim, 0x44), 1);
+        QCOMPARE(int(d.record->link.load()), int(LinkWirelessOnline));
+        QTest::qWait(50);
         manage.waitForIdle();
     }
 

@@ -2,7 +2,7 @@
 
 #include "base/CommonHelpers.h"
 #include "InerWidget.h"
-#include "KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "MainWidget.h"
 #include "QLR_PopWidget.h"
 #include "QAnimationEffectsLable.h"
@@ -175,6 +175,31 @@ private slots:
         QVERIFY(!GETMAININSTANCE());
         QVERIFY(!GETUSBINSTANCE());
         QVERIFY(!keyboardPageInstance());
+    }
+
+    // While the container deletes the pages, a page's destructor that asks the window for a page
+    // finds it alive or finds none: never one already deleted.
+    void pageDestructorsMeetNoDeletedPage()
+    {
+        MainWidget *window = w.get();
+        const QList<QPointer<QWidget>> pages{w->mHID_API, w->mMouseTabWidget, w->mKeybordTabWidget,
+                                             w->mGlobalSetWidget, w->mEditPage};
+        QStringList dangling;
+        for (const QPointer<QWidget> &page : pages) {
+            auto *probe = new QObject(page.data());
+            connect(probe, &QObject::destroyed, [&dangling, &pages, window, name = page->objectName()] {
+                const QList<QWidget *> held{window->mHID_API, window->mMouseTabWidget, window->mKeybordTabWidget,
+                                            window->mGlobalSetWidget, window->mEditPage, window->mLastPage};
+                for (QWidget *p : held) {
+                    const bool alive = std::any_of(pages.begin(), pages.end(),
+                                                   [p](const QPointer<QWidget> &q) { return q.data() == p; });
+                    if (p && !alive)
+                        dangling << name;
+                }
+            });
+        }
+        w.reset();
+        QVERIFY2(dangling.isEmpty(), qPrintable(dangling.join(QStringLiteral(", "))));
     }
 
     void savedLanguageAtConstruction_data()

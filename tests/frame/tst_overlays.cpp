@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
-#include "KeepBusyGuard.h"
+#include "base/KeepBusyGuard.h"
 #include "MainWidget.h"
 #include "QCaroonMaskLabel.h"
 #include "QDarkScreenWidget.h"

@@ -25,6 +25,11 @@ const char *const bootKeyboard =
 // A receiver vendor collection with report id 0x13: 19 bytes in and out.
 const char *const receiverVendor = "0600ff 0902 a101 8513 7508 9513 0902 8102 0902 9102 c0";
 
+// The 2.4 GHz receiver's interface: a keyboard collection (id 0x10, 7 bytes), the vendor
+// collection the hub talks to (id 0x13, 20 bytes) and another vendor collection (id 0x20, 32).
+const char *const receiverKeyboard = "0501 0906 a101 8510 7508 9506 8102 c0";
+const char *const receiverOther = "0601ff 0901 a101 8520 7508 951f 8102 c0";
+
 } // namespace
 
 class TstHidReportDescriptor : public QObject
@@ -37,6 +42,8 @@ private slots:
     void malformed_data();
     void malformed();
     void entriesPerCollection();
+    void handleLengthsOfOneCollection_data();
+    void handleLengthsOfOneCollection();
 };
 
 void TstHidReportDescriptor::lengths_data()
@@ -136,6 +143,36 @@ void TstHidReportDescriptor::entriesPerCollection()
     QCOMPARE(entries.at(2).deviceId, 9u);
     QCOMPARE(entries.at(2).usagePage, quint16(0xFF00));
     QCOMPARE(entries.at(2).inputReportLength + entries.at(2).outputReportLength + entries.at(2).featureReportLength, 0);
+}
+
+// An interface opened for the collection it was recognised by reports that collection's lengths
+// (the receiver's 20, not the node's 32); every read still takes the node's longest input report.
+void TstHidReportDescriptor::handleLengthsOfOneCollection_data()
+{
+    QTest::addColumn<int>("usagePage");
+    QTest::addColumn<int>("usage");
+    QTest::addColumn<QString>("expected"); // in/out/feature longest-in
+    QTest::newRow("receiver collection") << 0xff00 << 2 << "20/20/0 32";
+    QTest::newRow("keyboard collection") << 0x01 << 6 << "7/0/0 32";
+    QTest::newRow("by path") << -1 << -1 << "32/20/0 32";
+    QTest::newRow("unlisted collection") << 0xff00 << 9 << "32/20/0 32";
+}
+
+void TstHidReportDescriptor::handleLengthsOfOneCollection()
+{
+    QFETCH(int, usagePage);
+    QFETCH(int, usage);
+    QFETCH(QString, expected);
+    bool ok = false;
+    const QList<HidCollectionInfo> collections =
+        HidReportDescriptor::parse(hex(QByteArray(receiverKeyboard) + receiverVendor + receiverOther), &ok);
+    QVERIFY(ok);
+    QCOMPARE(collections.size(), 3);
+    HidInterfaceInfo entry;
+    entry.usagePage = quint16(usagePage);
+    entry.usage = quint16(usage);
+    const HidBackendLinux::HandleLengths l = HidBackendLinux::handleLengths(collections, usagePage < 0 ? nullptr : &entry);
+    QCOMPARE(QStringLiteral("%1/%2/%3 %4").arg(l.input).arg(l.output).arg(l.feature).arg(l.longestInput), expected);
 }
 
 VORTAN_TEST_MAIN(TstHidReportDescriptor)

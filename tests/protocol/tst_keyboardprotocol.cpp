@@ -60,6 +60,32 @@ private slots:
         QCOMPARE(cached[0], uchar(0x06));
     }
 
+    // An image is written only with the header bytes 2-7 of its table; bytes 0 and 1 (report id
+    // and command) are the writer's.
+    void imageHeaderCheck_data()
+    {
+        QTest::addColumn<int>("image");
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("config as read") << int(Image::Config) << hex("0684000001008000") << true;
+        QTest::newRow("config as written") << int(Image::Config) << hex("1304000001008000") << true;
+        QTest::newRow("config never read") << int(Image::Config) << hex("0000000000000000") << false;
+        QTest::newRow("config with the diy length") << int(Image::Config) << hex("0604000001008001") << false;
+        QTest::newRow("diy") << int(Image::Diy) << hex("0606000001008001") << true;
+        QTest::newRow("diy byte 4 zero") << int(Image::Diy) << hex("0606000000008001") << false;
+        QTest::newRow("base") << int(Image::Base) << hex("060A000001000002") << true;
+        QTest::newRow("base byte 3 set") << int(Image::Base) << hex("060A000101000002") << false;
+    }
+    void imageHeaderCheck()
+    {
+        QFETCH(int, image);
+        QFETCH(QByteArray, header);
+        QFETCH(bool, holds);
+        uchar report[ReportLength] = {};
+        std::memcpy(report, header.constData(), 8);
+        QCOMPARE(imageHeaderHolds(report, Image(image)), holds);
+    }
+
     void serialRequestAndMusicHeader()
     {
         uchar report[ReportLength];

@@ -25,6 +25,7 @@ private slots:
     void init() { Clock::setScale(0); }
 
     void enumerationAndIds();
+    void otherCollectionsOfTheNode();
     void oddWindowsPathHasNoId();
     void hidrawPaths();
     void hotPlugIsQueuedToTheGuiThread();
@@ -76,6 +77,52 @@ void TstSimBackend::enumerationAndIds()
     QVERIFY(!sim.open(all.at(0).path));
     QVERIFY(sim.device(a)); // still there to be looked at
     QCOMPARE(sim.pluggedIds(), (QList<quint32> { b, m }));
+}
+
+// A receiver whose node also carries other collections: enumeration lists each with its own
+// lengths; opened for its vendor collection the handle reports that one's, opened by path the
+// longest; every report of its own comes after one of another collection; and a read into a
+// buffer shorter than a report that comes is counted, as the report would be cut.
+void TstSimBackend::otherCollectionsOfTheNode()
+{
+    SimHidBackend sim;
+    SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(keyboardProduct());
+    const QByteArray seven = hex("100a0000000200");
+    const QByteArray long32 = QByteArray(32, '\x20');
+    setup.foreignInput = { seven, long32 };
+    const quint32 id = sim.plug(setup);
+    const QList<HidInterfaceInfo> all = sim.enumerate();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(0).inputReportLength, 20);
+    QCOMPARE(all.at(1).inputReportLength, 7);
+    QCOMPARE(all.at(2).inputReportLength, 32);
+    for (const HidInterfaceInfo &c : all)
+        QCOMPARE(c.deviceId, id);
+
+    HidHandle *own = sim.openCollection(all.at(0));
+    QCOMPARE(sim.inputReportLength(own), 20);
+    QCOMPARE(sim.outputReportLength(own), 20);
+    QCOMPARE(sim.longestInputReportLength(own), 32);
+    HidHandle *byPath = sim.open(all.at(0).path);
+    QCOMPARE(sim.inputReportLength(byPath), 32);
+    QCOMPARE(sim.longestInputReportLength(byPath), 32);
+    sim.close(byPath);
+
+    SimDevice *dev = sim.device(id);
+    dev->sendBattery(50);
+    dev->sendDpi(1);
+    uchar buffer[32];
+    const auto read = [&](int length) {
+        const int n = sim.readTimeout(own, buffer, length, 0);
+        return QByteArray(reinterpret_cast<const char *>(buffer), qMax(n, 0));
+    };
+    QCOMPARE(read(32), seven);
+    QCOMPARE(read(32), dev->eventReport(5, 50));
+    QCOMPARE(read(20), long32.left(20)); // cut: the host's buffer is too short
+    QCOMPARE(read(32), dev->eventReport(3, 1));
+    QCOMPARE(dev->errors().cutInput, 1);
+    QCOMPARE(dev->errors().total(), 1);
+    sim.close(own);
 }
 
 void TstSimBackend::oddWindowsPathHasNoId()

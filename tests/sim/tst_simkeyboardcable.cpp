@@ -18,6 +18,8 @@ private slots:
     void readRepliesCarryTheTableHeaders();
     void serialReplyIsTheRequestWithTheCode();
     void imageWritesAreStored();
+    void imageWritesWithWrongHeadersAreRefused_data();
+    void imageWritesWithWrongHeadersAreRefused();
     void configWriteWithDiyTailIsNotedNotCounted();
     void keyMapLayerIsStoredAndChecked();
     void macroStreams_data();
@@ -27,6 +29,8 @@ private slots:
     void protocolErrorsAreCounted();
     void faults();
     void fetchWithoutRequest();
+    void repliesNeedTheirPause_data();
+    void repliesNeedTheirPause();
 };
 
 void TstSimKeyboardCable::readRepliesCarryTheTableHeaders_data()
@@ -99,13 +103,36 @@ void TstSimKeyboardCable::imageWritesAreStored()
     rig.send(base);
     QCOMPARE(rig.dev->base(), base.mid(8, 512));
 
-    // A cached header a data file gave as zeros is stored all the same and only noted.
-    QByteArray zeroHeader = report520(hex("0604"));
-    zeroHeader[8] = char(0x55);
-    rig.send(zeroHeader);
-    QCOMPARE(rig.dev->config().at(0), char(0x55));
-    QCOMPARE(rig.dev->unusualHeaders(), 1);
     QCOMPARE(rig.dev->errors().total(), 0);
+}
+
+// An image write whose header bytes 2-7 (the length field included) are not its table's is
+// refused and counted: the keyboard would not take it, and a cache that was never read carries
+// zeros there.
+void TstSimKeyboardCable::imageWritesWithWrongHeadersAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("config zero header") << hex("0604000000000000");
+    QTest::newRow("config length 0x0180") << hex("0604000001008001");
+    QTest::newRow("diy length 0x0080") << hex("0606000001008000");
+    QTest::newRow("diy byte 4 = 0") << hex("0606000000008001");
+    QTest::newRow("base byte 2 = 1") << hex("060a010001000002");
+    QTest::newRow("base without trailer") << hex("060a000001000002");
+}
+
+void TstSimKeyboardCable::imageWritesWithWrongHeadersAreRefused()
+{
+    QFETCH(QByteArray, head);
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
+    const QByteArray config = rig.dev->config(), diy = rig.dev->diy(), base = rig.dev->base();
+    QByteArray r = report520(head);
+    r.replace(8, 400, QByteArray(400, '\x55'));
+    QCOMPARE(rig.send(r), 520);
+    QCOMPARE(rig.dev->errors().badHeader, 1);
+    QCOMPARE(rig.dev->errors().total(), 1);
+    QCOMPARE(rig.dev->config(), config);
+    QCOMPARE(rig.dev->diy(), diy);
+    QCOMPARE(rig.dev->base(), base);
 }
 
 void TstSimKeyboardCable::configWriteWithDiyTailIsNotedNotCounted()
@@ -116,7 +143,7 @@ void TstSimKeyboardCable::configWriteWithDiyTailIsNotedNotCounted()
     rig.send(config);
     QCOMPARE(rig.dev->configTailWrites(), 1);
     QCOMPARE(rig.dev->errors().total(), 0);
-    QCOMPARE(rig.dev->diy(), SimDevice(SimDeviceSetup(), 1, QString()).diy()); // the DIY map is untouched
+    QCOMPARE(rig.dev->diy(), SimDevice::create(SimDeviceSetup(), 1, QString())->diy()); // the DIY map is untouched
 }
 
 void TstSimKeyboardCable::keyMapLayerIsStoredAndChecked()
@@ -258,10 +285,41 @@ void TstSimKeyboardCable::fetchWithoutRequest()
     QVERIFY(rig.get(0x06).isEmpty()); // nothing ever sent
     const QByteArray write = report520(hex("0606000001008001"));
     rig.send(write);
-    // A simple device answers with what it was last sent; a strict one fails.
-    QCOMPARE(rig.get(0x06), write);
-    rig.dev->setStrictReplies(true);
+    // The keyboard answers nothing to a write; only the lenient mode answers with what it was
+    // last sent, as a simple device would.
     QVERIFY(rig.get(0x06).isEmpty());
+    rig.dev->setStrictReplies(false);
+    QCOMPARE(rig.get(0x06), write);
+    QCOMPARE(rig.dev->errors().total(), 0);
+}
+
+// A reply fetched before the pause the keyboard needs (20 ms for an image, 10 ms for the serial,
+// on the hub's clock) is the host's fault.
+void TstSimKeyboardCable::repliesNeedTheirPause_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("config") << hex("0684000001008000") << 20;
+    QTest::newRow("diy") << hex("0686000001008001") << 20;
+    QTest::newRow("base") << hex("068a000001000002") << 20;
+    QTest::newRow("serial") << hex("0682010001000600") << 10;
+}
+
+void TstSimKeyboardCable::repliesNeedTheirPause()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, pauseMs);
+    Clock::setScale(0.2);
+    Rig rig(SimDeviceSetup::kbdCable(keyboardProduct()));
+    rig.send(report520(request));
+    QCOMPARE(rig.get(0x06).size(), 520); // answered, but counted
+    QCOMPARE(rig.dev->errors().tooSoon, 1);
+    QCOMPARE(rig.get(0x06).size(), 520); // the reply stays; counted once
+    rig.send(report520(request));
+    Clock::sleep(pauseMs);
+    QCOMPARE(rig.get(0x06).size(), 520);
+    QCOMPARE(rig.dev->errors().total(), 1);
+    Clock::setScale(0);
 }
 
 VORTAN_TEST_MAIN(TstSimKeyboardCable)

@@ -26,6 +26,8 @@ private slots:
     void resendAndRestart();
     void chunkErrors_data();
     void chunkErrors();
+    void chunksNeedTheirPause_data();
+    void chunksNeedTheirPause();
     void badChecksumIsDroppedNotEchoed();
     void asleepKeyboardAnswersNothing();
     void events();
@@ -167,32 +169,62 @@ void TstSimKeyboardReceiver::chunkErrors_data()
 {
     QTest::addColumn<QVector<QByteArray>>("packets");
     QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("echoes"); // a refused chunk is never echoed
     const QByteArray d14(14, '\x05');
-    QTest::newRow("gap") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 14, d14), packet(0x13, 0x04, 10, 2, 14, d14) } << "chunkGap";
-    QTest::newRow("no start") << QVector<QByteArray> { packet(0x13, 0x02, 28, 3, 14, d14) } << "chunkGap";
-    QTest::newRow("count changes") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 14, d14), packet(0x13, 0x04, 11, 1, 14, d14) } << "chunkGap";
-    QTest::newRow("short middle chunk") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 13, d14) } << "wrongLengthField";
-    QTest::newRow("length over 14") << QVector<QByteArray> { packet(0x13, 0x04, 1, 0, 15, d14) } << "wrongLengthField";
-    QTest::newRow("config in 2 chunks") << QVector<QByteArray> { packet(0x13, 0x04, 2, 0, 14, d14), packet(0x13, 0x04, 2, 1, 2, d14) } << "wrongLengthField";
-    QTest::newRow("unknown command") << QVector<QByteArray> { packet(0x13, 0x66, 0x01) } << "unknownCommand";
-    QTest::newRow("request without 01") << QVector<QByteArray> { packet(0x13, 0x44, 0x00) } << "unknownCommand";
-    QTest::newRow("wrong report id") << QVector<QByteArray> { packet(0x06, 0x07, 0x01) } << "wrongReportId";
-    QTest::newRow("wrong length") << QVector<QByteArray> { packet(0x13, 0x07, 0x01).left(19) } << "wrongLength";
+    QTest::newRow("gap") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 14, d14), packet(0x13, 0x04, 10, 2, 14, d14) } << "chunkGap" << 1;
+    QTest::newRow("no start") << QVector<QByteArray> { packet(0x13, 0x02, 28, 3, 14, d14) } << "chunkGap" << 0;
+    QTest::newRow("count changes") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 14, d14), packet(0x13, 0x04, 11, 1, 14, d14) } << "chunkGap" << 1;
+    QTest::newRow("short middle chunk") << QVector<QByteArray> { packet(0x13, 0x04, 10, 0, 13, d14) } << "wrongLengthField" << 0;
+    QTest::newRow("length over 14") << QVector<QByteArray> { packet(0x13, 0x04, 1, 0, 15, d14) } << "wrongLengthField" << 0;
+    QTest::newRow("config in 2 chunks") << QVector<QByteArray> { packet(0x13, 0x04, 2, 0, 14, d14), packet(0x13, 0x04, 2, 1, 2, d14) } << "wrongLengthField" << 1;
+    QTest::newRow("macro stream shorter than its table") << QVector<QByteArray> { packet(0x13, 0x03, 1, 0, 6, hex("040005000102")) } << "wrongLengthField" << 0;
+    QTest::newRow("unknown command") << QVector<QByteArray> { packet(0x13, 0x66, 0x01) } << "unknownCommand" << 0;
+    QTest::newRow("request without 01") << QVector<QByteArray> { packet(0x13, 0x44, 0x00) } << "unknownCommand" << 0;
+    QTest::newRow("wrong report id") << QVector<QByteArray> { packet(0x06, 0x07, 0x01) } << "wrongReportId" << 0;
+    QTest::newRow("wrong length") << QVector<QByteArray> { packet(0x13, 0x07, 0x01).left(19) } << "wrongLength" << 0;
 }
 
 void TstSimKeyboardReceiver::chunkErrors()
 {
     QFETCH(QVector<QByteArray>, packets);
     QFETCH(QString, counter);
+    QFETCH(int, echoes);
     Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     for (const QByteArray &p : packets)
         rig.write(p);
+    QCOMPARE(rig.readAll().size(), echoes);
     const SimErrors e = rig.dev->errors();
     const QMap<QString, int> counts { { "chunkGap", e.chunkGap }, { "wrongLengthField", e.wrongLengthField },
                                       { "unknownCommand", e.unknownCommand }, { "wrongReportId", e.wrongReportId },
                                       { "wrongLength", e.wrongLength } };
     QCOMPARE(counts.value(counter), 1);
     QCOMPARE(e.total(), 1);
+}
+
+// The host keeps its pause before each chunk (30 ms, 100 ms for macros, on the hub's clock): a
+// chunk that follows the one before sooner is counted.
+void TstSimKeyboardReceiver::chunksNeedTheirPause_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("configuration") << 0x04 << 30;
+    QTest::newRow("macros") << 0x03 << 100;
+}
+
+void TstSimKeyboardReceiver::chunksNeedTheirPause()
+{
+    QFETCH(int, command);
+    QFETCH(int, pauseMs);
+    Clock::setScale(0.1);
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
+    const QByteArray d14(14, '\x05');
+    rig.write(packet(0x13, uchar(command), 10, 0, 14, d14));
+    rig.write(packet(0x13, uchar(command), 10, 1, 14, d14)); // at once
+    QCOMPARE(rig.dev->errors().tooSoon, 1);
+    Clock::sleep(pauseMs);
+    rig.write(packet(0x13, uchar(command), 10, 2, 14, d14));
+    QCOMPARE(rig.dev->errors().total(), 1);
+    QCOMPARE(rig.readAll().size(), 3); // counted, still taken
 }
 
 void TstSimKeyboardReceiver::badChecksumIsDroppedNotEchoed()
