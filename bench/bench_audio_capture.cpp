@@ -5,7 +5,8 @@
 // GUI thread, and the age of the sound at receipt. The transform alone is measured apart.
 //
 // VORTAN_BENCH_SECONDS sets the length (default 10), VORTAN_BENCH_GRABTIME the pause before each
-// packet in ms (default 20, the shortest interval the music effects use).
+// packet in ms (default: the music effect's own "GrabAudioTime" of the shipped lighting tables, the
+// pace the lighting page gives the capture; 20 when the effect has none).
 //
 // The later stages hook in through CaptureBench::consume, which runs on the GUI thread for every
 // spectrum: the music visualiser draws the key colour frame of a music effect (VORTAN_BENCH_EFFECT,
@@ -32,6 +33,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QMutex>
+#include <QSettings>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -392,15 +394,24 @@ int main(int argc, char **argv)
     const int seconds = qEnvironmentVariableIsSet("VORTAN_BENCH_SECONDS")
                             ? qMax(1, qEnvironmentVariableIntValue("VORTAN_BENCH_SECONDS"))
                             : 10;
-    const uint grabTime = qEnvironmentVariableIsSet("VORTAN_BENCH_GRABTIME")
-                              ? uint(qEnvironmentVariableIntValue("VORTAN_BENCH_GRABTIME"))
-                              : 20u;
     const uchar effect = qEnvironmentVariableIsSet("VORTAN_BENCH_EFFECT")
                              ? uchar(qEnvironmentVariableIntValue("VORTAN_BENCH_EFFECT"))
                              : uchar(MusicDazzlingRock);
+    const QString rhythmIni = install.filePath(QStringLiteral("Products/PRD3/rhythmLight.ini"));
+    uint grabTime = 20;
+    if (qEnvironmentVariableIsSet("VORTAN_BENCH_GRABTIME")) {
+        grabTime = uint(qEnvironmentVariableIntValue("VORTAN_BENCH_GRABTIME"));
+    } else {
+        QSettings ini(rhythmIni, QSettings::IniFormat);
+        ini.setIniCodec("utf-8");
+        const uint shipped =
+            ini.value(LightEffectNames::musicSectionName(effect) + QStringLiteral("/GrabAudioTime")).toUInt();
+        if (shipped > 0)
+            grabTime = shipped;
+    }
     measureTransform();
     CaptureBench bench(seconds, grabTime);
-    FrameAndSend stages(bench, effect, install.filePath(QStringLiteral("Products/PRD3/rhythmLight.ini")), grabTime);
+    FrameAndSend stages(bench, effect, rhythmIni, grabTime);
     bench.run();
     return 0;
 }
