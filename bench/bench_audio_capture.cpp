@@ -5,22 +5,36 @@
 // GUI thread, and the age of the sound at receipt. The transform alone is measured apart.
 //
 // VORTAN_BENCH_SECONDS sets the length (default 10), VORTAN_BENCH_GRABTIME the pause before each
-// packet in ms (default 20, the shortest interval the music effects use).
+// packet in ms (default: the music effect's own "GrabAudioTime" of the shipped lighting tables, the
+// pace the lighting page gives the capture; 20 when the effect has none).
 //
-// Later stages (the key colour frame and its send to a simulated keyboard) hook in through
-// CaptureBench::consume, which runs on the GUI thread for every spectrum, and add their own series.
+// The later stages hook in through CaptureBench::consume, which runs on the GUI thread for every
+// spectrum: the music visualiser draws the key colour frame of a music effect (VORTAN_BENCH_EFFECT,
+// default 169, with the shipped key groups of the largest keyboard) and the device list page sends it
+// to a simulated cable keyboard. They add the delay from a packet's arrival to its frame's send and
+// the age of the sound in each frame at its send.
+
+#include "DeviceFixture.h"
+#include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
+#include "device/HID_API.h"
+#include "device/LinkState.h"
+#include "device/files/ProductRecord.h"
 #include "lighting/AudioMonitor.h"
 #include "lighting/AudioSpectrum.h"
+#include "lighting/LightEffectCode.h"
+#include "pages/MusicVisualiser.h"
 #include "platform/AudioLoopback.h"
 #include "platform/sim/SimAudioLoopback.h"
+#include "platform/sim/SimHidBackend.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QHash>
 #include <QMutex>
-#include <QTemporaryDir>
+#include <QSettings>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,6 +149,11 @@ public:
     // spectrum replace it and record their own series.
     std::function<void(double *buff, uint len, const SpectrumTimes &times)> consume =
         [](double *buff, uint, const SpectrumTimes &) { delete[] buff; };
+    // Prints the stages' own figures at the end of the run.
+    std::function<void(double seconds)> report;
+
+    // Whether the spectrum being consumed falls in the measured run.
+    bool measuring() const { return m_measuring.load(); }
 
     void run()
     {
@@ -215,6 +234,8 @@ public:
         m_handOff.print();
         m_receipt.print();
         m_age.print();
+        if (report)
+            report(wallS);
     }
 
 private:
@@ -247,6 +268,18 @@ void measureTransform()
     for (int i = 0; i < runs; ++i)
         computeDft(re.data(), im.data(), x.data(), n);
     const double tableMs = double(processCpuNs() - t0) / 1e6 / runs;
+    // As the capture meets them, 20 ms or more after the last use: the tables (3.7 MB) pushed out
+    // of the caches by other work in between.
+    std::vector<char> other(size_t(64) << 20);
+    double coldMs = 0;
+    const int coldRuns = 20;
+    for (int i = 0; i < coldRuns; ++i) {
+        for (size_t b = 0; b < other.size(); b += 64)
+            other[b] = char(other[b] + 1);
+        t0 = processCpuNs();
+        computeDft(re.data(), im.data(), x.data(), n);
+        coldMs += double(processCpuNs() - t0) / 1e6 / coldRuns;
+    }
     t0 = processCpuNs();
     for (int k = 0; k < n; ++k) {
         double r = 0, s = 0;
@@ -259,10 +292,93 @@ void measureTransform()
         im[size_t(k)] = s;
     }
     const double directMs = double(processCpuNs() - t0) / 1e6;
-    std::printf("transform of 480 samples: %.3f ms from the tables, %.3f ms evaluating cos and sin, "
-                "%.3f ms for the first call (tables built)\n",
-                tableMs, directMs, firstMs);
+    std::printf("transform of 480 samples: %.3f ms from the tables (%.3f ms with the tables out of the caches), "
+                "%.3f ms evaluating cos and sin, %.3f ms for the first call (tables built)\n",
+                tableMs, coldMs, directMs, firstMs);
 }
+
+// The frame and send stages: each spectrum drawn by the music visualiser into the key colour frame,
+// which the device list page then sends to a simulated cable keyboard, all on the GUI thread.
+class FrameAndSend
+{
+public:
+    FrameAndSend(CaptureBench &bench, uchar effect, const QString &rhythmIni, uint grabTime)
+        : m_ageAtSend("sound's age at frame send", double(grabTime) + 20)
+    {
+        setHidBackend(&m_sim);
+        m_cable = DeviceFixture::open(m_sim, m_sim.plug(SimDeviceSetup::kbdCable(DeviceFixture::product())), YKEYBORD,
+                                         LinkWired);
+        m_api.reset(new HID_API);
+        m_api->setCurrentDeviceForTests(m_cable);
+        m_visualiser.musicEffect = effect;
+        m_visualiser.loadRhythmGroups(effect, rhythmIni);
+        m_visualiser.setPalette(effect);
+        m_visualiser.multiColor = true;
+        m_visualiser.gain = 1;
+        m_clock.start();
+
+        bench.consume = [this, &bench](double *buff, uint len, const SpectrumTimes &t) {
+            std::unique_ptr<double[]> owned(buff);
+            const bool measured = bench.measuring() && t.arrivalNs > 0;
+            if (!m_visualiser.admitsSpectrum(m_clock.elapsed())) {
+                if (measured)
+                    ++m_letGo;
+                return;
+            }
+            const qint64 cpu0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            const MusicVisualiser::Outcome outcome = m_visualiser.drawFrame(buff, len, 0, m_frame, &m_alphas);
+            const qint64 cpu1 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            if (outcome != MusicVisualiser::Drawn)
+                return;
+            m_api->on_Usb_DispAudio(m_frame);
+            const qint64 sent = audioClockNs();
+            const qint64 cpu2 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            m_visualiser.frameSent(m_clock.elapsed());
+            if (!measured)
+                return;
+            ++m_frames;
+            m_frameCost.add(double(cpu1 - cpu0) / 1e6);
+            m_sendCost.add(double(cpu2 - cpu1) / 1e6);
+            m_arrivalToSend.add(double(sent - t.arrivalNs) / 1e6);
+            m_ageAtSend.add(double(sent - t.capturedNs) / 1e6);
+        };
+        bench.report = [this](double seconds) {
+            int music = 0;
+            for (const SimReport &r : m_sim.device(m_cable->deviceId)->received())
+                if (r.bytes.size() > 1 && uchar(r.bytes.at(1)) == 0x08)
+                    ++music;
+            std::printf("music effect %d: %.1f frames sent per second, %d spectra let go by the pace, "
+                        "%d music reports on the keyboard\n",
+                        int(m_visualiser.musicEffect), double(m_frames) / seconds, m_letGo, music);
+            m_frameCost.print();
+            m_sendCost.print();
+            m_arrivalToSend.print();
+            m_ageAtSend.print();
+        };
+    }
+
+    ~FrameAndSend()
+    {
+        m_api.reset();
+        m_cable.reset();
+        setHidBackend(nullptr);
+    }
+
+private:
+    SimHidBackend m_sim;
+    std::shared_ptr<DeviceRecord> m_cable;
+    std::unique_ptr<HID_API> m_api;
+    MusicVisualiser m_visualiser;
+    QElapsedTimer m_clock;
+    uchar m_frame[MusicVisualiser::FrameLength] = {};
+    QHash<ushort, uchar> m_alphas;
+    int m_frames = 0;
+    int m_letGo = 0;
+    Series m_frameCost{"frame drawn (CPU)"};
+    Series m_sendCost{"frame sent (CPU)"};
+    Series m_arrivalToSend{"arrival -> frame sent", 5};
+    Series m_ageAtSend;
+};
 
 } // namespace
 
@@ -270,18 +386,32 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestSupport::isolateUserFolders();
     QApplication app(argc, argv);
-    QTemporaryDir install;
-    setAppDirPathForTests(install.path()); // the capture's log lines go there
+    // The capture's log lines go to a private installation, which also gives the shipped key groups.
+    TestSupport::TestInstall install({QStringLiteral("SysBuild.ini"), QStringLiteral("Products/PRD3")});
 
     const int seconds = qEnvironmentVariableIsSet("VORTAN_BENCH_SECONDS")
                             ? qMax(1, qEnvironmentVariableIntValue("VORTAN_BENCH_SECONDS"))
                             : 10;
-    const uint grabTime = qEnvironmentVariableIsSet("VORTAN_BENCH_GRABTIME")
-                              ? uint(qEnvironmentVariableIntValue("VORTAN_BENCH_GRABTIME"))
-                              : 20u;
+    const uchar effect = qEnvironmentVariableIsSet("VORTAN_BENCH_EFFECT")
+                             ? uchar(qEnvironmentVariableIntValue("VORTAN_BENCH_EFFECT"))
+                             : uchar(MusicDazzlingRock);
+    const QString rhythmIni = install.filePath(QStringLiteral("Products/PRD3/rhythmLight.ini"));
+    uint grabTime = 20;
+    if (qEnvironmentVariableIsSet("VORTAN_BENCH_GRABTIME")) {
+        grabTime = uint(qEnvironmentVariableIntValue("VORTAN_BENCH_GRABTIME"));
+    } else {
+        QSettings ini(rhythmIni, QSettings::IniFormat);
+        ini.setIniCodec("utf-8");
+        const uint shipped =
+            ini.value(LightEffectNames::musicSectionName(effect) + QStringLiteral("/GrabAudioTime")).toUInt();
+        if (shipped > 0)
+            grabTime = shipped;
+    }
     measureTransform();
     CaptureBench bench(seconds, grabTime);
+    FrameAndSend stages(bench, effect, rhythmIni, grabTime);
     bench.run();
     return 0;
 }

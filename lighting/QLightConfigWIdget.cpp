@@ -105,6 +105,7 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
         connect(slider, &QSlider::sliderReleased, this, &QLightConfigWIdget::on_sliderReleased);
     connectDevice();
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLightConfigWIdget::on_RefreshLangual);
+    updateMusicDeviceState();
 }
 
 QLightConfigWIdget::~QLightConfigWIdget()
@@ -197,6 +198,7 @@ void QLightConfigWIdget::on_RefreshLangual()
     }
     for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row)
         ui->AudionLightWidget->item(row)->setText(textById(int(mMusicCodes.at(row))));
+    updateMusicDeviceState();
 }
 
 void QLightConfigWIdget::setTapelightEnabled(bool enabled)
@@ -594,8 +596,10 @@ void QLightConfigWIdget::on_LightConfigWIdget_currentChanged(int)
     const int tab = ui->LightConfigWIdget->currentIndex();
     if (tab == BacklightTab)
         emit PageChange(1);
-    else if (tab == MusicTab)
+    else if (tab == MusicTab) {
+        updateMusicDeviceState();
         emit PageChange(2);
+    }
 }
 
 void QLightConfigWIdget::runShowHandling()

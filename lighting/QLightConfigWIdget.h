@@ -135,6 +135,10 @@ private:
     // The music tab, built apart (see QLightConfigWIdget_Music.cpp).
     void applyMusicEditAttributes();
     void readMusicSettings();
+    // Shows whether there is a sound output to capture (the audio monitor exists).
+    void updateMusicDeviceState();
+    // The music code of the current music row; -1 without one.
+    int currentMusicCode() const;
 
     Ui::QLightConfigWIdget *ui;
     QMap<uchar, KeyEffectRecord> mEffectTable;
