@@ -189,6 +189,11 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
         }
         r.sync = std::make_shared<const KeyMapSyncContext>(std::move(context));
     }
+    push(std::move(r));
+}
+
+void QHid_Threads_Manage::push(ManagerRequest r)
+{
     if (mQueue.push(std::move(r))) {
         wait(); // a run that found the queue empty may still be returning
         start();
@@ -240,6 +245,14 @@ void QHid_Threads_Manage::on_ResetKeyboradConfig(QString file)
     request(TaskReset, {file}, nullptr, true);
 }
 
+void QHid_Threads_Manage::on_UploadDiyColorMap(uint deviceId)
+{
+    ManagerRequest r;
+    r.task = TaskUploadDiy;
+    r.deviceId = deviceId;
+    push(std::move(r));
+}
+
 // ---- the worker ------------------------------------------------------------------------------------
 
 void QHid_Threads_Manage::run()
@@ -253,6 +266,8 @@ void QHid_Threads_Manage::run()
         }
         if (thread)
             perform(*r, thread);
+        else if (r->task == TaskUploadDiy)
+            emit DiyColorMapUploaded(r->deviceId, false);
         free(r->image); // a request whose device is gone, or whose task didn't take its image
         r->image = nullptr;
         QMutexLocker lock(&mLock);
@@ -296,6 +311,10 @@ void QHid_Threads_Manage::perform(ManagerRequest &r, QHid_Report_Thread *thread)
         break;
     case TaskReset:
         mLastResetOk = resetKeyboard(thread, r);
+        break;
+    case TaskUploadDiy:
+        thread->uploadDiyColorMap();
+        emit DiyColorMapUploaded(r.deviceId, thread->lastTaskOk());
         break;
     default:
         break;

@@ -35,6 +35,9 @@ public:
         TaskKeyMapSync = 6,
         TaskConfigParams = 7,
         TaskReset = 8,
+        // The DIY colour map upload a page asks for instead of running the report thread's entry
+        // itself, which would block the GUI thread while the thread is busy.
+        TaskUploadDiy = 9,
     };
     enum DeviceEvent : uchar { EventLink = 2, EventBattery = 5, EventProduct = 11 };
 
@@ -69,6 +72,9 @@ signals:
     // The worker has run every request queued and is returning (emitted on its thread), so a page
     // can wait for its task with events instead of blocking.
     void Idle();
+    // The DIY colour map upload of `deviceId` has ended (emitted on the worker's thread); `ok` is
+    // false when the device was gone or the keyboard did not take it.
+    void DiyColorMapUploaded(uint deviceId, bool ok);
     void HideBusy();
     void ShowBusy();
 
@@ -88,6 +94,8 @@ public slots:
     void on_KeyBoard_Keys_Chenge(QString file, uchar Keyleve, bool disp, bool Fnkey, bool Reset);
     void on_KeyBoradConfigPramChange(uchar *data);
     void on_ResetKeyboradConfig(QString file);
+    // Queues the upload of `deviceId`'s cached DIY colour map; DiyColorMapUploaded tells its end.
+    void on_UploadDiyColorMap(uint deviceId);
 
     void on_Usb_DispAudio(uchar *audiondata);
 
@@ -96,6 +104,7 @@ protected:
 
 private:
     void request(int task, QVector<QString> args, uchar *image = nullptr, bool withContext = false);
+    void push(ManagerRequest r);
     void perform(ManagerRequest &r, QHid_Report_Thread *thread);
     void holdSleepSetting(QHid_Report_Thread *thread);
     void restoreSleepSetting(QHid_Report_Thread *thread);

@@ -70,9 +70,11 @@ QConfigList::QConfigList(QWidget *parent)
 
 QConfigList::~QConfigList()
 {
+    // Hidden rather than closed: a close asks the application for every top-level window, once
+    // per row, which makes emptying a page of a few hundred rows slow.
     for (int i = 0; i < count(); ++i) {
         if (QWidget *row = itemWidget(item(i)))
-            row->close();
+            row->hide();
     }
     groups.clear();
     // The label is the main window's child: it would outlive the list.

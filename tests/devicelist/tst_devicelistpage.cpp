@@ -11,7 +11,9 @@
 #include "frame/QTitleWin.h"
 #include "frame/QWaitGifWidget.h"
 #include "base/QXM_Process.h"
+#include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
+#include "platform/sim/SimAudioLoopback.h"
 #include "platform/sim/SimHidBackend.h"
 
 #include "ModalAnswerer.h"
@@ -78,6 +80,14 @@ private slots:
         catalogue = productCatalogue();
         QVERIFY(!product("PRD1").isEmpty() && !product("PRM1").isEmpty());
         qRegisterMetaType<uchar>("uchar");
+        // An output device to capture from: without one, opening a wired keyboard's page stops at
+        // the message that music lighting is off.
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase()
+    {
+        setAudioLoopbackFactory(nullptr);
     }
 
     void init()

@@ -1,0 +1,542 @@
+#include "QMultifunKeyBoard.h"
+
+#include "QLStyleKeybordTabWidget.h"
+#include "QMultifunKeyButton.h"
+#include "base/CommonHelpers.h"
+#include "device/HID_API.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "device/files/QConfigBuildManage_Pro.h"
+#include "frame/MainWidget.h"
+#include "lighting/AudioMonitor.h"
+#include "lighting/QBaseEffctThread.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+QPointer<QMultifunKeyBoard> g_board;
+
+// Light offsets a key may have: its red, green and blue lie inside a 520-byte colour frame, after
+// its 8-byte header.
+constexpr int FirstLightOffset = 8;
+constexpr int LastLightOffset = 517;
+constexpr int PageChangeWaitMs = 200;
+
+void showBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Show_busy_Status(true);
+}
+
+void hideBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Hide_busy_Status();
+}
+
+// A key's own code as eight hexadecimal digits; a dropped value the same way (none for a record
+// without value bytes).
+QString keyCode(const QString &keyValue)
+{
+    QString code = keyValue;
+    code.remove(QStringLiteral("0x")).remove(QStringLiteral("0X"));
+    if (code.size() < 8)
+        code.prepend(QStringLiteral("000000"));
+    return code.toLower();
+}
+
+QString droppedCode(const _KeyValueInfo &info)
+{
+    if (info.valueLength > 1)
+        return QString::asprintf("%02x%02x%02x%02x", info.value[0], info.value[1], info.value[2], info.value[3]);
+    if (info.valueLength == 1)
+        return QString::asprintf("000000%02x", info.value[0]);
+    return QString();
+}
+
+} // namespace
+
+QMultifunKeyBoard *multifunKeyBoardInstance()
+{
+    return g_board.data();
+}
+
+QMultifunKeyBoard::QMultifunKeyBoard(QWidget *parent)
+    : QWidget(parent)
+{
+    g_board = this;
+    m_repaintTimer.setSingleShot(true);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &QMultifunKeyBoard::flushKeyRepaints);
+    m_sinceRepaint.start();
+
+    audioMonitor = new AudioMonitor(this);
+    audioInitResult = audioMonitor->Initialization();
+    connectLighting();
+    connectAudio();
+}
+
+QMultifunKeyBoard::~QMultifunKeyBoard()
+{
+    deleteLayers(false);
+    if (g_board == this)
+        g_board = nullptr;
+}
+
+void QMultifunKeyBoard::connectLighting()
+{
+    QBaseEffctThread *preview = effectThreadInstance();
+    connect(preview, &QBaseEffctThread::ClearDisp, this, &QMultifunKeyBoard::on_ClearDisp);
+    connect(preview, QOverload<uchar *, uchar>::of(&QBaseEffctThread::DispLagEffect), this,
+            &QMultifunKeyBoard::on_DispLagEffect);
+    connect(preview, &QBaseEffctThread::DispButtonColor, this, &QMultifunKeyBoard::on_DispButtonColor);
+    connect(preview, &QBaseEffctThread::DispKeyFrame, this, &QMultifunKeyBoard::on_DispKeyFrame);
+    connect(preview, &QBaseEffctThread::SupportedLightEffect, this, &QMultifunKeyBoard::on_OPenNotDispInfo);
+    if (QLightConfigWIdget *light = lightConfigPageInstance()) {
+        connect(light, SIGNAL(KeyBoradLightSleep_Lumina(int,int)), preview, SLOT(on_Reset_Speed_Luminance(int,int)));
+        connect(light, SIGNAL(ChangLightModel(int,int,int,int,uchar,uchar,uchar)), preview,
+                SLOT(on_ChangLightModel(int,int,int,int,uchar,uchar,uchar)));
+        connect(light, &QLightConfigWIdget::endLightPage, this, &QMultifunKeyBoard::on_ClearDisp);
+    }
+}
+
+void QMultifunKeyBoard::connectAudio()
+{
+    if (audioInitResult < 0) {
+        audioMonitor->stopGrab();
+        delete audioMonitor;
+        audioMonitor = nullptr;
+    }
+    if (audioMonitor) {
+        connect(audioMonitor, &AudioMonitor::AudionBuff_double, this, &QMultifunKeyBoard::on_AudionBuff_double);
+        connect(audioMonitor, &AudioMonitor::AudionClearBuff, this, &QMultifunKeyBoard::on_AudionClearBuff);
+        connect(audioMonitor, &AudioMonitor::ClearKeyBarodKeys, this, &QMultifunKeyBoard::on_NoAudionBuff);
+    }
+    if (HID_API *api = GETUSBINSTANCE()) {
+        connect(this, &QMultifunKeyBoard::Usb_DispAudio, api, &HID_API::on_Usb_DispAudio);
+        connect(api, &HID_API::CLosingUsb, this, &QMultifunKeyBoard::on_CLosingUsb);
+    }
+    QLightConfigWIdget *light = lightConfigPageInstance();
+    if (!light)
+        return;
+    connect(light, &QLightConfigWIdget::SettabStatic, this, &QMultifunKeyBoard::on_SettabStatic);
+    connect(light, &QLightConfigWIdget::StandardDiy, this, &QMultifunKeyBoard::on_StandardDiy);
+    connect(light, &QLightConfigWIdget::ReSetStandardDiy, this, &QMultifunKeyBoard::on_ReSetStandardDiy);
+    connect(light, &QLightConfigWIdget::LightColorChange, this, &QMultifunKeyBoard::on_LightColorChange);
+    connect(light, &QLightConfigWIdget::PageChange, this, &QMultifunKeyBoard::on_PageChange);
+    connect(light, &QLightConfigWIdget::AudionLightColorChange, this, &QMultifunKeyBoard::on_AudionLightColorChange);
+    connect(light, &QLightConfigWIdget::setAudionGian, this, &QMultifunKeyBoard::on_setAudionGian);
+    connect(light, &QLightConfigWIdget::setAudionSmooth, this, &QMultifunKeyBoard::on_setAudionSmooth);
+    connect(light, &QLightConfigWIdget::setMoreColor, this, &QMultifunKeyBoard::on_setMoreAudionColor);
+    connect(light, &QLightConfigWIdget::ResetAudionGrabTime, this, &QMultifunKeyBoard::on_ResetAudionGrabTime);
+    connect(light, &QLightConfigWIdget::ReSetAudioEffectModel, this, &QMultifunKeyBoard::on_SetAudioEffectModel);
+    connect(light, &QLightConfigWIdget::ReSetRhythRectAndConfig, this,
+            &QMultifunKeyBoard::on_ReSetRhythRectAndConfig);
+    connect(light, &QLightConfigWIdget::tabKeyBoardColor, this, &QMultifunKeyBoard::on_tabKeyBoardColor);
+    connect(light, &QLightConfigWIdget::ClearEfeect, this, &QMultifunKeyBoard::on_ClearEfeect);
+    // The keyboard's stored DIY colours, shown while the painting effect is picked (the page keeps
+    // the buffer; it is read during the call only).
+    connect(light, &QLightConfigWIdget::DispDiyEffect, this, &QMultifunKeyBoard::on_DispDiyEffect);
+}
+
+// ---- keys ------------------------------------------------------------------------------------------
+
+void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, bool border)
+{
+    const uchar diyNum = diyNumber();
+    for (const KeyLayoutRecord *record : layout) {
+        if (!record)
+            continue;
+        if (record->Effectpos < FirstLightOffset || record->Effectpos > LastLightOffset) {
+            writeLog(QStringLiteral("key %1: light offset %2 lies outside a colour frame, key left out")
+                         .arg(record->KeyName)
+                         .arg(record->Effectpos));
+            continue;
+        }
+        if (!diyFits(record->Diypos, diyNum))
+            writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, "
+                                    "the key is not painted")
+                         .arg(record->KeyName)
+                         .arg(record->Diypos)
+                         .arg(diyNum));
+        auto *key = new QMultifunKeyButton(this);
+        key->setFixedSize(record->width, record->height);
+        key->move(record->x, record->y);
+        key->setObjectName(record->KeyName);
+        const QString legend = By_KeyBord_Key_Info_toXml::keyCapLegend(record->KeyText);
+        key->legend = legend != QLatin1String("NULL") ? legend : record->KeyText;
+        key->setText(key->legend);
+        key->on_BuildButtonInfo(record->keypos, record->Effectpos, record->KeyValue, record->Diypos, border);
+        keyButtons.insert(ushort(record->Effectpos), key);
+        m_keyList.append(key);
+        key->show();
+    }
+    QVector<ushort> offsets;
+    for (ushort offset : keyButtons.keys())
+        offsets.append(offset);
+    effectThreadInstance()->setKeyLightOffsets(offsets);
+}
+
+void QMultifunKeyBoard::setKeyboardImage(QString path)
+{
+    // The last picture stays decoded: opening the same keyboard again (every card click does)
+    // then costs no decoding. A changed file is read again.
+    static QString cachedPath;
+    static QDateTime cachedTime;
+    static qint64 cachedSize = -1;
+    static QImage cachedImage;
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile()) {
+        keyboardImage = QImage();
+    } else if (path == cachedPath && file.lastModified() == cachedTime && file.size() == cachedSize) {
+        keyboardImage = cachedImage;
+    } else {
+        keyboardImage = QImage(path);
+        cachedPath = path;
+        cachedTime = file.lastModified();
+        cachedSize = file.size();
+        cachedImage = keyboardImage;
+    }
+    const QSize size = keyboardImage.isNull() ? QSize(0, 0) : keyboardImage.size();
+    setMinimumSize(size);
+    setMaximumSize(size);
+    update();
+}
+
+QMultifunKeyButton *QMultifunKeyBoard::keyByName(const QString &name) const
+{
+    for (QMultifunKeyButton *key : m_keyList)
+        if (key->objectName() == name)
+            return key;
+    return nullptr;
+}
+
+int QMultifunKeyBoard::keyPosByName(QString name) const
+{
+    const QMultifunKeyButton *key = keyByName(name);
+    return key ? key->keypos : -1;
+}
+
+QList<ushort> QMultifunKeyBoard::keyLightOffsets() const
+{
+    return keyButtons.keys();
+}
+
+QMultifunKeyButton *QMultifunKeyBoard::keyAt(const QPoint &globalPos) const
+{
+    const QPoint pos = mapFromGlobal(globalPos);
+    if (!rect().contains(pos))
+        return nullptr;
+    for (QMultifunKeyButton *key : m_keyList)
+        if (key->geometry().contains(pos))
+            return key;
+    return nullptr;
+}
+
+void QMultifunKeyBoard::on_freeButton()
+{
+    effectThreadInstance()->On_StopThread();
+    effectThreadInstance()->setKeyLightOffsets(QVector<ushort>());
+    const QVector<QMultifunKeyButton *> keys = m_keyList;
+    m_keyList.clear();
+    keyButtons.clear();
+    m_dirtyKeys.clear();
+    dropTarget = nullptr;
+    for (QMultifunKeyButton *key : keys) {
+        key->assignment = nullptr;
+        key->hide();
+        // Later: the key may be inside one of its own events. (Hidden, not closed: a close asks the
+        // application for every top-level window, once per key.)
+        key->deleteLater();
+    }
+}
+
+// ---- layers ----------------------------------------------------------------------------------------
+
+bool QMultifunKeyBoard::isFnLayerKey(const _KeyValueInfo &info)
+{
+    // A one-byte value is a key usage (0x0d is the J key), never an Fn key.
+    return info.valueLength == 4 && info.value[0] == 0x0d && (info.value[1] == 0x00 || info.value[1] == 0x01)
+        && info.value[2] == 0x00 && info.value[3] == 0x00;
+}
+
+QMultifunKeyBoard::KeyLayer *QMultifunKeyBoard::copyLayer(const KeyAssignmentLayer &layer)
+{
+    auto *copy = new KeyLayer;
+    for (auto it = layer.cbegin(); it != layer.cend(); ++it)
+        copy->insert(it.key(), new _KeyValueInfo(it.value()));
+    return copy;
+}
+
+void QMultifunKeyBoard::deleteLayers(bool keepLayers)
+{
+    for (QMultifunKeyButton *key : m_keyList)
+        key->on_Resetdefault(false);
+    for (KeyLayer *layer : keyLayers) {
+        qDeleteAll(*layer);
+        layer->clear();
+    }
+    if (keepLayers)
+        return;
+    qDeleteAll(keyLayers);
+    keyLayers.clear();
+}
+
+void QMultifunKeyBoard::addKeyLayers(uchar count)
+{
+    for (int i = 0; i < count; ++i)
+        keyLayers.append(new KeyLayer);
+}
+
+QMultifunKeyBoard::KeyLayer *QMultifunKeyBoard::keyLayer(uchar index) const
+{
+    return index < keyLayers.size() ? keyLayers.at(index) : nullptr;
+}
+
+void QMultifunKeyBoard::clearKeyAssignments()
+{
+    deleteLayers(true);
+    update();
+}
+
+void QMultifunKeyBoard::freeKeyLayers()
+{
+    deleteLayers(false);
+    update();
+}
+
+bool QMultifunKeyBoard::loadKeyAssignments(QString path)
+{
+    freeKeyLayers();
+    const KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(path);
+    for (const KeyAssignmentLayer &layer : layers)
+        keyLayers.append(copyLayer(layer));
+    for (QMultifunKeyButton *key : m_keyList)
+        key->on_Resetdefault(false);
+    if (keyLayers.size() < 2)
+        return false;
+    showKeyLayer(0);
+    return true;
+}
+
+bool QMultifunKeyBoard::saveKeyAssignments(int, QString path)
+{
+    KeyAssignmentLayers layers;
+    for (const KeyLayer *layer : keyLayers) {
+        KeyAssignmentLayer copy;
+        for (auto it = layer->cbegin(); it != layer->cend(); ++it)
+            copy.insert(it.key(), *it.value());
+        layers.append(copy);
+    }
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    const QStringList captions = page ? page->layerNames() : QStringList();
+    return QConfigBuildManage_Pro().writeKeyAssignments(path, layers, captions);
+}
+
+void QMultifunKeyBoard::showKeyLayer(int index)
+{
+    if (index < 0 || index >= keyLayers.size())
+        return;
+    const KeyLayer *layer = keyLayers.at(index);
+    for (auto it = layer->cbegin(); it != layer->cend(); ++it) {
+        // A configuration may name keys this layout does not have.
+        QMultifunKeyButton *key = keyByName(it.key());
+        if (!key)
+            continue;
+        _KeyValueInfo *record = it.value();
+        key->on_setChangobj(record);
+        switch (record->type) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+            break;
+        case 3:
+            key->on_dispText(QStringLiteral("<M>"));
+            break;
+        case 5:
+            key->on_dispText(QStringLiteral("<K>"));
+            break;
+        default:
+            key->on_dispText(record->text);
+            break;
+        }
+    }
+    update();
+}
+
+bool QMultifunKeyBoard::setKeyAssignment(uchar layer, _KeyValueInfo *info)
+{
+    if (!info)
+        return false;
+    if (layer >= keyLayers.size()) {
+        writeLog(QStringLiteral("key %1: no layer %2 to assign it on").arg(info->KeyButtonName).arg(layer));
+        delete info;
+        return false;
+    }
+    const QString name = info->KeyButtonName;
+    QMultifunKeyButton *key = keyByName(name);
+    KeyLayer *target = keyLayers.at(layer);
+    _KeyValueInfo *old = target->take(name);
+    if (old && old != info) {
+        if (key && key->assignment == old)
+            key->assignment = nullptr;
+        delete old;
+    }
+    target->insert(name, info);
+    if (key)
+        key->on_setChangobj(info);
+
+    if (!isFnLayerKey(*info))
+        return true;
+    // An Fn key switches layers, so it is the same key on every layer. The record itself stays on
+    // this layer (the key shows it); every other layer gets a copy.
+    for (int i = 0; i < keyLayers.size(); ++i) {
+        if (i == layer)
+            continue;
+        KeyLayer *other = keyLayers.at(i);
+        delete other->take(name);
+        other->insert(name, new _KeyValueInfo(*info));
+    }
+    return true;
+}
+
+void QMultifunKeyBoard::removeKeyAssignment(uchar layer, _KeyValueInfo *info)
+{
+    if (!info || layer >= keyLayers.size())
+        return;
+    const QString name = info->KeyButtonName;
+    KeyLayer *current = keyLayers.at(layer);
+    const auto found = current->constFind(name);
+    if (found == current->constEnd())
+        return;
+    const bool everyLayer = isFnLayerKey(*found.value());
+    QMultifunKeyButton *key = keyByName(name);
+    for (int i = 0; i < keyLayers.size(); ++i) {
+        if (i != layer && !everyLayer)
+            continue;
+        _KeyValueInfo *record = keyLayers.at(i)->take(name);
+        if (key && key->assignment == record)
+            key->assignment = nullptr;
+        delete record;
+    }
+    QPointer<QMultifunKeyBoard> self(this);
+    showBusy();
+    if (QLStyleKeybordTabWidget *page = keyboardPageInstance())
+        page->ON_SAEVE(true);
+    hideBusy();
+    if (self)
+        update();
+}
+
+void QMultifunKeyBoard::on_TabChangeLayerkeyWidget(uchar Layerkeyid)
+{
+    if (Layerkeyid >= keyLayers.size())
+        return;
+    for (QMultifunKeyButton *key : m_keyList)
+        key->on_Resetdefault(false);
+    showKeyLayer(Layerkeyid);
+}
+
+// ---- dragging a function onto a key ------------------------------------------------------------------
+
+void QMultifunKeyBoard::on_MouseDrawMove(QPoint pos)
+{
+    if (!rect().contains(mapFromGlobal(pos)))
+        return; // outside the board the last target stays lit
+    QMultifunKeyButton *found = keyAt(pos);
+    if (dropTarget && dropTarget != found)
+        dropTarget->on_disphover(false);
+    if (found)
+        found->on_disphover(true);
+    dropTarget = found;
+}
+
+void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
+{
+    // The key under the cursor when the function is let go takes it; a release anywhere else is the
+    // way to cancel a drag and assigns nothing.
+    QMultifunKeyButton *target = keyAt(pos);
+    if (dropTarget && dropTarget != target)
+        dropTarget->on_disphover(false);
+    dropTarget = nullptr;
+    if (!target)
+        return;
+    target->on_disphover(false);
+    if (keyCode(target->KeyValue) == droppedCode(info))
+        return; // the key's own function: nothing changes
+
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    const int layer = page ? page->currentLayer() : -1;
+    if (layer < 0 || layer >= keyLayers.size()) {
+        writeLog(QStringLiteral("key %1: no layer %2 to drop on").arg(target->objectName()).arg(layer));
+        return;
+    }
+    switch (info.type) {
+    case Attrib_Group:
+        target->on_dispText(QStringLiteral("<K>"));
+        break;
+    case Attrib_MacroValue:
+        target->on_dispText(QStringLiteral("<M>"));
+        break;
+    case Attrib_KeyValue:
+        target->on_dispText(info.text);
+        break;
+    default:
+        break;
+    }
+    auto *record = new _KeyValueInfo(info);
+    record->KeyButtonName = target->objectName();
+    setKeyAssignment(uchar(layer), record);
+
+    update();
+    showBusy();
+    page->ON_SAEVE(true);
+    hideBusy();
+}
+
+// ---- page modes ------------------------------------------------------------------------------------------
+
+void QMultifunKeyBoard::on_PageChange(uchar page)
+{
+    qDebug() << "on-screen keyboard page" << page;
+    QPointer<QMultifunKeyBoard> self(this);
+    pageMode = page;
+    if (audioMonitor)
+        audioMonitor->stopGrab();
+    if (page != 1) {
+        effectThreadInstance()->On_StopThread();
+        waitWithEvents(PageChangeWaitMs);
+        if (!self)
+            return;
+        on_ClearDisp();
+    }
+    if (page != 2) {
+        if (audioMonitor) {
+            audioMonitor->stopGrab();
+            waitWithEvents(PageChangeWaitMs);
+            if (!self)
+                return;
+            on_ClearDisp();
+        }
+        update();
+        return;
+    }
+    if (audioMonitor)
+        audioMonitor->startGrab();
+    update();
+}
+
+void QMultifunKeyBoard::on_CLosingUsb()
+{
+    m_closingUsb = true;
+}
+
+void QMultifunKeyBoard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    effectThreadInstance()->On_StopThread();
+}

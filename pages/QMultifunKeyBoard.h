@@ -1,0 +1,186 @@
+#pragma once
+
+#include "device/files/KeyLayoutRecord.h"
+#include "device/files/KeyValueInfo.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSet>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+
+class AudioMonitor;
+class QMultifunKeyButton;
+struct PreviewKeyFrame;
+
+// The picture of the open keyboard on the keyboard page: the product picture with one key button
+// laid over each key of the product's key layout. Mode 0 (key assignment) shows per layer which
+// function each key carries, takes functions dropped from the function lists and frees keys on a
+// right click; mode 1 (lighting) is the canvas of the lighting preview and of per-key painting;
+// mode 2 (music) shows the music visualiser and feeds it to a wired keyboard.
+//
+// One instance, made by the keyboard page's form. The board owns every assignment record of its
+// layers. Everything runs on the GUI thread; the preview thread and the audio monitor reach it by
+// queued signals only.
+class QMultifunKeyBoard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using KeyLayer = QHash<QString, _KeyValueInfo *>;
+    // One entry of a music key-group table: rows (or parts) of light offsets.
+    using RhythmEntry = QVector<QVector<ushort>>;
+
+    explicit QMultifunKeyBoard(QWidget *parent = nullptr);
+    ~QMultifunKeyBoard() override;
+
+    // One key button per layout record; records whose light offset lies outside a colour frame
+    // are left out (and logged). The records stay the caller's.
+    void buildKeyButtons(const QList<KeyLayoutRecord *> &layout, bool border);
+    // The product picture; the board takes its size (0 x 0 when it does not load).
+    void setKeyboardImage(QString path);
+    // Appends `count` empty layers.
+    void addKeyLayers(uchar count);
+    // Replaces every layer by those of a key configuration; true when it had two layers or more
+    // (layer 0 is then shown).
+    bool loadKeyAssignments(QString path);
+    // Writes every layer to `path` (the layer argument is not used); false when the file could not
+    // be written.
+    bool saveKeyAssignments(int layer, QString path);
+    // The layer of that index; none beyond the last one.
+    KeyLayer *keyLayer(uchar index) const;
+    int layerCount() const { return keyLayers.size(); }
+    // `keypos` of the key whose object name is `name`; -1 when there is none.
+    int keyPosByName(QString name) const;
+    // Every assignment of every layer deleted; the layers stay.
+    void clearKeyAssignments();
+    // Every assignment and every layer deleted.
+    void freeKeyLayers();
+    void clearRhythmGroups();
+    QList<ushort> keyLightOffsets() const;
+    // Every key button in layout order, and one by object name (none when absent).
+    const QVector<QMultifunKeyButton *> &keys() const { return m_keyList; }
+    QMultifunKeyButton *keyByName(const QString &name) const;
+
+    // Key assignment (mode 0). `info` passes to the board; false (and `info` deleted) when the
+    // layer does not exist.
+    bool setKeyAssignment(uchar layer, _KeyValueInfo *info);
+    void removeKeyAssignment(uchar layer, _KeyValueInfo *info);
+    // Shows the assignments of a layer on the keys.
+    void showKeyLayer(int index);
+    // An Fn-layer key: its four value bytes are those of the palette's Fn or Fn2 key.
+    static bool isFnLayerKey(const _KeyValueInfo &info);
+    // The key under a global position, or none.
+    QMultifunKeyButton *keyAt(const QPoint &globalPos) const;
+
+    // ---- state (see the class comment) ----
+    QVector<KeyLayer *> keyLayers;
+    bool paintEnabled = false;
+    bool dimmed = false;
+    QImage keyboardImage;
+    QMultifunKeyButton *dropTarget = nullptr;
+    uchar pageMode = 0;
+    uchar musicColor[3] = {255, 0, 0};
+    double gain = 0;
+    double smoothing = 0;
+    RhythmEntry rhythmGroups[5]; // tables A to E of the music effects' key groups
+    uchar rowRotation = 0;
+    int bandCycle[3] = {0, 0, 6};
+    QVector<uchar> rowLevels;
+    bool rubberBandVisible = false;
+    bool pressed = false;
+    int pressPoint[2] = {0, 0};
+    bool frameParity = false;
+    QRect rubberBand;
+    uchar paintColor[3] = {255, 255, 255};
+    bool eraseMode = false;
+    QVector<QColor> musicPalette;
+    AudioMonitor *audioMonitor = nullptr;
+    int audioInitResult = -1;
+    QHash<ushort, QMultifunKeyButton *> keyButtons;
+    bool staticMode = false;
+    bool multiColor = false;
+    uchar musicEffect = 0;
+
+signals:
+    // A music frame for a wired keyboard (the board keeps owning it).
+    void Usb_DispAudio(uchar *Buff);
+
+public slots:
+    void on_MouseDrawMove(QPoint pos);
+    void on_MouseDrawRePress(QPoint pos, _KeyValueInfo info);
+    void on_freeButton();
+    void on_TabChangeLayerkeyWidget(uchar Layerkeyid);
+    void on_PageChange(uchar page);
+    void on_CLosingUsb();
+
+    // Lighting display and painting.
+    void on_DispLagEffect(uchar *datas, uchar transparence);
+    void on_DispKeyFrame(const PreviewKeyFrame &frame);
+    void on_DispDiyEffect(uchar *datas);
+    void on_DispButtonColor(ushort Buttonid, uchar R, uchar G, uchar B, ushort transparence);
+    void on_ClearDisp();
+    void on_ClearEfeect();
+    void on_OPenNotDispInfo(bool op);
+    void on_LightColorChange(uchar R, uchar G, uchar B);
+    void on_StandardDiy(bool &diy);
+    void on_ReSetStandardDiy(bool diy);
+
+    // Music visualiser (see QMultifunKeyBoard_Music.cpp).
+    void on_AudionBuff_double(double *buff, uint len, uchar setrhty);
+    void on_AudionClearBuff();
+    void on_NoAudionBuff();
+    void on_SetAudioEffectModel(uchar EffectModel);
+    void on_ReSetRhythRectAndConfig(uchar RhythLightModel);
+    void on_tabKeyBoardColor(uchar EffectModel);
+    void on_AudionLightColorChange(uchar R, uchar G, uchar B);
+    void on_setMoreAudionColor(bool more);
+    void on_setAudionGian(double value);
+    void on_setAudionSmooth(double value);
+    void on_SettabStatic(bool Static);
+    void on_ResetAudionGrabTime(uint time);
+    void on_DispLagEffect_Audion(uchar *datas, QHash<ushort, uchar> lum);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void connectLighting();
+    void connectAudio();
+    void deleteLayers(bool keepLayers);
+    static KeyLayer *copyLayer(const KeyAssignmentLayer &layer);
+    // The keys a selection rectangle touches (a corner or the centre inside it, edges included).
+    QList<QMultifunKeyButton *> keysInRubberBand() const;
+    // Whether a key's DIY entries lie inside the DIY colour map for the page's block size.
+    static bool diyFits(int diypos, int diyNum);
+    static uchar diyNumber();
+    // Writes the painted keys into the current keyboard's DIY map and sends it.
+    void uploadSelection(const QList<QMultifunKeyButton *> &keys);
+    static void hideBusyOverlay();
+    // Key colours change often while the preview runs: the keys are repainted at most once per
+    // screen frame.
+    void setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A);
+    void flushKeyRepaints();
+
+    // The music visualiser's own state and helpers.
+    void loadRhythmGroups(uchar code);
+
+    QVector<QMultifunKeyButton *> m_keyList; // every key, in layout order
+    QSet<QMultifunKeyButton *> m_dirtyKeys;
+    QTimer m_repaintTimer;
+    QElapsedTimer m_sinceRepaint;
+    bool m_closingUsb = false;
+};
+
+// The on-screen keyboard, once constructed; null before and after.
+QMultifunKeyBoard *multifunKeyBoardInstance();

@@ -1,0 +1,300 @@
+// The on-screen keyboard as the lighting display and the canvas of per-key painting: the preview's
+// frames, the keyboard's stored DIY colours, and the selection rectangle that paints or blacks out
+// the keys it touches.
+
+#include "QMultifunKeyBoard.h"
+
+#include "QLStyleKeybordTabWidget.h"
+#include "QMultifunKeyButton.h"
+#include "base/CommonHelpers.h"
+#include "device/DeviceRecord.h"
+#include "device/HID_API.h"
+#include "device/QKeyBoradMApMange.h"
+#include "frame/MainWidget.h"
+#include "lighting/LightEffectCode.h"
+#include "lighting/PreviewGenerators.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int LastDiyByte = 391;
+constexpr int FirstDiyByte = 8;
+constexpr int PaintWaitMs = 100;
+constexpr uchar DiyAlpha = 175;
+constexpr qint64 ScreenFrameMs = 16;
+
+const QColor SelectionOutline(0, 0, 0, 200);
+const QColor EraseFill(180, 180, 180, 50);
+const QColor NoPreviewOverlay(11, 12, 13, 120);
+
+} // namespace
+
+bool QMultifunKeyBoard::diyFits(int diypos, int diyNum)
+{
+    return diypos >= FirstDiyByte && diypos + 2 * diyNum <= LastDiyByte;
+}
+
+uchar QMultifunKeyBoard::diyNumber()
+{
+    const QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    return page ? page->mDiyNum : uchar(126);
+}
+
+// ---- what the preview and the lighting page show --------------------------------------------------
+
+void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A)
+{
+    if (key->color[0] == R && key->color[1] == G && key->color[2] == B && key->color[3] == A)
+        return;
+    key->color[0] = R;
+    key->color[1] = G;
+    key->color[2] = B;
+    key->color[3] = A;
+    m_dirtyKeys.insert(key);
+    if (m_repaintTimer.isActive())
+        return;
+    const qint64 wait = ScreenFrameMs - m_sinceRepaint.elapsed();
+    m_repaintTimer.start(int(qMax<qint64>(0, wait)));
+}
+
+void QMultifunKeyBoard::flushKeyRepaints()
+{
+    m_sinceRepaint.restart();
+    for (QMultifunKeyButton *key : qAsConst(m_dirtyKeys))
+        key->update();
+    m_dirtyKeys.clear();
+}
+
+void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
+{
+    for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
+        const int p = key->Effectpos;
+        if (datas)
+            setKeyColorDeferred(key, datas[p], datas[p + 1], datas[p + 2], transparence);
+        else
+            setKeyColorDeferred(key, 0, 0, 0, 0);
+    }
+    std::free(datas);
+}
+
+void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
+{
+    if (frame.clearFirst) {
+        for (QMultifunKeyButton *key : qAsConst(keyButtons))
+            setKeyColorDeferred(key, 0, 0, 0, 0);
+    }
+    for (const PreviewKeyColour &colour : frame.keys) {
+        if (QMultifunKeyButton *key = keyButtons.value(colour.offset))
+            setKeyColorDeferred(key, colour.R, colour.G, colour.B, colour.alpha);
+    }
+}
+
+void QMultifunKeyBoard::on_DispButtonColor(ushort Buttonid, uchar R, uchar G, uchar B, ushort transparence)
+{
+    if (QMultifunKeyButton *key = keyButtons.value(Buttonid))
+        setKeyColorDeferred(key, R, G, B, uchar(transparence & 0xFF));
+}
+
+void QMultifunKeyBoard::on_DispDiyEffect(uchar *datas)
+{
+    if (!datas)
+        return;
+    const int n = diyNumber();
+    for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
+        const int p = key->Diypos;
+        if (diyFits(p, n))
+            key->setKeyColor(datas[p], datas[p + n], datas[p + 2 * n], DiyAlpha);
+    }
+}
+
+void QMultifunKeyBoard::on_ClearDisp()
+{
+    for (QMultifunKeyButton *key : qAsConst(keyButtons))
+        key->setKeyColor(0, 0, 0, 0);
+}
+
+void QMultifunKeyBoard::on_ClearEfeect()
+{
+    for (QMultifunKeyButton *key : qAsConst(keyButtons))
+        key->setKeyColor(0, 0, 0, 255);
+}
+
+void QMultifunKeyBoard::on_OPenNotDispInfo(bool op)
+{
+    dimmed = op;
+    if (QLStyleKeybordTabWidget *page = keyboardPageInstance())
+        page->on_DispNotEffct(op);
+    update();
+}
+
+void QMultifunKeyBoard::on_LightColorChange(uchar R, uchar G, uchar B)
+{
+    paintColor[0] = R;
+    paintColor[1] = G;
+    paintColor[2] = B;
+    update();
+}
+
+void QMultifunKeyBoard::on_StandardDiy(bool &diy)
+{
+    diy = paintEnabled;
+}
+
+void QMultifunKeyBoard::on_ReSetStandardDiy(bool diy)
+{
+    paintEnabled = diy;
+}
+
+// ---- painting with the selection rectangle ----------------------------------------------------------
+
+void QMultifunKeyBoard::mousePressEvent(QMouseEvent *event)
+{
+    if (pageMode != 1 || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    eraseMode = event->button() == Qt::RightButton;
+    if (paintEnabled) {
+        pressPoint[0] = event->pos().x();
+        pressPoint[1] = event->pos().y();
+        pressed = true;
+    }
+    // Taken, so that the moves and the release of this press come here.
+    event->accept();
+}
+
+void QMultifunKeyBoard::mouseMoveEvent(QMouseEvent *event)
+{
+    if (pageMode != 1 || !pressed) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    rubberBandVisible = true;
+    const QPoint press(pressPoint[0], pressPoint[1]);
+    const QPoint now = event->pos();
+    // The corner with the smaller y starts the rectangle; the width may come out negative.
+    const QPoint start = press.y() < now.y() ? press : now;
+    const QPoint other = start == now ? press : now;
+    rubberBand = QRect(start.x(), start.y(), other.x() - start.x(), other.y() - start.y());
+    update();
+    event->accept();
+}
+
+QList<QMultifunKeyButton *> QMultifunKeyBoard::keysInRubberBand() const
+{
+    QList<QMultifunKeyButton *> selected;
+    if (rubberBand.isNull())
+        return selected;
+    // Edges included; a negative width stands for its mirror image.
+    const int x1 = qMin(rubberBand.x(), rubberBand.x() + rubberBand.width());
+    const int x2 = qMax(rubberBand.x(), rubberBand.x() + rubberBand.width());
+    const int y1 = qMin(rubberBand.y(), rubberBand.y() + rubberBand.height());
+    const int y2 = qMax(rubberBand.y(), rubberBand.y() + rubberBand.height());
+    const auto inside = [&](int x, int y) { return x >= x1 && x <= x2 && y >= y1 && y <= y2; };
+    for (QMultifunKeyButton *key : m_keyList) {
+        const QRect g = key->geometry();
+        if (inside(g.left(), g.top()) || inside(g.right(), g.top()) || inside(g.left(), g.bottom())
+            || inside(g.right(), g.bottom()) || inside((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2))
+            selected.append(key);
+    }
+    return selected;
+}
+
+void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QLightConfigWIdget *light = lightConfigPageInstance();
+    const bool painting = light && light->selectedLightEffect() == EffectSelfDefine;
+    const bool button = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+    QList<QMultifunKeyButton *> selected;
+    if (painting && pageMode == 1 && button && pressed) {
+        selected = keysInRubberBand();
+        for (QMultifunKeyButton *key : qAsConst(selected)) {
+            if (eraseMode)
+                key->setKeyColor(0, 0, 0, 255);
+            else
+                key->setKeyColor(paintColor[0], paintColor[1], paintColor[2], 255);
+        }
+    }
+    // A release always ends the drag, whatever the effect: a drag left standing would go on
+    // drawing a rectangle under the next moves.
+    rubberBandVisible = false;
+    pressPoint[0] = pressPoint[1] = 0;
+    rubberBand = QRect();
+    pressed = false;
+    event->accept();
+    update();
+    if (!selected.isEmpty())
+        uploadSelection(selected);
+    else if (painting && pageMode == 1 && button)
+        hideBusyOverlay();
+}
+
+void QMultifunKeyBoard::hideBusyOverlay()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Hide_busy_Status();
+}
+
+void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
+{
+    HID_API *api = GETUSBINSTANCE();
+    const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+    QKeyBoradMApMange *cache = device ? device->keyMap() : nullptr;
+    uchar *map = cache ? cache->copyDiyColorMap(QKeyBoradMApMange::MapLength) : nullptr;
+    if (!map) {
+        // No keyboard (or it has gone): nothing is written or sent.
+        hideBusyOverlay();
+        return;
+    }
+    const int n = diyNumber();
+    for (const QMultifunKeyButton *key : keys) {
+        const int p = key->Diypos;
+        if (!diyFits(p, n))
+            continue;
+        map[p] = key->color[0];
+        map[p + n] = key->color[1];
+        map[p + 2 * n] = key->color[2];
+    }
+    // The cache holds the painted keys at once, so the next paint starts from them.
+    cache->setDiyColorMap(map, QKeyBoradMApMange::MapLength, false);
+    std::free(map);
+    const quint32 deviceId = device->deviceId;
+
+    QPointer<QMultifunKeyBoard> self(this);
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Show_busy_Status(true);
+    waitWithEvents(PaintWaitMs);
+    QLStyleKeybordTabWidget *page = self ? keyboardPageInstance() : nullptr;
+    if (page)
+        page->uploadDiyColorMap(deviceId);
+    hideBusyOverlay();
+    if (self)
+        update();
+}
+
+void QMultifunKeyBoard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!keyboardImage.isNull())
+        painter.drawImage(rect(), keyboardImage);
+    if (pageMode != 1)
+        return;
+    if (rubberBandVisible) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(SelectionOutline, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        painter.setPen(pen);
+        painter.setBrush(eraseMode ? EraseFill : QColor(paintColor[0], paintColor[1], paintColor[2], 100));
+        painter.drawRect(rubberBand);
+    }
+    if (dimmed) {
+        painter.setPen(QPen());
+        painter.setBrush(NoPreviewOverlay);
+        painter.drawRoundedRect(rect(), 5, 5);
+    }
+}

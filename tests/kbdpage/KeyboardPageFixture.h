@@ -1,0 +1,212 @@
+#pragma once
+
+#include "QConfigList.h"
+#include "QKeyBoradConfigSet.h"
+#include "QLeftMuenTabWidget.h"
+#include "QLStyleKeybordTabWidget.h"
+#include "QMultifunKeyBoard.h"
+#include "QMultifunKeyButton.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/QHid_Threads_Manage.h"
+#include "device/QKeyLableItem.h"
+#include "device/files/ProductCatalogue.h"
+#include "device/files/QConfigBuildManage_Pro.h"
+#include "frame/MainWidget.h"
+#include "frame/QDottomMessgDlg.h"
+#include "frame/QMaskGrayLabel.h"
+#include "frame/QWaitingAnimationDlg.h"
+#include "platform/AudioLoopback.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimAudioLoopback.h"
+#include "platform/sim/SimHidBackend.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <memory>
+
+// What the keyboard page tests share: a hub on simulated devices, the page and its on-screen
+// keyboard, drops as the function lists make them, and a watcher that answers message dialogs.
+namespace KeyboardPageFixture {
+
+inline QString text(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+inline ProductRecord product(const QString &name)
+{
+    for (const ProductRecord &p : productCatalogue())
+        if (p.ProductName == name)
+            return p;
+    return ProductRecord();
+}
+
+// A palette function with a four-byte code, as the function lists hand it over.
+inline _KeyValueInfo function(const QString &caption, quint32 code, uchar type = Attrib_LogitechKey)
+{
+    _KeyValueInfo info;
+    info.type = type;
+    info.text = caption;
+    info.value[0] = uchar(code >> 24);
+    info.value[1] = uchar(code >> 16);
+    info.value[2] = uchar(code >> 8);
+    info.value[3] = uchar(code);
+    info.valueLength = 4;
+    return info;
+}
+
+// A one-byte key usage (the "Keys" tab).
+inline _KeyValueInfo keyUsage(const QString &caption, uchar usage)
+{
+    _KeyValueInfo info;
+    info.type = Attrib_LogitechKey;
+    info.text = caption;
+    info.value[0] = usage;
+    info.valueLength = 1;
+    return info;
+}
+
+inline _KeyValueInfo macro(const QString &name)
+{
+    _KeyValueInfo info;
+    info.type = Attrib_MacroValue;
+    info.text = name;
+    return info;
+}
+
+inline _KeyValueInfo fnKey() { return function(QStringLiteral("Fn"), 0x0d000000); }
+inline _KeyValueInfo fn2Key() { return function(QStringLiteral("Fn2"), 0x0d010000); }
+
+inline QPoint centreOf(QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// Drops a function on the named key, as a function list does when the cursor is let go there.
+inline void dropOn(QMultifunKeyBoard *board, const QString &key, const _KeyValueInfo &info)
+{
+    QMultifunKeyButton *button = board->keyByName(key);
+    QVERIFY2(button, qPrintable(key));
+    board->on_MouseDrawRePress(centreOf(button), info);
+}
+
+inline void setLayer(QLStyleKeybordTabWidget *page, int layer)
+{
+    page->findChild<QComboBox *>(QStringLiteral("LevaCombox"))->setCurrentIndex(layer);
+}
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QString::fromLatin1(name));
+}
+
+inline void clickView(QLStyleKeybordTabWidget *page, const char *button)
+{
+    child<QRadioButton>(page, button)->click();
+}
+
+// Answers every message dialog, yes or no, remembering what each said; an action may run first
+// (an unplug while the question is up, say).
+class MessageWatcher : public QObject
+{
+public:
+    QStringList texts;
+    bool answerYes = true;
+    std::function<void()> onShown;
+
+    MessageWatcher()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDottomMessgDlg *>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_last)
+            return;
+        m_last = dialog;
+        texts << dialog->messageLabel()->text();
+        QPointer<QDottomMessgDlg> held(dialog);
+        if (onShown)
+            onShown();
+        if (!held)
+            return;
+        if (answerYes)
+            held->yesButton()->click();
+        else
+            held->cancelButton()->click();
+    }
+
+    QTimer m_timer;
+    QPointer<QDottomMessgDlg> m_last;
+};
+
+// A hub on a simulator of its own, its main window shown on the offscreen screen.
+class Hub
+{
+public:
+    Hub()
+    {
+        sim = new SimHidBackend;
+        setHidBackend(sim);
+        setDeviceNotifier(sim->notifier());
+    }
+    ~Hub()
+    {
+        main.reset();
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+        delete sim;
+    }
+
+    void start()
+    {
+        main.reset(new MainWidget);
+        main->resize(1500, 904);
+        main->show();
+    }
+
+    HID_API *api() const { return main->mHID_API; }
+    QLStyleKeybordTabWidget *page() const { return main->mKeybordTabWidget; }
+    QMultifunKeyBoard *board() const { return page()->keyBoard(); }
+    SimDevice *device(quint32 id) const { return sim->device(id); }
+
+    // Clicks the device's card and waits until its page is open (false when it did not open).
+    bool open(quint32 id)
+    {
+        QKeyLableItem *card = api()->deviceCards().value(id).data();
+        if (!card)
+            return false;
+        card->on_test();
+        return main->pageContainer()->currentIndex() == 2;
+    }
+
+    // Waits until the dispatcher has run every request.
+    bool settle(int ms = 10000)
+    {
+        QHid_Threads_Manage *manage = api()->threadsManage();
+        return QTest::qWaitFor([&] { return manage->isIdle(); }, ms);
+    }
+
+    SimHidBackend *sim = nullptr;
+    std::unique_ptr<MainWidget> main;
+};
+
+} // namespace KeyboardPageFixture

@@ -1,0 +1,488 @@
+#include "KeyboardPageFixture.h"
+
+#include "QDisplayInformation.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/PreviewGenerators.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace KeyboardPageFixture;
+
+// The on-screen keyboard of a product opened without a device: its keys from the key layout, the
+// layers of the active configuration, drops and right clicks with their saves, the key display and
+// popup, the lighting display and the selection rectangle.
+class TestKeyboardBoard : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    QString configPath(const QString &product = QStringLiteral("PRD1")) const
+    {
+        return install->filePath(QStringLiteral("Products/%1/UserConfig/Base.xml").arg(product));
+    }
+
+    KeyAssignmentLayers saved() const
+    {
+        return QConfigBuildManage_Pro().readKeyAssignments(configPath(), QStringLiteral("PRD1"));
+    }
+
+    QLStyleKeybordTabWidget *page() const { return hub->page(); }
+    QMultifunKeyBoard *board() const { return hub->board(); }
+    QMultifunKeyButton *key(const char *name) const { return board()->keyByName(QString::fromLatin1(name)); }
+
+    // The assignment of a key on a layer, or none.
+    const _KeyValueInfo *on(int layer, const char *name) const
+    {
+        const QMultifunKeyBoard::KeyLayer *l = board()->keyLayer(uchar(layer));
+        return l ? l->value(QString::fromLatin1(name)) : nullptr;
+    }
+
+    void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseButton button)
+    {
+        QMouseEvent event(type, QPointF(pos), target->mapToGlobal(pos), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // A drag on the board from one point to another with a button.
+    void dragOnBoard(const QPoint &from, const QPoint &to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        sendMouse(board(), QEvent::MouseButtonPress, from, button);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), board()->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
+        QApplication::sendEvent(board(), &move);
+        sendMouse(board(), QEvent::MouseButtonRelease, to, button);
+    }
+
+    QImage render(QWidget *w)
+    {
+        QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        setAppDirPathForTests(install->path());
+        QSettings ini(install->filePath(QStringLiteral("data.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("system/Languageindex"), 1);
+        ini.sync();
+        Clock::setScale(0.02);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        hub.reset(new Hub);
+        hub->start();
+    }
+
+    void cleanupTestCase()
+    {
+        hub.reset();
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void init()
+    {
+        QFile::remove(configPath());
+        QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"),
+                            configPath()));
+        QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
+        QCOMPARE(hub->main->pageContainer()->currentIndex(), 2);
+    }
+
+    // One key per layout record, placed and named as the layout says, its legend from the legend
+    // table; the board takes the picture's size.
+    void keysFromTheLayout()
+    {
+        QCOMPARE(board()->keys().size(), 84);
+        QCOMPARE(board()->keyLightOffsets().size(), 84);
+        QCOMPARE(board()->size(), QImage(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png"))).size());
+        QMultifunKeyButton *f1 = key("KEY_F1");
+        QVERIFY(f1);
+        QCOMPARE(f1->geometry(), QRect(66, 22, 40, 40));
+        QCOMPARE(f1->text(), QStringLiteral("F1"));
+        QCOMPARE(f1->Effectpos, 11);
+        QCOMPARE(int(f1->Diypos), 9);
+        QVERIFY(f1->border);
+        QCOMPARE(key("KEY_GRAVE")->legend, By_KeyBord_Key_Info_toXml::keyCapLegend(QStringLiteral("@9")));
+        QCOMPARE(board()->keyPosByName(QStringLiteral("KEY_F1")), 12);
+        QCOMPARE(board()->keyPosByName(QStringLiteral("KEY_NONE")), -1);
+        QCOMPARE(board()->layerCount(), 3);
+
+        // Opening the same keyboard again gives the same keys, nothing doubled.
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(board()->findChildren<QMultifunKeyButton *>().size(), 84);
+    }
+
+    // What a drop does: on the key under the cursor, on the layer of the selector; the key's own
+    // function, or a drop beside every key, changes and saves nothing.
+    void drops_data()
+    {
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<_KeyValueInfo>("info");
+        QTest::addColumn<bool>("assigned");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("a function on layer 1") << 1 << "KEY_F1" << function(QStringLiteral("Copy"), 0x00010600) << true
+                                               << "F1" << 4;
+        QTest::newRow("a key of its own usage") << 0 << "KEY_F1" << keyUsage(QStringLiteral("F1"), 0x3a) << false
+                                                << "F1" << 0;
+        QTest::newRow("a key of its own four bytes") << 0 << "KEY_ESC" << function(QStringLiteral("Esc"), 0x29)
+                                                     << false << "Esc" << 0;
+        QTest::newRow("a macro on layer 2") << 2 << "KEY_F2" << macro(QStringLiteral("m1")) << true << "<M>" << 3;
+        _KeyValueInfo plain = keyUsage(QStringLiteral("Q"), 0x14);
+        plain.type = Attrib_KeyValue;
+        QTest::newRow("a plain key shows its text") << 0 << "KEY_F3" << plain << true << "Q" << 1;
+        _KeyValueInfo group = function(QStringLiteral("Ctrl+C"), 0x00010600, Attrib_Group);
+        QTest::newRow("a group") << 0 << "KEY_F4" << group << true << "<K>" << 2;
+    }
+    void drops()
+    {
+        QFETCH(int, layer);
+        QFETCH(QString, key);
+        QFETCH(_KeyValueInfo, info);
+        QFETCH(bool, assigned);
+        QFETCH(QString, display);
+        QFETCH(int, kind);
+        setLayer(page(), layer);
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        dropOn(board(), key, info);
+        QMultifunKeyButton *button = board()->keyByName(key);
+        QCOMPARE(button->text(), display);
+        QCOMPARE(int(button->displayKind), kind);
+        QCOMPARE(syncs.count(), assigned ? 1 : 0);
+        const KeyAssignmentLayers file = saved();
+        QCOMPARE(file.size(), 3);
+        for (int l = 0; l < 3; ++l) {
+            const bool here = assigned && l == layer;
+            QCOMPARE(bool(on(l, key.toLatin1().constData())), here);
+            QCOMPARE(file.at(l).contains(key), here);
+        }
+        if (!assigned)
+            return;
+        QCOMPARE(file.at(layer).value(key).text, info.text);
+        QCOMPARE(syncs.at(0).at(0).toString(), configPath());
+        QCOMPARE(syncs.at(0).at(1).toInt(), layer);
+        QCOMPARE(syncs.at(0).at(2).toBool(), true);
+        QCOMPARE(syncs.at(0).at(3).toBool(), false); // only the layer dropped on
+        QCOMPARE(syncs.at(0).at(4).toBool(), false);
+    }
+
+    // Letting go beside every key cancels the drag, even after the cursor passed over a key.
+    void dropBesideTheKeys()
+    {
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        board()->on_MouseDrawMove(centreOf(key("KEY_F5")));
+        QVERIFY(key("KEY_F5")->hover);
+        board()->on_MouseDrawMove(board()->mapToGlobal(QPoint(-50, -50)));
+        QVERIFY(key("KEY_F5")->hover); // outside the board the last target stays lit
+        board()->on_MouseDrawRePress(board()->mapToGlobal(QPoint(-50, -50)), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(!key("KEY_F5")->hover);
+        QVERIFY(!on(0, "KEY_F5"));
+        QCOMPARE(syncs.count(), 0);
+        // Between two keys on the board: nothing either.
+        const QRect f5 = key("KEY_F5")->geometry();
+        board()->on_MouseDrawRePress(board()->mapToGlobal(QPoint(f5.right() + 2, f5.center().y())),
+                                     function(QStringLiteral("Copy"), 0x00010600));
+        QCOMPARE(syncs.count(), 0);
+    }
+
+    // The Fn keys switch layers: an Fn dropped on any layer is on every layer, removing it from one
+    // removes it from all; the J key's one-byte usage 0x0d is no Fn key.
+    void fnKeysAreOnEveryLayer()
+    {
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        setLayer(page(), 2);
+        dropOn(board(), QStringLiteral("KEY_CAPSLOCK"), fnKey());
+        for (int l = 0; l < 3; ++l) {
+            QVERIFY(on(l, "KEY_CAPSLOCK"));
+            QCOMPARE(on(l, "KEY_CAPSLOCK")->text, QStringLiteral("Fn"));
+        }
+        QCOMPARE(syncs.last().at(1).toInt(), 2);
+        QCOMPARE(syncs.last().at(3).toBool(), true); // the standard layer now holds an Fn key
+
+        dropOn(board(), QStringLiteral("KEY_A"), keyUsage(QStringLiteral("J"), 0x0d));
+        QVERIFY(on(2, "KEY_A"));
+        QVERIFY(!on(0, "KEY_A") && !on(1, "KEY_A"));
+
+        // A right click on layer 0 frees it everywhere; that save still sends every layer (the file
+        // held an Fn key before it), the next one only the layer shown.
+        setLayer(page(), 0);
+        QCOMPARE(key("KEY_CAPSLOCK")->assignment, on(0, "KEY_CAPSLOCK"));
+        QTest::mouseClick(key("KEY_CAPSLOCK"), Qt::RightButton);
+        for (int l = 0; l < 3; ++l)
+            QVERIFY(!on(l, "KEY_CAPSLOCK"));
+        QCOMPARE(key("KEY_CAPSLOCK")->text(), key("KEY_CAPSLOCK")->legend);
+        QCOMPARE(syncs.last().at(3).toBool(), true);
+        dropOn(board(), QStringLiteral("KEY_F6"), function(QStringLiteral("Copy"), 0x00010600));
+        QCOMPARE(syncs.last().at(3).toBool(), false);
+    }
+
+    // A right click on a key without a function saves nothing; in the lighting mode it only turns
+    // the key dark on screen.
+    void rightClicks()
+    {
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        QTest::mouseClick(key("KEY_F7"), Qt::RightButton);
+        QCOMPARE(syncs.count(), 0);
+        board()->pageMode = 1;
+        key("KEY_F7")->setKeyColor(10, 20, 30, 255);
+        QTest::mouseClick(key("KEY_F7"), Qt::RightButton);
+        QCOMPARE(key("KEY_F7")->buttonColor(), QColor(0, 0, 0));
+        QCOMPARE(int(key("KEY_F7")->color[3]), 255);
+        QCOMPARE(syncs.count(), 0);
+        board()->pageMode = 0;
+    }
+
+    // A macro on another layer than the one shown makes every layer go out: the keyboard numbers
+    // macros over all layers on each sync.
+    void macroOnAnotherLayerSendsEveryLayer()
+    {
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        setLayer(page(), 1);
+        dropOn(board(), QStringLiteral("KEY_F8"), macro(QStringLiteral("m1")));
+        QCOMPARE(syncs.last().at(3).toBool(), false); // the macro is on the layer sent
+        setLayer(page(), 0);
+        dropOn(board(), QStringLiteral("KEY_F9"), function(QStringLiteral("Copy"), 0x00010600));
+        QCOMPARE(syncs.last().at(1).toInt(), 0);
+        QCOMPARE(syncs.last().at(3).toBool(), true);
+    }
+
+    // Switching layers shows each layer's functions; a language switch returns to layer 0.
+    void layersAndLanguage()
+    {
+        setLayer(page(), 1);
+        dropOn(board(), QStringLiteral("KEY_F10"), function(QStringLiteral("Copy"), 0x00010600));
+        QCOMPARE(key("KEY_F10")->assignment, on(1, "KEY_F10"));
+        setLayer(page(), 0);
+        QVERIFY(!key("KEY_F10")->assignment);
+        QCOMPARE(int(key("KEY_F10")->displayKind), 0);
+        setLayer(page(), 2);
+        QCOMPARE(page()->currentLayer(), 2);
+        hub->main->on_setLanuage(0);
+        QCOMPARE(page()->currentLayer(), 0);
+        QCOMPARE(page()->layerNames(),
+                 QStringList({QStringLiteral("默认按键层"), QStringLiteral("Fn按键层"), QStringLiteral("Fn2按键层")}));
+        setLayer(page(), 1);
+        QCOMPARE(key("KEY_F10")->assignment, on(1, "KEY_F10"));
+        // The file's layer names follow the captions.
+        dropOn(board(), QStringLiteral("KEY_F11"), function(QStringLiteral("Copy"), 0x00010600));
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(file.readAll());
+        QVERIFY(xml.contains(QStringLiteral("默认按键层")) && xml.contains(QStringLiteral("Fn2按键层")));
+        hub->main->on_setLanuage(1);
+        QCOMPARE(page()->layerNames(),
+                 QStringList({QStringLiteral("Default Layer"), QStringLiteral("Fn Layer"), QStringLiteral("Fn2 Layer")}));
+    }
+
+    // A configuration of one layer, of another product or naming keys the layout lacks loads what
+    // it can; the board still has one layer per caption, so every layer takes drops.
+    void shortOrForeignConfigurations_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<int>("layersRead");
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyBoardRoot><Product name=\"PRD1\"/>";
+        QTest::newRow("one layer") << (head + "<Keylevel_ID name=\"a\" ID=\"0\"/></KeyBoardRoot>") << 1;
+        QTest::newRow("another product")
+            << QByteArray("<?xml version=\"1.0\"?><KeyBoardRoot><Product name=\"PRD9\"/><Keylevel_ID name=\"a\" ID=\"0\"/>"
+                          "<Keylevel_ID name=\"b\" ID=\"1\"/></KeyBoardRoot>")
+            << 0;
+        QTest::newRow("missing") << QByteArray() << 0;
+        QTest::newRow("an unknown key")
+            << (head + "<Keylevel_ID name=\"a\" ID=\"0\"><KeyEdit KeyButtonName=\"KEY_NOWHERE\" KeyValueTyp=\"Attrib_LogitechKey\" "
+                       "LeftValue=\"x\" Value=\"00010600\"/></Keylevel_ID><Keylevel_ID name=\"b\" ID=\"1\"/></KeyBoardRoot>")
+            << 2;
+    }
+    void shortOrForeignConfigurations()
+    {
+        QFETCH(QByteArray, xml);
+        QFile::remove(configPath());
+        if (!xml.isEmpty()) {
+            QFile file(configPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(xml);
+        }
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
+        QCOMPARE(board()->layerCount(), 3);
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        setLayer(page(), 2);
+        dropOn(board(), QStringLiteral("KEY_F12"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(on(2, "KEY_F12"));
+        QCOMPARE(syncs.count(), 1);
+        QCOMPARE(saved().size(), 3);
+    }
+
+    // The key popup: text 3 with the function (a macro's name inside text 5) and text 4 with the part
+    // of the key's name after its last "_"; leaving deletes it, the next key makes a new one.
+    void keyPopup()
+    {
+        dropOn(board(), QStringLiteral("KEY_F1"), macro(QStringLiteral("burst")));
+        dropOn(board(), QStringLiteral("KEY_F2"), function(QStringLiteral("Copy"), 0x00010600));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(key("KEY_F1"), &enter);
+        QPointer<QDisplayInformation> first = page()->keyInfoPopup();
+        QVERIFY(first);
+        // Placed at the cursor; it grows past 130 x 70 as far as its two lines need.
+        QCOMPARE(first->pos(), QCursor::pos());
+        QVERIFY(first->width() >= 130 && first->height() >= 70);
+        QString macroText = text(5);
+        macroText.replace(QStringLiteral("%s"), QStringLiteral("burst"));
+        QCOMPARE(first->currentText(), text(3) + macroText);
+        QCOMPARE(first->nameText(), text(4) + QStringLiteral("F1"));
+        QApplication::sendEvent(key("KEY_F1"), &enter); // a second enter keeps the one popup
+        QCOMPARE(page()->keyInfoPopup(), first.data());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(key("KEY_F1"), &leave);
+        QVERIFY(!first);
+        QVERIFY(!page()->keyInfoPopup());
+        QApplication::sendEvent(key("KEY_F2"), &enter);
+        QVERIFY(page()->keyInfoPopup());
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + QStringLiteral("Copy"));
+        QApplication::sendEvent(key("KEY_F2"), &leave);
+        // A key without a function opens none; nor does any key outside the key view.
+        QApplication::sendEvent(key("KEY_F3"), &enter);
+        QVERIFY(!page()->keyInfoPopup());
+        board()->pageMode = 1;
+        QApplication::sendEvent(key("KEY_F1"), &enter);
+        QVERIFY(!page()->keyInfoPopup());
+        board()->pageMode = 0;
+        QApplication::sendEvent(key("KEY_F1"), &leave);
+        // Leaving the page takes a popup along (its key is gone).
+        QApplication::sendEvent(key("KEY_F1"), &enter);
+        QPointer<QDisplayInformation> open = page()->keyInfoPopup();
+        page()->releaseKeyboardPage();
+        QVERIFY(!open);
+    }
+
+    // How a key draws itself: a frame of its kind over the picture in key assignment, its colour
+    // in lighting; a black key draws nothing.
+    void keyDrawing()
+    {
+        QMultifunKeyButton *k = key("KEY_F4");
+        QImage plain = render(k);
+        QCOMPARE(qAlpha(plain.pixel(1, 20)), 0); // no function: nothing but the picture
+        dropOn(board(), QStringLiteral("KEY_F4"), macro(QStringLiteral("m")));
+        QImage framed = render(k);
+        QCOMPARE(QColor(framed.pixel(1, 20)), QColor(255, 95, 21));
+        QCOMPARE(qAlpha(framed.pixel(20, 20)), 0); // no text in the frame model
+        board()->pageMode = 1;
+        k->setKeyColor(0, 200, 0, 255);
+        QCOMPARE(QColor(render(k).pixel(20, 20)), QColor(0, 200, 0));
+        k->setKeyColor(0, 0, 0, 255);
+        QCOMPARE(qAlpha(render(k).pixel(20, 20)), 0);
+        board()->pageMode = 0;
+    }
+
+    // The lighting display: whole frames (taken over and freed), per-key ticks, the DIY colours of
+    // the keyboard, and clearing.
+    void lightingDisplay()
+    {
+        auto *frame = static_cast<uchar *>(std::calloc(520, 1));
+        const int p = key("KEY_F1")->Effectpos;
+        frame[p] = 1;
+        frame[p + 1] = 2;
+        frame[p + 2] = 3;
+        board()->on_DispLagEffect(frame, 120);
+        QCOMPARE(key("KEY_F1")->buttonColor(), QColor(1, 2, 3));
+        QCOMPARE(int(key("KEY_F1")->color[3]), 120);
+        board()->on_DispLagEffect(nullptr, 99);
+        QCOMPARE(int(key("KEY_F1")->color[3]), 0);
+
+        PreviewKeyFrame tick;
+        tick.keys.append(PreviewKeyColour{ushort(key("KEY_F2")->Effectpos), 9, 8, 7, 200});
+        tick.keys.append(PreviewKeyColour{ushort(600), 1, 1, 1, 1}); // no such key
+        board()->on_DispKeyFrame(tick);
+        QCOMPARE(key("KEY_F2")->buttonColor(), QColor(9, 8, 7));
+        tick.clearFirst = true;
+        tick.keys.clear();
+        board()->on_DispKeyFrame(tick);
+        QCOMPARE(int(key("KEY_F2")->color[3]), 0);
+
+        uchar diy[520] = {};
+        const int d = key("KEY_F3")->Diypos;
+        diy[d] = 50;
+        diy[d + 126] = 60;
+        diy[d + 252] = 70;
+        board()->on_DispDiyEffect(diy);
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(50, 60, 70));
+        QCOMPARE(int(key("KEY_F3")->color[3]), 175);
+        board()->on_ClearEfeect();
+        QCOMPARE(int(key("KEY_F3")->color[3]), 255);
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(0, 0, 0));
+        board()->on_ClearDisp();
+        QCOMPARE(int(key("KEY_F3")->color[3]), 0);
+    }
+
+    // The selection rectangle in the painting effect: a key is taken when a corner or its centre
+    // lies inside (edges included), whichever way the rectangle was drawn; the right button blacks
+    // out. A release always ends the drag, also under another effect.
+    void selectionRectangle_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("down right") << false << false;
+        QTest::newRow("up left") << true << false;
+        QTest::newRow("right button") << false << true;
+    }
+    void selectionRectangle()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(bool, erase);
+        QLightConfigWIdget *light = page()->lightPage();
+        light->selectLightEffect(97);
+        QCOMPARE(int(light->selectedLightEffect()), 97);
+        board()->on_PageChange(1);
+        board()->on_ReSetStandardDiy(true);
+        board()->on_LightColorChange(200, 10, 20);
+        for (QMultifunKeyButton *k : board()->keys())
+            k->setKeyColor(1, 1, 1, 100);
+        // From inside F1's lower right corner to inside F2's upper left part: F1 by its corner, F2
+        // by its corner and centre.
+        const QRect f1 = key("KEY_F1")->geometry();
+        const QRect f2 = key("KEY_F2")->geometry();
+        QPoint a = f1.bottomRight();
+        QPoint b = f2.center();
+        if (reverse)
+            std::swap(a, b);
+        dragOnBoard(a, b, erase ? Qt::RightButton : Qt::LeftButton);
+        const QColor painted = erase ? QColor(0, 0, 0) : QColor(200, 10, 20);
+        QCOMPARE(key("KEY_F1")->buttonColor(), painted);
+        QCOMPARE(key("KEY_F2")->buttonColor(), painted);
+        QCOMPARE(int(key("KEY_F2")->color[3]), 255);
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(1, 1, 1));
+        QCOMPARE(key("KEY_ESC")->buttonColor(), QColor(1, 1, 1));
+        QVERIFY(!board()->pressed);
+        QVERIFY(!board()->rubberBandVisible);
+        QVERIFY(board()->rubberBand.isNull());
+        // No keyboard, no map: the overlay is not left up.
+        QVERIFY(hub->main->mMaskGrayLabel->isHidden());
+
+        // Under another effect the drag paints nothing but still ends.
+        light->selectLightEffect(81);
+        sendMouse(board(), QEvent::MouseButtonPress, a, Qt::LeftButton);
+        QVERIFY(board()->pressed);
+        sendMouse(board(), QEvent::MouseButtonRelease, b, Qt::LeftButton);
+        QVERIFY(!board()->pressed);
+        board()->on_PageChange(0);
+    }
+};
+
+VORTAN_TEST_MAIN(TestKeyboardBoard)
+
+#include "tst_keyboardboard.moc"
