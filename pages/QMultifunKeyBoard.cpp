@@ -11,6 +11,7 @@
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
@@ -81,6 +82,14 @@ QMultifunKeyBoard::QMultifunKeyBoard(QWidget *parent)
 
 QMultifunKeyBoard::~QMultifunKeyBoard()
 {
+    // Spectra and preview frames still on their way belong to the board: the capture ends first,
+    // then they are taken and released, with nothing shown or sent any more.
+    if (audioMonitor) {
+        audioMonitor->stopGrab();
+        delete audioMonitor;
+    }
+    pageMode = 0;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     deleteLayers(false);
     if (g_board == this)
         g_board = nullptr;
