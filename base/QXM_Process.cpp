@@ -129,3 +129,8 @@ QString QXM_Process::fillPlaceholders(const QString &text, const QStringList &ar
     }
     return out;
 }
+
+QString textById(int id)
+{
+    return languageTableInstance()->codeById(id);
+}

@@ -46,3 +46,6 @@ QXM_Process *languageTableInstance();
 // Chinese, 1 English. A value that names neither falls back to Chinese, as a missing one does, so
 // the window never comes up without texts; the fallback is logged.
 uchar languageIndexFromSetting(const QVariant &value);
+
+// The text of `id` in the current language ("not Code" when the table has none). Any thread may ask.
+QString textById(int id);

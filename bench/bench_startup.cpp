@@ -3,9 +3,12 @@
 // the window builds before it is shown) is up. Runs under the X server of $DISPLAY, or an Xvfb of its
 // own when there is none. Each run uses a private copy of the installation and private user folders.
 //
-// The time is measured twice: on the hub's real clock, and with the clock scaled to 0.01, which makes
-// every wait the hub prescribes last a hundredth of itself; the second is the hub's own work (target:
-// 400 ms).
+// The time is measured twice: on the hub's real clock, and with the clock scaled to 0.1, which makes
+// every wait the hub prescribes last a tenth of itself; the second is the hub's own work plus a tenth
+// of its waits (target: 400 ms). A smaller scale would shorten the device threads' listen time-outs so
+// far that they turn round busily and take the CPU the start-up is measured on. Each figure is given
+// as the median and the least of the runs: on a machine that is busy with other work, the least is the
+// nearer to what the hub itself takes.
 // Memory: resident and proportional set size one second after the window shows (target: resident
 // under 55 MB).
 
@@ -175,6 +178,11 @@ double median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+double least(const std::vector<double> &v)
+{
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,7 +224,7 @@ int main(int argc, char *argv[])
     const int runs = 5;
     std::printf("start-up of \"VORTAN HUB --simulate\" (median of %d runs, display %s)\n", runs,
                 qPrintable(display));
-    for (double scale : {1.0, 0.01}) {
+    for (double scale : {1.0, 0.1}) {
         const bool real = scale == 1.0;
         std::vector<double> shown, cpu, rss, pss;
         startOnce(install.path(), display, scale); // warm the file cache
@@ -232,17 +240,17 @@ int main(int argc, char *argv[])
             pss.push_back(r.pssKb / 1024.0);
         }
         if (real) {
-            std::printf("  real clock: window shown after %.0f ms (CPU used by then: %.0f ms)\n", median(shown),
-                        median(cpu));
+            std::printf("  real clock: window shown after %.0f ms, least %.0f ms (CPU used by then: %.0f ms)\n",
+                        median(shown), least(shown), median(cpu));
             std::printf("  memory once shown: resident %.1f MB (target < 55 MB), proportional %.1f MB\n",
                         median(rss), median(pss));
         } else {
-            // Every wait the hub prescribes lasts a hundredth of itself: what is left is the hub's
-            // own work. (Memory is read on the real clock only: shortened listener time-outs make
-            // the idle threads turn round faster than they do.)
-            std::printf("  clock scaled to 0.01: window shown after %.0f ms (the hub's own work, target < 400 ms; "
-                        "CPU used by then: %.0f ms)\n",
-                        median(shown), median(cpu));
+            // Every wait the hub prescribes lasts a tenth of itself: what is left is the hub's own
+            // work and little more. (Memory is read on the real clock only: shortened listener
+            // time-outs make the idle threads turn round faster than they do.)
+            std::printf("  clock scaled to 0.1: window shown after %.0f ms, least %.0f ms (the hub's own work, "
+                        "target < 400 ms; CPU used by then: %.0f ms)\n",
+                        median(shown), least(shown), median(cpu));
         }
     }
 

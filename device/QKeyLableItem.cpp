@@ -38,11 +38,6 @@ const char *const DotSheet =
     "QCheckBox{spacing: 5px;color: white;} QCheckBox::indicator{border:0px solid rgb(255,255,255);  "
     "background-color:%1; border-radius:5px; width:10px; height:10px;}";
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 // Notices go through the page's notice signal, which the main window shows bottom right.
 void notice(const QString &title, const QString &body)
 {
@@ -106,12 +101,12 @@ void QKeyLableItem::On_UpdataConnect()
     case LinkUnknown:
     case LinkWired:
         ui->ConnectTypIcon->setStyleSheet(QLatin1String(UsbIconSheet));
-        ui->ConnectTypIcon->setText(text(TextWired));
+        ui->ConnectTypIcon->setText(textById(TextWired));
         break;
     case LinkWirelessOnline:
     case LinkWirelessOffline:
         ui->ConnectTypIcon->setStyleSheet(QLatin1String(WifiIconSheet));
-        ui->ConnectTypIcon->setText(text(TextWireless));
+        ui->ConnectTypIcon->setText(textById(TextWireless));
         break;
     default:
         ui->ConnectTypIcon->setStyleSheet(QString());
@@ -123,12 +118,12 @@ void QKeyLableItem::On_UpdataConnect()
     case LinkWired:
     case LinkWirelessOnline:
         ui->ConnectIcon->setStyleSheet(QString::fromLatin1(DotSheet).arg(QLatin1String("#30d500")));
-        ui->ConnectIcon->setText(text(TextConnected));
+        ui->ConnectIcon->setText(textById(TextConnected));
         break;
     case LinkUnknown:
     case LinkWirelessOffline:
         ui->ConnectIcon->setStyleSheet(QString::fromLatin1(DotSheet).arg(QLatin1String("#F9091F")));
-        ui->ConnectIcon->setText(text(TextUnconnected));
+        ui->ConnectIcon->setText(textById(TextUnconnected));
         break;
     default:
         ui->ConnectIcon->setStyleSheet(QString());
@@ -185,11 +180,11 @@ void QKeyLableItem::on_LanguageChange()
     switch (record->link.load()) {
     case LinkWirelessOnline:
     case LinkWirelessOffline:
-        ui->ConnectTypIcon->setText(text(TextWireless));
+        ui->ConnectTypIcon->setText(textById(TextWireless));
         break;
     case LinkUnknown:
     case LinkWired:
-        ui->ConnectTypIcon->setText(text(TextWired));
+        ui->ConnectTypIcon->setText(textById(TextWired));
         break;
     default:
         break;
@@ -208,7 +203,7 @@ bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
         const std::shared_ptr<DeviceRecord> record = deviceRecord();
         const uchar link = record ? record->link.load() : uchar(LinkUnknown);
         if (!record || link == LinkUnknown || link == LinkWirelessOffline || record->modelCode().isEmpty()) {
-            notice(QString(), text(TextOfflineLink));
+            notice(QString(), textById(TextOfflineLink));
         } else if (watched == ui->insideWidget && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             // Queued: the click waits with events, and the card may leave meanwhile; the press
             // must not go on to a body that was deleted under it.
@@ -238,7 +233,7 @@ void QKeyLableItem::on_test()
     std::shared_ptr<DeviceRecord> record = deviceRecord();
     // Without a device or a product there is no page to open.
     if (!api || !record || record->modelCode().isEmpty()) {
-        notice(QString(), text(TextOfflineLink));
+        notice(QString(), textById(TextOfflineLink));
         return;
     }
 
@@ -269,12 +264,12 @@ void QKeyLableItem::on_test()
             writeLog(QStringLiteral("QKeyLableItem GETMAININSTANCE->toKeybordEditPage(dirpath);"));
             main->toKeybordEditPage(dir);
         } else {
-            main->showMessageBox(QColor(178, 179, 180), text(TextReadFailed), true);
+            main->showMessageBox(QColor(178, 179, 180), textById(TextReadFailed), true);
         }
     } else if (kind == YMOUSE && mouseOnline) {
         const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
         if (!readResult || mouseConfig.levels.isEmpty()) {
-            notice(text(TextMouse), text(TextMouseFailed));
+            notice(textById(TextMouse), textById(TextMouseFailed));
         } else if (now && main && api->currentDevice() == now) {
             main->toMouseEditPage(dir);
             main->setDpiPageLevels(mouseConfig.levels, mouseConfig.currentLevel);

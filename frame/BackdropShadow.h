@@ -1,24 +1,29 @@
 #pragma once
 
 #include <QImage>
-#include <QSize>
+#include <QRect>
 
-// The main window's drop shadow, drawn once per backdrop size: a rounded panel of the backdrop's
-// size (corner radius `radius`) with an opaque black shadow, offset 0, blurred by `blurRadius`, as
-// Qt's drop-shadow effect draws it. The image is larger than the panel by `margin()` on every side;
-// the panel's own pixels are included.
+class QPainter;
+
+// The main window's drop shadow: a rounded panel of the backdrop's size (corner radius `radius`)
+// with an opaque black shadow, offset 0, blurred by `blurRadius`, as Qt's drop-shadow effect draws
+// it. The shadow reaches `margin()` beyond the panel on every side; the panel's own pixels are
+// painted too.
 class BackdropShadow
 {
 public:
     BackdropShadow(int radius, int blurRadius);
 
-    // The shadow for a backdrop of `size`; made again only when the size changes.
-    const QImage &image(const QSize &size);
+    // Paints the shadow of a panel covering `panel`.
+    void paint(QPainter &painter, const QRect &panel);
     int margin() const;
 
 private:
+    // Qt's drop shadow of a panel of `size`, `margin()` of room around it.
+    QImage render(const QSize &size) const;
+
     int m_radius;
     int m_blurRadius;
-    QSize m_size;
-    QImage m_image;
+    QSize m_tileFor; // the panel size the cached tile was made for
+    QImage m_tile;
 };

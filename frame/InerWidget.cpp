@@ -15,11 +15,6 @@
 
 namespace {
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 QSettings *openAppDataIni()
 {
     if (MainWidget *main = GETMAININSTANCE())
@@ -113,20 +108,20 @@ QLabel *InerWidget::label(const char *name) const
 
 void InerWidget::RefreshLangual()
 {
-    ui->BigLabel_1->setText(text(63));
-    ui->MinLabel_1->setText(text(312));
-    ui->BigLabel_2->setText(text(65));
-    ui->MinLabel_2->setText(text(310));
-    ui->BigLabel_3->setText(text(72));
-    ui->MinLabel_3->setText(text(311));
-    ui->UpdaLabel->setText(text(71) + QStringLiteral(" 1.0.2 ") + text(314));
-    ui->ButCheckUpda->setText(text(313));
-    ui->But_toWed->setText(text(315));
+    ui->BigLabel_1->setText(textById(63));
+    ui->MinLabel_1->setText(textById(312));
+    ui->BigLabel_2->setText(textById(65));
+    ui->MinLabel_2->setText(textById(310));
+    ui->BigLabel_3->setText(textById(72));
+    ui->MinLabel_3->setText(textById(311));
+    ui->UpdaLabel->setText(textById(71) + QStringLiteral(" 1.0.2 ") + textById(314));
+    ui->ButCheckUpda->setText(textById(313));
+    ui->But_toWed->setText(textById(315));
     for (QComboBox *box : {ui->CloseComboxTyp, ui->StarteComBox}) {
         const int index = box->currentIndex();
         box->clear();
-        box->addItem(text(316));
-        box->addItem(text(98));
+        box->addItem(textById(316));
+        box->addItem(textById(98));
         box->setCurrentIndex(index);
     }
 }

@@ -441,10 +441,8 @@ void MainWidget::paintEvent(QPaintEvent *)
 {
     if (!mBackdropShadow)
         return;
-    const QRect backdrop = ui->Backdrop_Circle->geometry();
-    const int m = mBackdropShadow->margin();
     QPainter painter(this);
-    painter.drawImage(backdrop.topLeft() - QPoint(m, m), mBackdropShadow->image(backdrop.size()));
+    mBackdropShadow->paint(painter, ui->Backdrop_Circle->geometry());
 }
 
 void MainWidget::closeEvent(QCloseEvent *event)

@@ -52,11 +52,6 @@ void hideBusy()
         main->on_Hide_busy_Status();
 }
 
-QString textOf(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 QSettings *openIni(const QString &path)
 {
     auto *settings = new QSettings(path, QSettings::IniFormat);
@@ -174,10 +169,10 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
     mEffectCodes = QVector<uchar>::fromList(effects.keys()); // ascending, as the map keeps them
     ui->LightListWidget->clear();
     for (uchar code : qAsConst(mEffectCodes)) {
-        auto *item = new QListWidgetItem(textOf(code), ui->LightListWidget);
+        auto *item = new QListWidgetItem(textById(code), ui->LightListWidget);
         item->setFont(*appFont(20));
         if (!isPreviewSupported(code))
-            item->setToolTip(textOf(TextNoPreview));
+            item->setToolTip(textById(TextNoPreview));
     }
 
     ui->AudionLightWidget->clear();
@@ -187,7 +182,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
     for (const QString &part : list.split(QLatin1Char('|'), Qt::KeepEmptyParts)) {
         const uint code = part.toUInt(); // not a number: 0
         mMusicCodes.append(code);
-        auto *item = new QListWidgetItem(textOf(int(code)), ui->AudionLightWidget);
+        auto *item = new QListWidgetItem(textById(int(code)), ui->AudionLightWidget);
         item->setFont(*appFont(20));
     }
     ui->LightConfigWIdget->setCurrentIndex(BacklightTab);
@@ -197,12 +192,12 @@ void QLightConfigWIdget::on_RefreshLangual()
 {
     for (int row = 0; row < ui->LightListWidget->count() && row < mEffectCodes.size(); ++row) {
         QListWidgetItem *item = ui->LightListWidget->item(row);
-        item->setText(textOf(mEffectCodes.at(row)));
+        item->setText(textById(mEffectCodes.at(row)));
         if (!item->toolTip().isEmpty())
-            item->setToolTip(textOf(TextNoPreview));
+            item->setToolTip(textById(TextNoPreview));
     }
     for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row)
-        ui->AudionLightWidget->item(row)->setText(textOf(int(mMusicCodes.at(row))));
+        ui->AudionLightWidget->item(row)->setText(textById(int(mMusicCodes.at(row))));
     updateMusicDeviceState();
 }
 

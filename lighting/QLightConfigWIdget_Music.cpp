@@ -43,7 +43,7 @@ void QLightConfigWIdget::on_AudionLightWidget_itemClicked(QListWidgetItem *)
 void QLightConfigWIdget::updateMusicDeviceState()
 {
     const bool noDevice = !audioMonitorInstance();
-    ui->Audion_NoDevice->setText(noDevice ? languageTableInstance()->codeById(TextNoAudioDevice) : QString());
+    ui->Audion_NoDevice->setText(noDevice ? textById(TextNoAudioDevice) : QString());
     setAppFont(ui->Audion_NoDevice, NoDeviceFontPx);
     ui->Audion_NoDevice->setVisible(noDevice);
     for (QWidget *w : {static_cast<QWidget *>(ui->AudionLightWidget), static_cast<QWidget *>(ui->Audion_light_Speed),

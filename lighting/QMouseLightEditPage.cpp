@@ -28,11 +28,6 @@ constexpr int TextSpeed = 100;
 constexpr int TextTestMode = 290;
 const QColor TestModeGrey(178, 179, 180);
 
-QString textOf(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 void showBusy()
 {
     if (MainWidget *main = GETMAININSTANCE())
@@ -66,7 +61,7 @@ int lowDigit(uchar byte)
 
 QString levelText(int textId, int value)
 {
-    return QStringLiteral("%1:%2").arg(textOf(textId)).arg(value);
+    return QStringLiteral("%1:%2").arg(textById(textId)).arg(value);
 }
 
 } // namespace
@@ -119,7 +114,7 @@ void QMouseLightEditPage::loadMouseLightConfig()
             for (int i = 0; i < 2; ++i) {
                 const QStringList fields = entries.at(i).split(QLatin1Char('|'));
                 const MouseDirectionEntry entry{quint16(fields.value(0).toUInt()), quint8(fields.value(1).toUInt())};
-                buttons[i]->setText(textOf(entry.textId));
+                buttons[i]->setText(textById(entry.textId));
                 buttons[i]->setVisible(true);
                 directionEntries.insert(buttons[i], entry);
             }
@@ -138,7 +133,7 @@ void QMouseLightEditPage::loadMouseLightConfig()
     show();
     emit HideLampEffect(false);
     for (int id : qAsConst(modeIds))
-        ui->listWidget->addItem(textOf(id));
+        ui->listWidget->addItem(textById(id));
     ui->listWidget->setCurrentRow(0);
     applyEditAttributes(modeRecords.value(modeIds.first()));
     showZones(modeIds.first());
@@ -160,15 +155,15 @@ void QMouseLightEditPage::on_ClearMapBuff()
 
 void QMouseLightEditPage::on_RefreshLangual()
 {
-    ui->TextLabel->setText(textOf(TextLighting));
+    ui->TextLabel->setText(textById(TextLighting));
     for (int row = 0; row < ui->listWidget->count() && row < modeIds.size(); ++row)
-        ui->listWidget->item(row)->setText(textOf(modeIds.at(row)));
+        ui->listWidget->item(row)->setText(textById(modeIds.at(row)));
     if (!ui->SliderLuminance->isHidden())
         ui->LeightLabel->setText(levelText(TextBrightness, ui->SliderLuminance->value() / 100));
     if (!ui->SliderSpeed->isHidden())
         ui->SleepLabel->setText(levelText(TextSpeed, ui->SliderSpeed->value() / 100));
     for (auto it = directionEntries.cbegin(); it != directionEntries.cend(); ++it)
-        it.key()->setText(textOf(it->textId));
+        it.key()->setText(textById(it->textId));
 }
 
 // ---- showing a mode -----------------------------------------------------------------------------------
@@ -331,7 +326,7 @@ QAbstractButton *QMouseLightEditPage::checkedDirectionButton() const
 void QMouseLightEditPage::showTestModeMessage() const
 {
     if (MainWidget *main = GETMAININSTANCE())
-        main->showMessageBox(TestModeGrey, textOf(TextTestMode), true);
+        main->showMessageBox(TestModeGrey, textById(TextTestMode), true);
 }
 
 // The write command, then byte 1 = the 8-bit sum of bytes 2 to n + 7 (n: the length field), and the

@@ -12,11 +12,6 @@
 
 namespace {
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 const char kFieldEmpty[] = "QLineEdit{        border:none;color:#999999;background-color:#00000000;}";
 const char kFieldTyped[] =
     "QLineEdit{                    border:none;                color:#ffffff;        background-color:#00000000;}";
@@ -49,9 +44,9 @@ void QAnimateInputWidget::showEvent(QShowEvent *event)
 {
     // A run gives a name only by accepting one: a name of an earlier run never comes back.
     mName.clear();
-    ui->label_2->setText(text(270));
-    ui->label_3->setText(text(271));
-    ui->lineEdit->setPlaceholderText(text(105));
+    ui->label_2->setText(textById(270));
+    ui->label_3->setText(textById(271));
+    ui->lineEdit->setPlaceholderText(textById(105));
     QDialog::showEvent(event);
     ui->lineEdit->setFocus();
 }
@@ -112,7 +107,7 @@ void QAnimateInputWidget::tryAccept()
 void QAnimateInputWidget::message(int textId)
 {
     if (MainWidget *main = GETMAININSTANCE())
-        main->showMessageBox(QColor(0, 169, 224), text(textId), true);
+        main->showMessageBox(QColor(0, 169, 224), textById(textId), true);
 }
 
 void QAnimateInputWidget::on_lineEdit_cursorPositionChanged(int, int newPos)
@@ -122,6 +117,6 @@ void QAnimateInputWidget::on_lineEdit_cursorPositionChanged(int, int newPos)
         ui->label->setText(QStringLiteral(" "));
     } else {
         ui->lineEdit->setStyleSheet(QLatin1String(kFieldTyped));
-        ui->label->setText(text(107));
+        ui->label->setText(textById(107));
     }
 }

@@ -17,11 +17,6 @@
 
 namespace {
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 const char kFieldEmpty[] = "QLineEdit{        border:none;color:#999999;background-color:#00000000;}";
 const char kFieldTyped[] =
     "QLineEdit{                    border:none;                color:#ffffff;        background-color:#00000000;}";
@@ -99,7 +94,7 @@ void QGenerateFile::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (MainWidget *main = GETMAININSTANCE())
         setGeometry(main->geometry());
-    ui->lineEdit->setPlaceholderText(text(303));
+    ui->lineEdit->setPlaceholderText(textById(303));
     mBlinkTimer->start();
 
     mShowing = true;
@@ -178,7 +173,7 @@ void QGenerateFile::leave()
 void QGenerateFile::message(int textId)
 {
     if (MainWidget *main = GETMAININSTANCE())
-        main->showMessageBox(QColor(0, 169, 224), text(textId), true);
+        main->showMessageBox(QColor(0, 169, 224), textById(textId), true);
 }
 
 void QGenerateFile::on_butcliked()
@@ -196,7 +191,7 @@ void QGenerateFile::on_lineEdit_cursorPositionChanged(int, int newPos)
         mBlinkTimer->start();
     } else {
         ui->lineEdit->setStyleSheet(QLatin1String(kFieldTyped));
-        ui->label->setText(text(107));
+        ui->label->setText(textById(107));
         mBlinkTimer->stop();
     }
 }

@@ -16,11 +16,6 @@ const char kEditSelected[] = "background-color: rgb(11, 12, 14);color:#00a5e0;";
 const char kLabelPlain[] = "border-top: 2px solid #ffffff;   color:#ffffff;";
 const char kLabelSelected[] = "border-top: 2px solid #ffffff;   color:#00a5e0;";
 
-QString textOf(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 // Whole milliseconds from 10 to the top: a number above the top can't even be typed (Qt's own
 // validator lets a number with no more digits than the top through while typing).
 class DelayValidator : public QIntValidator
@@ -81,7 +76,7 @@ QSleepItem::QSleepItem(QWidget *parent)
     mLabel->setFont(font);
     mLabel->setAlignment(Qt::AlignCenter);
     mLabel->setStyleSheet(QLatin1String(kLabelPlain));
-    mLabel->setText(textOf(127));
+    mLabel->setText(textById(127));
     mShown = QStringLiteral("50");
 
     installEventFilter(this);
@@ -135,14 +130,14 @@ void QSleepItem::resetLinkedDelay()
 void QSleepItem::retranslate()
 {
     QString shown;
-    mLabel->setText(textOf(unitOf(mDelay, &shown)));
+    mLabel->setText(textById(unitOf(mDelay, &shown)));
 }
 
 void QSleepItem::toreturn(QString str)
 {
     if (!str.isEmpty() && !str.contains(QLatin1Char('.'))) {
         mDelay = str.toUInt();
-        mLabel->setText(textOf(unitOf(mDelay, &mShown)));
+        mLabel->setText(textById(unitOf(mDelay, &mShown)));
     }
     followWidth(str);
 }

@@ -24,11 +24,6 @@ const QString kIcon = QStringLiteral(":/new/prefix1/Imges/QLStyleKeybordTabWidge
 
 enum Role { PathRole = Qt::UserRole, NameRole, BuiltInRole };
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 } // namespace
 
 const QString QConfigDirs::BuiltInName = QStringLiteral("imageAndLines");
@@ -90,7 +85,7 @@ QString QConfigDirs::askName()
 
 QListWidgetItem *QConfigDirs::addRow(const QString &name, const QString &path, bool builtIn)
 {
-    auto *item = new QListWidgetItem(QIcon(kIcon), builtIn ? text(10) : name, ui->ConfigFileListWidget);
+    auto *item = new QListWidgetItem(QIcon(kIcon), builtIn ? textById(10) : name, ui->ConfigFileListWidget);
     item->setData(PathRole, path);
     item->setData(NameRole, name);
     item->setData(BuiltInRole, builtIn);
@@ -262,14 +257,14 @@ void QConfigDirs::on_But_OutFile_clicked()
 
 void QConfigDirs::on_LanguageChange()
 {
-    ui->But_OutFile->setToolTip(text(56));
-    ui->But_InPutFile->setToolTip(text(57));
-    ui->But_RenameFile->setToolTip(text(58));
-    ui->But_DeleteFile->setToolTip(text(59));
-    ui->But_AddFile->setToolTip(text(60));
+    ui->But_OutFile->setToolTip(textById(56));
+    ui->But_InPutFile->setToolTip(textById(57));
+    ui->But_RenameFile->setToolTip(textById(58));
+    ui->But_DeleteFile->setToolTip(textById(59));
+    ui->But_AddFile->setToolTip(textById(60));
     for (int i = 0; i < ui->ConfigFileListWidget->count(); ++i) {
         QListWidgetItem *item = ui->ConfigFileListWidget->item(i);
         if (isBuiltInRow(item))
-            item->setText(text(10));
+            item->setText(textById(10));
     }
 }

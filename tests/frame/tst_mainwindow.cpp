@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
+#include "BackdropShadow.h"
 #include "InerWidget.h"
 #include "base/KeepBusyGuard.h"
 #include "MainWidget.h"
@@ -23,7 +24,11 @@
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
 #include <QMenu>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,6 +152,60 @@ private slots:
         QVERIFY2(qAlpha(beside) > 0, "no shadow beside the backdrop");
         QCOMPARE(qRed(beside), 0);
         QCOMPARE(qAlpha(image.pixel(0, 0)), 0); // nothing beyond the rounded corner's shadow
+    }
+
+    void backdropShadowIsQtsDropShadow()
+    {
+        // The shadow is pieced together from a small panel's; it must match what Qt's drop-shadow
+        // effect draws for the whole panel, corners, edges and inside, for even and odd sides and
+        // for one too small to piece together.
+        for (const QSize size : {QSize(320, 210), QSize(333, 201), QSize(40, 30)}) {
+            BackdropShadow shadow(10, 8);
+            const int m = shadow.margin();
+            QImage made(size.width() + 2 * m, size.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
+            made.fill(Qt::transparent);
+            {
+                QPainter painter(&made);
+                shadow.paint(painter, QRect(QPoint(m, m), size));
+            }
+            QImage expected(size.width() + 2 * m, size.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QGraphicsScene scene;
+            QPainterPath path;
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
+            auto *panel = new QGraphicsPathItem(path);
+            panel->setPen(Qt::NoPen);
+            panel->setBrush(QColor(0, 1, 2));
+            auto *effect = new QGraphicsDropShadowEffect;
+            effect->setOffset(0, 0);
+            effect->setColor(Qt::black);
+            effect->setBlurRadius(8);
+            panel->setGraphicsEffect(effect);
+            scene.addItem(panel);
+            const QRectF source(-m, -m, expected.width(), expected.height());
+            scene.setSceneRect(source);
+            {
+                QPainter painter(&expected);
+                scene.render(&painter, QRectF(expected.rect()), source);
+            }
+            QCOMPARE(made.size(), expected.size());
+            int worst = 0;
+            QPoint at;
+            for (int y = 0; y < made.height(); ++y) {
+                for (int x = 0; x < made.width(); ++x) {
+                    const QRgb a = made.pixel(x, y), b = expected.pixel(x, y);
+                    const int d = qMax(qAbs(qAlpha(a) - qAlpha(b)), qAbs(qRed(a) - qRed(b)));
+                    if (d > worst) {
+                        worst = d;
+                        at = QPoint(x, y);
+                    }
+                }
+            }
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1x%2: off by %3 at %4,%5")
+                                                .arg(size.width()).arg(size.height()).arg(worst)
+                                                .arg(at.x()).arg(at.y())));
+            QVERIFY(qAlpha(made.pixel(m + size.width() / 2, m + size.height() / 2)) == 255);
+        }
     }
 
     void deviceLayerReachesTheWindow()
