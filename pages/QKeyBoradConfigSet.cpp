@@ -29,11 +29,6 @@ const char *const ListViewSheet =
     "QListView::item:hover{background-color: rgba(24, 156, 243, 100);}"
     "QListView::item:selected{background-color: rgb(48, 82, 132);}";
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 } // namespace
 
 QKeyBoradConfigSet::QKeyBoradConfigSet(QWidget *parent)
@@ -164,28 +159,28 @@ void QKeyBoradConfigSet::on_Comboxactivated(int index)
 
 void QKeyBoradConfigSet::on_LangualChange()
 {
-    ui->SleepLabel->setText(text(77) + text(161));
-    ui->SleepInfolabel->setText(text(318));
-    ui->ReportRateLabel->setText(text(319));
-    ui->ReportRateInfolabel->setText(text(320));
-    ui->DebbounceLabel->setText(text(321));
-    ui->DebbounceInfoLabel->setText(text(322));
-    ui->SystimeLabel->setText(text(327));
-    ui->SystimeInfolabel->setText(text(328));
-    ui->LockWinLabel->setText(text(325));
-    ui->LockWinInfolabel->setText(text(326));
+    ui->SleepLabel->setText(textById(77) + textById(161));
+    ui->SleepInfolabel->setText(textById(318));
+    ui->ReportRateLabel->setText(textById(319));
+    ui->ReportRateInfolabel->setText(textById(320));
+    ui->DebbounceLabel->setText(textById(321));
+    ui->DebbounceInfoLabel->setText(textById(322));
+    ui->SystimeLabel->setText(textById(327));
+    ui->SystimeInfolabel->setText(textById(328));
+    ui->LockWinLabel->setText(textById(325));
+    ui->LockWinInfolabel->setText(textById(326));
 
-    const QString minute = text(129);
-    const QString second = text(130);
+    const QString minute = textById(129);
+    const QString second = textById(130);
     ui->SleepCombox->clear();
     setAppFont(ui->SleepCombox, 20);
     ui->SleepCombox->addItems({QStringLiteral("30") + second, QStringLiteral("1") + minute,
                                QStringLiteral("90") + second, QStringLiteral("2") + minute,
                                QStringLiteral("5") + minute, QStringLiteral("10") + minute,
-                               QStringLiteral("15") + minute, QStringLiteral("20") + minute, text(335)});
+                               QStringLiteral("15") + minute, QStringLiteral("20") + minute, textById(335)});
     for (QComboBox *combo : {ui->DebbounceCombox, ui->SystimeCombox, ui->WinLockCombox}) {
         combo->clear();
         setAppFont(combo, 20);
-        combo->addItems({text(316), text(98)});
+        combo->addItems({textById(316), textById(98)});
     }
 }

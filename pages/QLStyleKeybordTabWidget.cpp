@@ -50,11 +50,6 @@ constexpr int LastModeByte = 135;
 
 const QColor Grey(178, 179, 180);
 
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
-
 } // namespace
 
 QLStyleKeybordTabWidget *keyboardPageInstance()
@@ -260,7 +255,7 @@ void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
         if (!audioMonitorInstance()) {
             ui->ButAudionLight->setEnabled(false);
             if (MainWidget *main = GETMAININSTANCE())
-                main->showMessageBox(Grey, text(TextNoAudioDevice), true);
+                main->showMessageBox(Grey, textById(TextNoAudioDevice), true);
         }
     } else if (link == LinkWirelessOnline) {
         ui->ButAudionLight->setEnabled(false);
@@ -329,9 +324,9 @@ QString QLStyleKeybordTabWidget::layerCaption(const QString &part) const
     if (part.contains(QLatin1String("@_"))) {
         QString id = part;
         id.remove(QStringLiteral("@_"));
-        return text(int(id.toUInt())) + text(TextLayer);
+        return textById(int(id.toUInt())) + textById(TextLayer);
     }
-    return part + text(TextLayer);
+    return part + textById(TextLayer);
 }
 
 QStringList QLStyleKeybordTabWidget::layerCaptions() const
@@ -378,13 +373,13 @@ void QLStyleKeybordTabWidget::on_RefreshLangual()
     // The view title and the notice follow the language too.
     if (QAbstractButton *view = mViewGroup->checkedButton()) {
         if (view == ui->ButLight)
-            ui->TopLabel->setText(text(187) + text(161));
+            ui->TopLabel->setText(textById(187) + textById(161));
         else if (view == ui->ButBora)
-            ui->TopLabel->setText(text(190));
+            ui->TopLabel->setText(textById(190));
         else if (view == ui->ButKeyFour)
-            ui->TopLabel->setText(text(333));
+            ui->TopLabel->setText(textById(333));
         else if (view == ui->ButSysSet)
-            ui->TopLabel->setText(text(205));
+            ui->TopLabel->setText(textById(205));
     }
     on_RestDispText(0);
 }
@@ -446,7 +441,7 @@ void QLStyleKeybordTabWidget::saveAndSync(bool openac, bool everyLayer)
         writeLog(QStringLiteral("keyboard page: the key configuration \"%1\" could not be saved")
                      .arg(path.isEmpty() ? ui->ConfigenameLabel->text() : path));
         if (MainWidget *main = GETMAININSTANCE())
-            main->showPopMessage(text(TextSaveTitle), text(TextSaveFailed));
+            main->showPopMessage(textById(TextSaveTitle), textById(TextSaveFailed));
         return;
     }
     if (!fn)
@@ -477,7 +472,7 @@ void QLStyleKeybordTabWidget::on_MacroFileChangge(QString file)
     const quint64 serial = mLoadSerial;
     QPointer<QLStyleKeybordTabWidget> self(this);
     MainWidget *main = GETMAININSTANCE();
-    const bool yes = main && main->showMessageBox(Grey, text(TextMacroChanged), false);
+    const bool yes = main && main->showMessageBox(Grey, textById(TextMacroChanged), false);
     if (!self || serial != mLoadSerial)
         return; // the keyboard left during the question: nothing of it is saved
     if (yes)
@@ -489,7 +484,7 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
     const quint64 serial = mLoadSerial;
     QPointer<QLStyleKeybordTabWidget> self(this);
     MainWidget *main = GETMAININSTANCE();
-    if (!main || !main->showMessageBox(Grey, text(TextConfirmReset), false))
+    if (!main || !main->showMessageBox(Grey, textById(TextConfirmReset), false))
         return;
     if (!self || serial != mLoadSerial)
         return; // the keyboard left during the question
@@ -500,7 +495,7 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
         writeLog(QStringLiteral("keyboard page: the reset could not save the key configuration \"%1\"")
                      .arg(path.isEmpty() ? ui->ConfigenameLabel->text() : path));
         if (GETMAININSTANCE())
-            GETMAININSTANCE()->showPopMessage(text(TextSaveTitle), text(TextSaveFailed));
+            GETMAININSTANCE()->showPopMessage(textById(TextSaveTitle), textById(TextSaveFailed));
         return;
     }
     emit ResetKeyboradConfig(path);

@@ -20,7 +20,6 @@
 #include "base/KeepBusyGuard.h"
 #include "frame/MainWidget.h"
 #include "macros/QGenerateFile.h"
-#include "platform/Clock.h"
 
 #include <QButtonGroup>
 #include <QCursor>
@@ -36,16 +35,13 @@ constexpr int TextMusicWiredOnly = 309;
 constexpr int TextRightClickRestores = 330;
 constexpr int TextNoPreview = 291;
 constexpr int TextParametersOnly = 298;
-// The longest the page waits for a DIY upload before it lets the user go on.
+// The longest the page waits for a DIY upload before it lets the user go on. A last resort against
+// a keyboard that never answers, not a step of the flow: it runs on real time, whatever the clock's
+// scale, so a slow machine never cuts an upload short.
 constexpr int LongestDiyUploadMs = 10000;
 constexpr int LastDiyByte = 391;
 constexpr int FirstDiyByte = 8;
 constexpr uchar DiyWriteCommand = 0x06;
-
-QString text(int id)
-{
-    return languageTableInstance()->codeById(id);
-}
 
 } // namespace
 
@@ -60,19 +56,19 @@ void QLStyleKeybordTabWidget::on_butlefit_on_buttonClicked(QAbstractButton *but)
     if (but == ui->ButLight) {
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(0);
-        ui->TopLabel->setText(text(187) + text(161));
+        ui->TopLabel->setText(textById(187) + textById(161));
         emit PageChange(1);
     } else if (but == ui->ButBora) {
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(1);
-        ui->TopLabel->setText(text(190));
+        ui->TopLabel->setText(textById(190));
         emit PageChange(0);
     } else if (but == ui->ButKeyFour) {
         ui->MainTabWidget->setCurrentIndex(2);
-        ui->TopLabel->setText(text(333));
+        ui->TopLabel->setText(textById(333));
     } else if (but == ui->ButSysSet) {
         ui->MainTabWidget->setCurrentIndex(3);
-        ui->TopLabel->setText(text(205));
+        ui->TopLabel->setText(textById(205));
         HID_API *api = GETUSBINSTANCE();
         QHid_Report_Thread *thread = api ? api->HIdAsynThreadCunrrt.data() : nullptr;
         const std::shared_ptr<DeviceRecord> device = thread ? thread->deviceRecord() : nullptr;
@@ -99,17 +95,17 @@ void QLStyleKeybordTabWidget::on_RestDispText(int)
             HID_API *api = GETUSBINSTANCE();
             const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
             if (!device || device->link.load() != LinkWired)
-                notice = text(TextMusicWiredOnly);
+                notice = textById(TextMusicWiredOnly);
         }
     } else if (ui->ButBora->isChecked()) {
-        notice = text(TextRightClickRestores);
+        notice = textById(TextRightClickRestores);
     }
     ui->DispInfoLabel->setText(notice);
 }
 
 void QLStyleKeybordTabWidget::on_DispNotEffct(bool op)
 {
-    ui->DispInfoLabel->setText(op ? text(TextNoPreview) + QStringLiteral("\n") + text(TextParametersOnly)
+    ui->DispInfoLabel->setText(op ? textById(TextNoPreview) + QStringLiteral("\n") + textById(TextParametersOnly)
                                   : QString());
 }
 
@@ -191,7 +187,7 @@ bool QLStyleKeybordTabWidget::uploadDiyColorMap(quint32 deviceId)
             writeLog(QStringLiteral("keyboard page: the DIY colour upload did not end in time"));
             loop.quit();
         });
-        guard.start(Clock::scaledMs(LongestDiyUploadMs));
+        guard.start(LongestDiyUploadMs);
         manage->on_UploadDiyColorMap(deviceId);
         if (!ended)
             loop.exec();

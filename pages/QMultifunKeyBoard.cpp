@@ -82,13 +82,13 @@ QMultifunKeyBoard::QMultifunKeyBoard(QWidget *parent)
 
 QMultifunKeyBoard::~QMultifunKeyBoard()
 {
-    // Spectra and preview frames still on their way belong to the board: the capture ends first,
-    // then they are taken and released, with nothing shown or sent any more.
-    if (audioMonitor) {
-        audioMonitor->stopGrab();
-        delete audioMonitor;
-    }
-    pageMode = 0;
+    // Frames and spectra already on their way to the board are its to free: Qt would drop them
+    // with the board. The capture stops first, the preview's frames go elsewhere from now on, and
+    // what was posted is taken here, with nothing passed on to the keyboard.
+    delete audioMonitor;
+    audioMonitor = nullptr;
+    disconnect(effectThreadInstance(), nullptr, this, nullptr);
+    disconnect(this, &QMultifunKeyBoard::Usb_DispAudio, nullptr, nullptr);
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     deleteLayers(false);
     if (g_board == this)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -480,6 +481,23 @@ private slots:
         sendMouse(board(), QEvent::MouseButtonRelease, b, Qt::LeftButton);
         QVERIFY(!board()->pressed);
         board()->on_PageChange(0);
+    }
+
+    // The board goes with the main window while preview frames and spectra are still on their way
+    // to it: it takes them and frees them (the sanitizer build sees any left behind). Last, as it
+    // ends the hub.
+    void leavingWithFramesOnTheirWay()
+    {
+        QPointer<QMultifunKeyBoard> b = board();
+        for (int i = 0; i < 3; ++i) {
+            auto *frame = static_cast<uchar *>(std::calloc(520, 1));
+            QVERIFY(QMetaObject::invokeMethod(b.data(), "on_DispLagEffect", Qt::QueuedConnection,
+                                              Q_ARG(uchar *, frame), Q_ARG(uchar, 255)));
+            QVERIFY(QMetaObject::invokeMethod(b.data(), "on_AudionBuff_double", Qt::QueuedConnection,
+                                              Q_ARG(double *, new double[64]()), Q_ARG(uint, 64), Q_ARG(uchar, 0)));
+        }
+        hub.reset();
+        QVERIFY(!b);
     }
 };
 

@@ -133,7 +133,7 @@ private slots:
     {
         install.reset(new TestSupport::TestInstall);
         QVERIFY(install->isValid());
-        Clock::setScale(0.02);
+        Clock::setScale(0.05); // the card click's two seconds stay long enough for a read on a busy machine
         setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
     }
 
@@ -144,7 +144,7 @@ private slots:
 
     void init()
     {
-        for (const QString product : {QStringLiteral("PRD1"), QStringLiteral("PRD2")}) {
+        for (const QString &product : {QStringLiteral("PRD1"), QStringLiteral("PRD2")}) {
             QFile::remove(configPath(product));
             QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/%1/UserConfig/Base.xml").arg(product),
                                 configPath(product)));
@@ -361,6 +361,7 @@ private slots:
         clickView(page(), "ButBora");
         dropOn(board(), QStringLiteral("KEY_F1"), function(QStringLiteral("Copy"), 0x00010600));
         QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy()); // the sync's overlay is down before the question puts up its mask
         hub->device(id)->setConfig(QByteArray(128, '\x33'));
         const QVector<int> before = layerWrites(id);
         MessageWatcher watcher;
@@ -465,6 +466,7 @@ private slots:
         clickView(page(), "ButBora");
         dropOn(board(), QStringLiteral("KEY_F1"), macro(QStringLiteral("m1")));
         QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy()); // the sync's overlay is down before the question puts up its mask
         const QByteArray file = fileBytes(configPath(QStringLiteral("PRD1")));
         SimDevice *device = hub->device(id);
         const int sent = device->received().size();
