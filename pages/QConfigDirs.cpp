@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -23,6 +24,31 @@ const QString kSuffix = QStringLiteral(".xml");
 const QString kIcon = QStringLiteral(":/new/prefix1/Imges/QLStyleKeybordTabWidget/icon18x18/fileicon.png");
 
 enum Role { PathRole = Qt::UserRole, NameRole, BuiltInRole };
+
+// The product's active configuration ("default/UserConfig" of its settings file) follows a
+// rename or delete of its file, so it never names a file that is gone. `to` empty: the file was
+// deleted, and the built-in configuration, when the folder has one, is active again.
+void followActiveConfig(const QString &from, const QString &to, bool builtInExists)
+{
+    const QString product = currentProductName();
+    if (product.isEmpty())
+        return;
+    QSettings ini(productFolderPath(product) + QLatin1Char('/') + product + QStringLiteral("_data.ini"),
+                  QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    const QString key = QStringLiteral("default/UserConfig");
+    if (ini.value(key).toString() != from)
+        return;
+    if (!to.isEmpty())
+        ini.setValue(key, to);
+    else if (builtInExists)
+        ini.setValue(key, QConfigDirs::BuiltInName);
+    else
+        return;
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        writeLog(QStringLiteral("Active configuration not updated: ") + logValue(ini.fileName()));
+}
 
 } // namespace
 
@@ -169,6 +195,8 @@ void QConfigDirs::on_But_DeleteFile_clicked()
         ListMessage::show(ListMessage::DeleteFailed);
         return;
     }
+    followActiveConfig(rowName(item), QString(),
+                       QFileInfo::exists(configFolder() + QLatin1Char('/') + BuiltInName + kSuffix));
     delete ui->ConfigFileListWidget->takeItem(ui->ConfigFileListWidget->row(item));
 }
 
@@ -201,6 +229,7 @@ void QConfigDirs::on_But_RenameFile_clicked()
         ListMessage::show(ListMessage::ChangeFailed);
         return;
     }
+    followActiveConfig(rowName(item), name, false);
     item->setText(name);
     item->setData(NameRole, name);
     item->setData(PathRole, path);

@@ -1,24 +1,75 @@
 #include "QLStyleBoraWidget.h"
+#include "ui_QLStyleBoraWidget.h"
 
 #include "AppFont.h"
+#include "ListMessage.h"
 #include "MainWidget.h"
+#include "MouseButtonMap.h"
+#include "QConfigDirs.h"
 #include "QConfigList.h"
 #include "QConfigListItemBase.h"
+#include "QGradualChangeLine.h"
 #include "QLStylRadioButton.h"
+#include "QLStyleMouseTabWidget.h"
 #include "QLeftMuenTabWidget.h"
+#include "QLineInfo.h"
+#include "QLineLabelHead.h"
+#include "QMouseResetDialog.h"
 #include "QUserConfig_Item.h"
+#include "base/CommonHelpers.h"
+#include "base/CurrentProduct.h"
 #include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/KeyMapUpload.h"
 #include "device/files/ConfigItemList.h"
+#include "device/files/ProductFileNames.h"
+#include "device/files/QBackLineMange.h"
+#include "device/files/QDpiConfigMange.h"
+#include "device/files/QJsonConfing.h"
+#include "device/protocol/MouseProtocol.h"
+#include "macros/QAnimateInputWidget.h"
+#include "platform/Clock.h"
 
 #include <QButtonGroup>
+#include <QDebug>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace {
+
 QPointer<QLStyleBoraWidget> g_boraWidget;
+
+const QString kBuiltInName = QStringLiteral("imageAndLines");
+const QString kLinesGroup = QStringLiteral("MouseLines");
+const QString kMacroIcon = QStringLiteral(":/new/prefix1/Imges/M_File_25px.png");
+const QString kArrowStyle = QStringLiteral(
+    "QPushButton {border:3px;border-radius:30px;background-color: rgba(182, 183, 184,100);font: 87 20pt 'Arial "
+    "Black';color: rgb(255, 255, 255);}            QPushButton:hover{background-color: rgb(14, 183, 255);}");
+const QString kArrowDimmedStyle = QStringLiteral(
+    "QPushButton{border:3px; border-radius:30px;background-color: rgba(182, 183, 184,20);font: 87 20pt 'Arial "
+    "Black';color: rgb(255, 255, 255);}");
+
+enum Text : int {
+    TextDefault = 10,
+    TextProfile = 14,
+    TextMacroLimit = 131,
+    TextNotALayout = 144,
+    TextLockPc = 229,
+    TextKeyPos = 274,
+    TextChangeSuccess = 275,
+    TextChangeFailed = 276,
+};
+
+QString refOf(quint16 id, const QString &literal)
+{
+    return id != 0 ? QStringLiteral("@") + QString::number(id) : literal;
 }
+
+} // namespace
 
 QLStyleBoraWidget *boraWidgetInstance()
 {
@@ -28,47 +79,75 @@ QLStyleBoraWidget *boraWidgetInstance()
 QLStyleBoraWidget::QLStyleBoraWidget(QWidget *parent)
     : QWidget(parent)
     , tabButtons(new QButtonGroup)
+    , ui(new Ui::QLStyleBoraWidget)
 {
-    setObjectName(QStringLiteral("QLStyleBoraWidget"));
-    setStyleSheet(QStringLiteral("#QLStyleBoraWidget\n{\n  background-color:#010203;\n}"));
-    auto *pageLayout = new QHBoxLayout(this);
-
-    LeftWidget = new QWidget(this);
-    LeftWidget->setObjectName(QStringLiteral("LeftWidget"));
-    LeftWidget->setMaximumWidth(300);
-    LeftWidget->setStyleSheet(QStringLiteral(
-        "#LeftWidget\n{\n border:none;\n border-radius:25px;\n background-color: rgb(33, 34,42);\n}"));
-    auto *leftLayout = new QVBoxLayout(LeftWidget);
-    leftLayout->setSpacing(1);
-    leftLayout->setContentsMargins(1, 1, 1, 1);
-
-    Tab_BarWidget = new QWidget(LeftWidget);
-    Tab_BarWidget->setObjectName(QStringLiteral("Tab_BarWidget"));
-    Tab_BarWidget->setMinimumHeight(30);
-    horizontalLayout = new QHBoxLayout(Tab_BarWidget);
-    horizontalLayout->setSpacing(1);
-    horizontalLayout->setContentsMargins(1, 1, 0, 1);
-    leftLayout->addWidget(Tab_BarWidget);
-
-    tabWidget_2 = new QLeftMuenTabWidget(LeftWidget);
-    tabWidget_2->setObjectName(QStringLiteral("tabWidget_2"));
-    tabWidget_2->setMinimumWidth(295);
-    tabWidget_2->setCursor(Qt::PointingHandCursor);
-    tabWidget_2->setDocumentMode(true);
-    leftLayout->addWidget(tabWidget_2);
-
-    pageLayout->addWidget(LeftWidget);
-    pageLayout->addStretch(1);
-
-    connect(tabButtons, &QButtonGroup::idClicked, this,
-            &QLStyleBoraWidget::TabBarClicked);
+    ui->setupUi(this);
     g_boraWidget = this;
+
+    lockCover = new QLabel(ui->tabWidget_2);
+    lockCover->setObjectName(QStringLiteral("lockCover"));
+    lockCover->setText(QStringLiteral("X"));
+    lockCover->setAlignment(Qt::AlignCenter);
+    lockCover->setStyleSheet(QStringLiteral("font: 87 80pt 'Arial Black';color: rgb(252, 11, 8);"));
+    lockCover->hide();
+
+    configDirs = new QConfigDirs(ui->LeftWidget);
+    configDirs->setObjectName(QStringLiteral("configDirs"));
+    configDirs->hide();
+
+    setAppFont(ui->ConfigenameLabel, 15);
+    connect(configDirs, &QConfigDirs::Itemclicked, this, &QLStyleBoraWidget::on_ConfigDirs_Itemclicked);
+    connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLStyleBoraWidget::on_LanguageChange);
+    connect(tabButtons, &QButtonGroup::idClicked, this, &QLStyleBoraWidget::TabBarClicked);
+    connect(ui->layerNavigationBar, qOverload<int, QString>(&QLayerNavigationBar::ButtonChange), this,
+            &QLStyleBoraWidget::on_ButtonChange);
 }
 
 QLStyleBoraWidget::~QLStyleBoraWidget()
 {
+    for (QGradualChangeLine *page : layerPages())
+        page->close();
+    // The reset dialog is lent to the layer pages; it is never deleted with one.
+    for (QMouseResetDialog *dialog : findChildren<QMouseResetDialog *>()) {
+        dialog->hide();
+        dialog->setParent(nullptr);
+    }
     delete tabButtons;
+    delete ui;
 }
+
+QLeftMuenTabWidget *QLStyleBoraWidget::leftTabWidget() const
+{
+    return ui->tabWidget_2;
+}
+
+QString QLStyleBoraWidget::productDir() const
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        return main->productDirPath();
+    return productFolderPath(currentProductName());
+}
+
+std::unique_ptr<QSettings> QLStyleBoraWidget::productSettings() const
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        return std::unique_ptr<QSettings>(main->productDataIni());
+    const QString name = currentProductName();
+    if (name.isEmpty())
+        return nullptr;
+    auto settings = std::make_unique<QSettings>(
+        productFolderPath(name) + QLatin1Char('/') + name + QStringLiteral("_data.ini"), QSettings::IniFormat);
+    settings->setIniCodec("utf-8");
+    return settings;
+}
+
+void QLStyleBoraWidget::notice(int titleId, int textId)
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->showPopMessage(textById(titleId), textById(textId));
+}
+
+// ---- loading ----
 
 void QLStyleBoraWidget::loadFunctionTabs(const QString &path)
 {
@@ -86,30 +165,327 @@ void QLStyleBoraWidget::loadFunctionTabs(const QString &path)
         short hintId = 0;
         const QString title = table->codeByRef(parts.value(0), &titleId);
         const QString hint = table->codeByRef(parts.value(1), &hintId);
-        QConfigList *list = tabWidget_2->addFunctionPage(title, hint, quint16(hintId), this,
-                                                         tabs.value(tabKeys.at(i)));
+        QConfigList *list = ui->tabWidget_2->addFunctionPage(title, hint, quint16(hintId), this,
+                                                             tabs.value(tabKeys.at(i)));
         dragSources.append(list);
 
-        auto *button = new QLStylRadioButton(Tab_BarWidget);
+        auto *button = new QLStylRadioButton(ui->Tab_BarWidget);
         button->setObjectName(QStringLiteral("Button_") + QString::number(i));
         setAppFont(button, 13);
         button->setText(title);
         button->textId = quint16(titleId);
-        horizontalLayout->addWidget(button, 1);
+        ui->horizontalLayout->addWidget(button, 1);
         tabButtons->addButton(button, i);
     }
 }
 
-bool QLStyleBoraWidget::macroTabChecked()
+void QLStyleBoraWidget::showConfigName(const QString &name)
 {
-    QAbstractButton *macroTab = tabButtons->button(2);
-    return macroTab && macroTab->isChecked();
+    m_configName = name;
+    ui->ConfigenameLabel->setText(name == kBuiltInName ? textById(TextDefault) : name);
+}
+
+void QLStyleBoraWidget::loadLineLayout(const QString &path)
+{
+    showConfigName(QFileInfo(path).completeBaseName());
+
+    QString names, images, minImage;
+    QMap<QString, QVector<LeaderLineRecord>> groups =
+        QBackLineMange().readLineLayout(path, &names, &images, &minImage);
+    m_layoutInfo.names = names;
+    m_layoutInfo.images = images;
+    m_layoutInfo.minImage = minImage;
+
+    // What the user set last time goes over the layout, line by line (by rectangle).
+    if (std::unique_ptr<QSettings> settings = productSettings()) {
+        settings->beginGroup(kLinesGroup);
+        const QStringList keys = settings->childKeys();
+        for (const QString &key : keys) {
+            QRect rect;
+            if (!MouseButtonMap::rectFromKey(key, &rect))
+                continue;
+            const QStringList value = settings->value(key).toStringList();
+            for (auto it = groups.begin(); it != groups.end(); ++it) {
+                for (LeaderLineRecord &record : it.value()) {
+                    if (record.rect == rect)
+                        MouseButtonMap::applyStoreValue(value, &record);
+                }
+            }
+        }
+        settings->endGroup();
+    }
+
+    if (names != QLatin1String("NULL")) {
+        ui->layerNavigationBar->BuildButtons(names.split(QLatin1Char('|')), 0);
+        ui->layerNavigationBar->show();
+    } else {
+        ui->layerNavigationBar->hide();
+    }
+
+    const QString folder = productDir();
+    for (const QString &image : images.split(QLatin1Char('|'))) {
+        auto *page = new QGradualChangeLine;
+        ui->TabBackImageWidget->addWidget(page);
+        page->setBackgroundImage(folder + QLatin1Char('/') + image);
+        page->imageName = image;
+        page->buildLines(groups.value(image));
+        connect(page, &QGradualChangeLine::LineValueDtdaChange, this, &QLStyleBoraWidget::on_LineValueDtdaChange);
+        for (QConfigList *list : qAsConst(dragSources)) {
+            connect(list, &QConfigList::DragLeftMove, page, &QGradualChangeLine::on_MouseDragMove);
+            connect(list, &QConfigList::DragLeftRePress, page, &QGradualChangeLine::on_MouseDragRePress);
+            connect(list, &QConfigList::DragLeftPixRePress, page, &QGradualChangeLine::on_MouseDragPixRePress);
+        }
+        for (QLineInfo *line : page->lineWidgets())
+            allLineList.append(line);
+    }
+
+    const bool several = ui->TabBackImageWidget->count() > 1;
+    ui->But_Left_Move->setVisible(several);
+    ui->But_Reight_Move->setVisible(several);
+    if (several)
+        refreshPageArrows();
+}
+
+void QLStyleBoraWidget::loadDpiDescription(const QString &path)
+{
+    QDpiConfigMange manager;
+    manager.parseDpiConfig(path);
+}
+
+// ---- lines ----
+
+QVector<QGradualChangeLine *> QLStyleBoraWidget::layerPages() const
+{
+    QVector<QGradualChangeLine *> pages;
+    for (int i = 0; i < ui->TabBackImageWidget->count(); ++i) {
+        if (auto *page = qobject_cast<QGradualChangeLine *>(ui->TabBackImageWidget->widget(i)))
+            pages.append(page);
+    }
+    return pages;
+}
+
+QVector<QLineInfo *> QLStyleBoraWidget::allLines() const
+{
+    QVector<QLineInfo *> out;
+    for (QGradualChangeLine *page : layerPages())
+        out += page->lineWidgets();
+    return out;
+}
+
+LeaderLineRecord QLStyleBoraWidget::recordOf(const QLineInfo *line)
+{
+    LeaderLineRecord r;
+    r.rect = line->geometry();
+    r.defaultText = refOf(line->defaultTitleId, line->defaultTitle);
+    r.defaultCode = line->defaultCode;
+    r.slope = line->bendSide;
+    r.direction = line->lineShape;
+    r.sendAddress = line->sendAddress;
+    r.change = line->change;
+    if (line->isAssigned()) {
+        r.reName = line->valueType == MACROITEM ? line->changedTitle : refOf(line->changedTitleId, line->changedTitle);
+        r.reCode = line->changedCode;
+        r.valueType = line->valueType;
+    }
+    return r;
+}
+
+LeaderLineLayoutInfo QLStyleBoraWidget::lineLayoutInfo() const
+{
+    return m_layoutInfo;
+}
+
+QVector<LeaderLineGroup> QLStyleBoraWidget::lineGroups() const
+{
+    QVector<LeaderLineGroup> groups;
+    for (QGradualChangeLine *page : layerPages()) {
+        LeaderLineGroup group;
+        group.image = page->imageName;
+        for (const QLineInfo *line : page->lineWidgets())
+            group.lines.append(recordOf(line));
+        groups.append(group);
+    }
+    return groups;
+}
+
+void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
+{
+    QXM_Process *texts = languageTableInstance();
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (!line || line->geometry() != record.rect)
+            continue;
+        qDebug() << "datarect:" << record.rect;
+        short defaultId = 0;
+        short reNameId = 0;
+        const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
+        const QString reName = texts->codeByRef(record.reName, &reNameId);
+        line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
+                      record.defaultCode);
+        line->defaultTitleId = quint16(defaultId);
+        line->change = record.change;
+        QLineLabelHead *head = line->head;
+        QString labelText;
+        if (!reName.isEmpty()) {
+            line->changedTitle = reName;
+            line->changedCode = record.reCode;
+            line->changedTitleId = quint16(reNameId);
+            line->valueType = record.valueType;
+            labelText = reName;
+            if (head)
+                head->textId = quint16(reNameId);
+        } else {
+            line->changedCode.clear();
+            line->valueType = 0;
+            line->changedTitleId = 0;
+            labelText = defaultText;
+            if (head)
+                head->textId = quint16(defaultId);
+        }
+        if (!head)
+            continue;
+        if (record.valueType == MACROITEM && !reName.isEmpty())
+            head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
+        else
+            head->setTitle(labelText);
+    }
+}
+
+// ---- the write to the mouse ----
+
+void QLStyleBoraWidget::on_LineValueDtdaChange()
+{
+    QVector<MouseButtonMap::ButtonLine> lines;
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (!line)
+            continue;
+        MouseButtonMap::ButtonLine b;
+        b.valueType = line->valueType;
+        b.address = line->sendAddress;
+        b.code = line->effectiveKeyCode();
+        b.title = line->reTitle();
+        lines.append(b);
+    }
+    const MouseButtonMap::ButtonMap map = MouseButtonMap::build(lines);
+
+    QPointer<HID_API> api = GETUSBINSTANCE();
+    QPointer<MainWidget> main = GETMAININSTANCE();
+    std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+    const uchar reportId = device ? device->reportId : 0;
+    device.reset();
+
+    // The macros are read and checked before anything is written, so a refused stream never
+    // leaves the buttons pointing at macros the mouse does not have.
+    QVector<MouseProtocol::MacroReport> reports;
+    if (!map.macros.isEmpty()) {
+        QVector<QVector<uchar>> buffers;
+        QJsonConfing store;
+        for (const QString &name : map.macros) {
+            int runWay = 0, runOne = 0;
+            buffers.append(store.readMacroFile(name, &runWay, &runOne));
+        }
+        bool tooLong = false;
+        bool refused = false;
+        const QByteArray stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);
+        if (!tooLong)
+            reports = MouseProtocol::buildMacroReports(stream, reportId, &refused);
+        if (tooLong || refused) {
+            writeLog(QStringLiteral("mouse macros not written: %1 bytes of macros").arg(stream.size()));
+            ListMessage::show(TextMacroLimit, QColor(255, 0, 62));
+            return;
+        }
+    }
+
+    if (main)
+        main->on_Show_busy_Status(true);
+    bool ok = api && api->setMouseKeyMap(map.keys);
+    if (main)
+        main->on_Hide_busy_Status();
+    for (int i = 0; ok && i < reports.size(); ++i) {
+        QByteArray bytes = reports.at(i).bytes;
+        if (reports.at(i).pauseBeforeMs > 0)
+            Clock::sleep(reports.at(i).pauseBeforeMs);
+        ok = api && api->sendFeatureReport(reinterpret_cast<uchar *>(bytes.data()));
+        if (reports.at(i).pauseAfterMs > 0)
+            Clock::sleep(reports.at(i).pauseAfterMs);
+    }
+    if (!ok) {
+        writeLog(QStringLiteral("mouse buttons not written"));
+        notice(TextKeyPos, TextChangeFailed);
+        return;
+    }
+    notice(TextKeyPos, TextChangeSuccess);
+    emit ConfigDataChange();
+    on_ConfigChangeTofile();
+    storeLines();
+}
+
+void QLStyleBoraWidget::storeLines()
+{
+    std::unique_ptr<QSettings> settings = productSettings();
+    if (!settings)
+        return;
+    settings->remove(kLinesGroup);
+    settings->beginGroup(kLinesGroup);
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (!line)
+            continue;
+        const LeaderLineRecord record = recordOf(line);
+        settings->setValue(MouseButtonMap::storeKey(record.rect), MouseButtonMap::storeValue(record));
+    }
+    settings->endGroup();
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        writeLog(QStringLiteral("mouse button assignments not kept: ") + logValue(settings->fileName()));
+}
+
+void QLStyleBoraWidget::on_ConfigChangeTofile()
+{
+    std::unique_ptr<QSettings> settings = productSettings();
+    if (settings)
+        showConfigName(settings->value(QStringLiteral("default/UserConfig")).toString());
+}
+
+// ---- configurations ----
+
+void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
+{
+    // Only a leader-line layout is applied: anything else would leave the page and the mouse
+    // half changed.
+    const QString folder = productDir() + QStringLiteral("/UserConfig");
+    const QString path = ProductFileNames::filePathInFolder(folder, name, QStringLiteral(".xml"));
+    QString names, images, minImage;
+    const QMap<QString, QVector<LeaderLineRecord>> groups =
+        path.isEmpty() ? QMap<QString, QVector<LeaderLineRecord>>()
+                       : QBackLineMange().readLineLayout(path, &names, &images, &minImage);
+    if (groups.isEmpty()) {
+        writeLog(QStringLiteral("configuration not applied, no leader-line layout: ") + logValue(name));
+        ListMessage::show(TextNotALayout);
+        return;
+    }
+    if (std::unique_ptr<QSettings> settings = productSettings()) {
+        settings->setValue(QStringLiteral("default/UserConfig"), name);
+        settings->sync();
+    }
+    ui->ConfigenameLabel->setText(name);
+    if (MainWidget *main = GETMAININSTANCE())
+        main->fadeOutBackground(300);
+    showConfigName(name);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        for (const LeaderLineRecord &record : it.value())
+            applyLineRecord(record);
+    }
+    on_LineValueDtdaChange();
+}
+
+void QLStyleBoraWidget::on_ChangeConfig(QString)
+{
 }
 
 void QLStyleBoraWidget::addUserConfigRow(QString file)
 {
-    for (int i = 0; i < tabWidget_2->count(); ++i) {
-        QConfigList *list = tabWidget_2->listOfPage(i);
+    QLeftMuenTabWidget *tabs = ui->tabWidget_2;
+    for (int i = 0; i < tabs->count(); ++i) {
+        QConfigList *list = tabs->listOfPage(i);
         if (!list || list->count() == 0)
             continue;
         QConfigListItemBase *first = list->rowWidget(0);
@@ -125,65 +501,104 @@ void QLStyleBoraWidget::addUserConfigRow(QString file)
     }
 }
 
-LeaderLineLayoutInfo QLStyleBoraWidget::lineLayoutInfo() const
+void QLStyleBoraWidget::on_DeleteConfigUi(QString File)
 {
-    return LeaderLineLayoutInfo();
+    ui->tabWidget_2->deleteConfig(File);
+    // The active configuration gone, the built-in one is active again.
+    std::unique_ptr<QSettings> settings = productSettings();
+    if (!settings)
+        return;
+    const QString active = settings->value(QStringLiteral("default/UserConfig")).toString();
+    const QString name = ProductFileNames::stripSuffix(File, QStringLiteral(".xml"));
+    if (active.isEmpty() || active != name)
+        return;
+    const QString path = ProductFileNames::filePathInFolder(productDir() + QStringLiteral("/UserConfig"), name,
+                                                            QStringLiteral(".xml"));
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return;
+    settings->setValue(QStringLiteral("default/UserConfig"), kBuiltInName);
+    settings->sync();
+    showConfigName(kBuiltInName);
 }
 
-QVector<LeaderLineGroup> QLStyleBoraWidget::lineGroups() const
+// ---- left pane ----
+
+bool QLStyleBoraWidget::macroTabChecked()
 {
-    return QVector<LeaderLineGroup>();
+    QAbstractButton *macroTab = tabButtons->button(2);
+    return macroTab && macroTab->isChecked();
 }
 
 void QLStyleBoraWidget::on_ClearItems()
 {
+    QLeftMuenTabWidget *tabs = ui->tabWidget_2;
     QList<QWidget *> pages;
-    for (int i = 0; i < tabWidget_2->count(); ++i)
-        pages.append(tabWidget_2->widget(i));
-    tabWidget_2->clear();
+    for (int i = 0; i < tabs->count(); ++i)
+        pages.append(tabs->widget(i));
+    tabs->clear();
     // Deferred: a list of these pages can be in the middle of one of its own slots.
     for (QWidget *page : pages) {
         page->close();
         page->deleteLater();
     }
-    while (QLayoutItem *item = horizontalLayout->takeAt(0))
+    while (QLayoutItem *item = ui->horizontalLayout->takeAt(0))
         delete item;
-    for (QLStylRadioButton *button : Tab_BarWidget->findChildren<QLStylRadioButton *>()) {
+    for (QLStylRadioButton *button : ui->Tab_BarWidget->findChildren<QLStylRadioButton *>()) {
         tabButtons->removeButton(button);
         button->hide();
         button->close();
         button->deleteLater();
     }
+
+    // The reset dialog outlives the layer pages: it is taken back before they go.
+    for (QMouseResetDialog *dialog : ui->TabBackImageWidget->findChildren<QMouseResetDialog *>()) {
+        dialog->hide();
+        dialog->setParent(nullptr);
+    }
+    while (ui->TabBackImageWidget->count() > 0) {
+        QWidget *page = ui->TabBackImageWidget->widget(0);
+        ui->TabBackImageWidget->removeWidget(page);
+        page->hide();
+        page->disconnect(this);
+        page->deleteLater();
+    }
+    // A reloaded page builds its layer tabs again; the old ones must not stay beside them.
+    ui->layerNavigationBar->UnBuilbButtons();
+
     dragSources.clear();
+    allLineList.clear();
 }
 
 void QLStyleBoraWidget::on_toEditDefinepage()
 {
-}
-
-void QLStyleBoraWidget::on_ChangeConfig(QString)
-{
+    QAnimateInputWidget *dialog = animateInputWidgetInstance();
+    dialog->exec();
+    const QString name = dialog->macroName();
+    if (name.isEmpty())
+        return;
+    // The dialog ran its own event loop: a mouse that left meanwhile took its page with it, and
+    // no macro is started for it.
+    MainWidget *main = GETMAININSTANCE();
+    if (!main || main->pageContainer()->currentWidget() != main->mMouseTabWidget)
+        return;
+    main->fadeOutBackground(300);
+    main->on_TabChangeEditkeysDefinition(name, false);
 }
 
 void QLStyleBoraWidget::TabBarClicked(int Buttonid)
 {
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);
-    tabWidget_2->setCurrentIndex(Buttonid);
+    ui->tabWidget_2->setCurrentIndex(Buttonid);
     if (Buttonid == 2) {
-        if (QConfigList *list = tabWidget_2->listOfPage(2))
+        if (QConfigList *list = ui->tabWidget_2->listOfPage(2))
             list->refillMacroRows(productFolder);
     }
 }
 
 void QLStyleBoraWidget::on_DeleteMacroUi(QString MacroFile)
 {
-    tabWidget_2->deleteMacro(MacroFile);
-}
-
-void QLStyleBoraWidget::on_DeleteConfigUi(QString File)
-{
-    tabWidget_2->deleteConfig(File);
+    ui->tabWidget_2->deleteMacro(MacroFile);
 }
 
 void QLStyleBoraWidget::on_toEditMacroUi(QString)
@@ -194,10 +609,95 @@ void QLStyleBoraWidget::on_toCreatMacr()
 {
 }
 
+void QLStyleBoraWidget::on_ButtonChange(int, QString)
+{
+}
+
+void QLStyleBoraWidget::refreshPageArrows()
+{
+    const int index = ui->TabBackImageWidget->currentIndex();
+    const int last = ui->TabBackImageWidget->count() - 1;
+    if (index == 0) {
+        ui->But_Left_Move->setStyleSheet(kArrowDimmedStyle);
+        ui->But_Reight_Move->setStyleSheet(kArrowStyle);
+    } else if (index == last) {
+        ui->But_Left_Move->setStyleSheet(kArrowStyle);
+        ui->But_Reight_Move->setStyleSheet(kArrowDimmedStyle);
+    } else {
+        ui->But_Left_Move->setStyleSheet(kArrowStyle);
+        ui->But_Reight_Move->setStyleSheet(kArrowStyle);
+    }
+}
+
+void QLStyleBoraWidget::on_But_Left_Move_clicked()
+{
+    const int index = ui->TabBackImageWidget->currentIndex();
+    if (index > 0) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->fadeOutBackground(300);
+        ui->TabBackImageWidget->setCurrentIndex(index - 1);
+    }
+    refreshPageArrows();
+}
+
+void QLStyleBoraWidget::on_But_Reight_Move_clicked()
+{
+    const int index = ui->TabBackImageWidget->currentIndex();
+    if (index + 1 < ui->TabBackImageWidget->count()) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->fadeOutBackground(300);
+        ui->TabBackImageWidget->setCurrentIndex(index + 1);
+    }
+    refreshPageArrows();
+}
+
+void QLStyleBoraWidget::on_ButLock_LeftWidget_clicked(bool checked)
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->fadeOutBackground(300);
+    ui->tabWidget_2->setEnabled(!checked);
+    ui->Tab_BarWidget->setEnabled(!checked);
+    if (!checked) {
+        lockCover->hide();
+        ui->LeftWidget->setStyleSheet(
+            QStringLiteral("#LeftWidget{ border:none;border-radius:25px;background-color: rgb(33, 34,42);}"));
+        return;
+    }
+    ui->LeftWidget->setStyleSheet(
+        QStringLiteral("#LeftWidget{ border:none;border-radius:25px;background-color: rgb(0, 0,0);}"));
+    lockCover->move(0, 0);
+    lockCover->resize(ui->tabWidget_2->width(), ui->tabWidget_2->height());
+    lockCover->show();
+    lockCover->raise();
+}
+
+void QLStyleBoraWidget::on_ButConfig_clicked(bool checked)
+{
+    if (checked) {
+        configDirs->move(0, 35);
+        configDirs->resize(ui->LeftWidget->width() - 3, ui->LeftWidget->height() - 35);
+    }
+    if (MainWidget *main = GETMAININSTANCE())
+        main->fadeOutBackground(300);
+    configDirs->refreshConfigFiles();
+    configDirs->setVisible(checked);
+    if (checked)
+        configDirs->raise();
+    ui->ButLock_LeftWidget->setVisible(!checked);
+}
+
+void QLStyleBoraWidget::on_LanguageChange()
+{
+    ui->ButConfig->setToolTip(textById(TextProfile));
+    ui->ButLock_LeftWidget->setToolTip(textById(TextLockPc));
+    if (m_configName == kBuiltInName)
+        showConfigName(kBuiltInName);
+}
+
 void QLStyleBoraWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    tabWidget_2->setCurrentIndex(0);
+    ui->tabWidget_2->setCurrentIndex(0);
     if (QAbstractButton *first = tabButtons->button(0))
         first->setChecked(true);
 }

@@ -2,18 +2,33 @@
 
 #include "device/files/LeaderLineRecord.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 
-class QButtonGroup;
-class QConfigList;
-class QHBoxLayout;
-class QLeftMuenTabWidget;
+#include <memory>
 
-// The mouse's button-assignment page. For now only its left pane: the function lists of the
-// product's palette with their tab buttons, and what the lists call on the page (the selected
-// tab, macro and configuration rows, a new configuration). The leader lines come later.
+namespace Ui {
+class QLStyleBoraWidget;
+}
+class QButtonGroup;
+class QConfigDirs;
+class QConfigList;
+class QGradualChangeLine;
+class QLabel;
+class QLeftMuenTabWidget;
+class QLineInfo;
+class QSettings;
+
+// The mouse's button-assignment page: on the left the function lists of the product's palette, a
+// configuration panel and a lock; in the middle one picture of the mouse per layer with a leader
+// line from every button to the name of its function, arrows to page through the layers and a
+// layer bar. Functions and macros dropped on the lines, a reset or switch-off of a button and a
+// picked configuration are written to the mouse at once, as the whole button map followed by the
+// stream of every macro the buttons carry, and kept in the product's settings file so that the
+// page shows them again next time.
 class QLStyleBoraWidget : public QWidget
 {
     Q_OBJECT
@@ -25,19 +40,38 @@ public:
     // Builds one function list and one tab button per tab of the palette at `path`, in the
     // palette's order; nothing when a tab of the palette has no entries.
     void loadFunctionTabs(const QString &path);
+    // The layer pages and lines of the leader-line layout at `path`, with the assignments the
+    // product's settings file keeps applied over it.
+    void loadLineLayout(const QString &path);
+    // Has the product's DPI description parsed; it becomes the one the DPI page and the mouse
+    // commands read.
+    void loadDpiDescription(const QString &path);
+
     // Whether the tab button with id 2 (the macro tab) is the checked one; false without it.
     bool macroTabChecked();
     // Appends a row for the configuration file `file` (full path) to the first list that starts
     // with a new-configuration button; nothing when there is none.
     void addUserConfigRow(QString file);
 
+    // Every leader line of every layer page, page after page, each page's lines in order.
+    QVector<QLineInfo *> allLines() const;
+    // The layer pages, in order.
+    QVector<QGradualChangeLine *> layerPages() const;
+    // Puts a record's function on every line whose rectangle is the record's (the lines of every
+    // layer); a record without a function puts the default back.
+    void applyLineRecord(const LeaderLineRecord &record);
+
     // What a new configuration is written from: the loaded layout's names and pictures, and the
-    // page's leader lines grouped by picture. Empty while the page has no lines.
+    // page's leader lines grouped by picture.
     LeaderLineLayoutInfo lineLayoutInfo() const;
     QVector<LeaderLineGroup> lineGroups() const;
+    // A line as a leader-line record (its rectangle, default and the function assigned to it).
+    static LeaderLineRecord recordOf(const QLineInfo *line);
 
     // The left tab widget of function lists.
-    QLeftMuenTabWidget *leftTabWidget() const { return tabWidget_2; }
+    QLeftMuenTabWidget *leftTabWidget() const;
+    QConfigDirs *configPanel() const { return configDirs; }
+    QLabel *lockLabel() const { return lockCover; }
     // The function list of each left tab, in tab order.
     QVector<QConfigList *> dragSources;
     // "<installation folder>/Products/<product folder>"; the macro tab refills from it.
@@ -45,10 +79,17 @@ public:
     // One tab button per left tab, ids 0, 1, 2... in tab order.
     QButtonGroup *tabButtons = nullptr;
 
+signals:
+    // A complete write of the buttons to the mouse.
+    void ConfigDataChange();
+
 public slots:
-    // Empties the left pane: tabs, lists and tab buttons.
+    // The one place where the page writes to the mouse.
+    void on_LineValueDtdaChange();
+    void on_ConfigChangeTofile();
+    // Empties the page: tabs, lists, tab buttons, layer pages and lines.
     void on_ClearItems();
-    // The new-macro button of the macro list.
+    // The new-macro button of the macro list: names the macro and opens the editor for it.
     void on_toEditDefinepage();
     // A configuration row asked to be opened.
     void on_ChangeConfig(QString open_file);
@@ -62,15 +103,32 @@ public slots:
     void on_toEditMacroUi(QString file);
     // Kept for the create-macro entry point of the page.
     void on_toCreatMacr();
+    void on_ButtonChange(int id, QString text);
+    void on_But_Left_Move_clicked();
+    void on_But_Reight_Move_clicked();
+    void on_ButLock_LeftWidget_clicked(bool checked);
+    void on_ButConfig_clicked(bool checked);
+    // A configuration picked in the panel: it becomes the active one and is applied.
+    void on_ConfigDirs_Itemclicked(QString itemtext);
+    void on_LanguageChange();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *LeftWidget = nullptr;
-    QWidget *Tab_BarWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QLeftMuenTabWidget *tabWidget_2 = nullptr;
+    void refreshPageArrows();
+    void showConfigName(const QString &name);
+    void storeLines();
+    std::unique_ptr<QSettings> productSettings() const;
+    QString productDir() const;
+    static void notice(int titleId, int textId);
+
+    Ui::QLStyleBoraWidget *ui;
+    QList<QPointer<QLineInfo>> allLineList;
+    QLabel *lockCover = nullptr;
+    QConfigDirs *configDirs = nullptr;
+    LeaderLineLayoutInfo m_layoutInfo;
+    QString m_configName;
 };
 
 // The button-assignment page constructed last; null when there is none.

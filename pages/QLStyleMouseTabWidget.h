@@ -5,10 +5,17 @@
 #include <QVector>
 #include <QWidget>
 
+namespace Ui {
+class QLStyleMouseTabWidget;
+}
+class QButtonGroup;
 class QDpiEditPage;
+class QLStyleBoraWidget;
+class QMouseLightEditPage;
 
-// The mouse page. For now only what the main window reaches; it holds the DPI page as its child
-// "mDpiEditPage".
+// The page of one mouse: its button-assignment page, its DPI page and its lighting page, chosen by
+// three round buttons on the left, and an exit back to the device list. The main window builds it
+// once and loads a product into it each time a mouse card is opened.
 class QLStyleMouseTabWidget : public QWidget
 {
     Q_OBJECT
@@ -17,18 +24,39 @@ public:
     explicit QLStyleMouseTabWidget(QWidget *parent = nullptr);
     ~QLStyleMouseTabWidget() override;
 
+    // Loads the files of the product in folder `productDir` under "Products" into the three pages
+    // and shows the button-assignment page.
     void loadProductPage(const QString &productDir);
+    // The levels the mouse reported and its current level, counted from 1 (a level of 0 or above
+    // the count selects the first).
     void setDpiLevels(const QVector<DpiLevelRecord> &levels, int current);
     void releaseMousePage();
 
+    QLStyleBoraWidget *buttonPage() const { return mBoraWidget; }
+    QDpiEditPage *dpiPage() const { return mDpiEditPage; }
+    QMouseLightEditPage *lightPage() const { return mLightEditPage; }
+    QButtonGroup *leftButtons() const { return mButtonGroup; }
+    int currentTab() const;
+
 signals:
-    void Cleartabs();
     void Exit();
+    void Cleartabs();
 
 public slots:
     void ButExit_on_clicked();
+    void on_ReTabWidgetPage(uchar PageId);
+    void butlefit_on_buttonClicked(int buttonId);
+    void on_HideLampEffect(bool hide);
     void on_RefreshLangual();
+    void on_ConfigDataChange();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    Ui::QLStyleMouseTabWidget *ui;
+    QLStyleBoraWidget *mBoraWidget = nullptr;
     QDpiEditPage *mDpiEditPage = nullptr;
+    QMouseLightEditPage *mLightEditPage = nullptr;
+    QButtonGroup *mButtonGroup = nullptr;
 };

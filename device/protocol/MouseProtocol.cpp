@@ -205,4 +205,51 @@ void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &ke
     setChecksum(report);
 }
 
+QVector<MacroReport> buildMacroReports(const QByteArray &stream, uchar reportId, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    QVector<MacroReport> reports;
+    if (stream.isEmpty())
+        return reports;
+    const auto finish = [reportId](QByteArray &report) {
+        report[0] = char(reportId);
+        report[2] = char(CMD_MOUSE_WRITE_MACROS);
+        setChecksum(reinterpret_cast<uchar *>(report.data()));
+    };
+    if (stream.size() <= ReportLength) {
+        MacroReport single;
+        single.bytes = QByteArray(ReportLength, '\0');
+        single.bytes.replace(0, stream.size(), stream);
+        finish(single.bytes);
+        single.pauseAfterMs = MacroPauseMs;
+        reports.append(single);
+        return reports;
+    }
+    const QByteArray payload = stream.mid(8);
+    const int full = payload.size() / MacroChunkData;
+    const int rest = payload.size() % MacroChunkData;
+    if (full > MaxMacroFullChunks) {
+        if (refused)
+            *refused = true;
+        return reports;
+    }
+    const int count = full + (rest > 0 ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        MacroReport chunk;
+        chunk.bytes = QByteArray(ReportLength, '\0');
+        chunk.bytes[4] = char(count);
+        chunk.bytes[5] = char(i);
+        chunk.bytes[6] = char(MacroChunkData & 0xFF);
+        chunk.bytes[7] = char(MacroChunkData >> 8);
+        const QByteArray data = payload.mid(i * MacroChunkData, MacroChunkData);
+        chunk.bytes.replace(8, data.size(), data);
+        finish(chunk.bytes);
+        if (i == full)
+            chunk.pauseBeforeMs = MacroPauseMs;
+        reports.append(chunk);
+    }
+    return reports;
+}
+
 } // namespace MouseProtocol

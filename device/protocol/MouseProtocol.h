@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -80,5 +81,25 @@ QVector<uchar> keyValueBytes(const QString &text);
 // its address in ascending order; checksum. An address under 8 or over 516 has no place in the
 // report: it is skipped and listed in `skipped`.
 void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &keys, QList<quint16> *skipped);
+
+// The macro stream of the button page in 520-byte reports, command 0x03, byte 1 the sum of bytes 2
+// to 519. A stream of up to 520 bytes goes as one report that carries its own header (count 1,
+// index 0, its length); a longer one loses its 8-byte header and goes as chunks of 512 payload
+// bytes: byte 4 the chunk count, byte 5 the index, bytes 6-7 = 512, the last chunk zero-padded.
+// More than MaxMacroFullChunks full chunks (a payload of 4,608 bytes or more) is refused.
+constexpr uchar CMD_MOUSE_WRITE_MACROS = 0x03;
+constexpr int MacroChunkData = 512;
+constexpr int MaxMacroFullChunks = 8;
+constexpr int MacroPauseMs = 50;
+
+struct MacroReport
+{
+    QByteArray bytes;      // 520 bytes, byte 0 = the report id
+    int pauseBeforeMs = 0; // the partial last chunk waits for the mouse to take the full ones
+    int pauseAfterMs = 0;  // a single report is given time before anything else is sent
+};
+
+// Empty with `refused` set when the stream is too long; empty (not refused) for an empty stream.
+QVector<MacroReport> buildMacroReports(const QByteArray &stream, uchar reportId, bool *refused = nullptr);
 
 } // namespace MouseProtocol

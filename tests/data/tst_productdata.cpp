@@ -523,7 +523,12 @@ private slots:
                 QCOMPARE(dpi->dpiMidValues.at(i) % 100, 0);
                 QVERIFY(i == 0 || dpi->dpiMidValues.at(i) > dpi->dpiMidValues.at(i - 1));
             }
-            QVERIFY(dpi->dpiMaxValue >= 10 && dpi->dpiMaxValue % 100 == 0 && dpi->dpiMaxValue >= dpi->dpiMidValues.last());
+            // The scale's ticks are placed by index: from the second value on, the middle values
+            // are evenly spaced, so a level dropped on tick i gets value i.
+            const int steps = dpi->dpiMidValues.size() - 1;
+            for (int i = 1; i <= steps; ++i)
+                QCOMPARE(dpi->dpiMidValues.at(i) * steps, i * dpi->dpiMidValues.last());
+            QVERIFY(dpi->dpiMaxValue >= 10 && dpi->dpiMaxValue % 100 == 0 && dpi->dpiMaxValue > dpi->dpiMidValues.last());
             for (const QString &entry : dpi->reportRates + dpi->liftHeights)
                 QVERIFY2(entry.split(',').size() == 2 && entry.section(',', 0, 0).toInt() > 0, qPrintable(entry));
 

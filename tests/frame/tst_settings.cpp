@@ -292,7 +292,7 @@ private slots:
     {
         QVERIFY(Shell::runTool(QStringLiteral("/bin/true"), QStringLiteral("3")));
         QVERIFY(!Shell::runTool(QStringLiteral("/bin/false"), QStringLiteral("3")));
-        QVERIFY(!Shell::runTool(appDirPath() + QStringLiteral("/ResetSysidlerWheelValue.exe"),
+        QVERIFY(!Shell::runTool(appDirPath() + QStringLiteral("/ResetSysidlerWheelValue"),
                                 QStringLiteral("3")));
         // The value is one argument, never shell text.
         const QString marker = appDirPath() + QStringLiteral("/marker");

@@ -150,8 +150,8 @@ private slots:
         QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
             .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
         QVariantMap lines;
-        lines.insert(QStringLiteral("12_40_90_22"), QStringList() << "@45" << "0x0101" << "1");
-        lines.insert(QStringLiteral("12_80_90_22"), QStringList() << "宏 一" << "0x03" << "3");
+        lines.insert(QStringLiteral("486_140_270_60"), QStringList() << "@213" << "00011b00" << "CODITEM");
+        lines.insert(QStringLiteral("68_300_300_60"), QStringList() << "宏, 一" << "0x00" << "MACROITEM");
         {
             QSettings ini(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
             ini.setIniCodec("utf-8");

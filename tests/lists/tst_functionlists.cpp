@@ -26,6 +26,7 @@
 #include "platform/sim/SimHidBackend.h"
 
 #include <QButtonGroup>
+#include <QDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -284,9 +285,14 @@ private slots:
         QCOMPARE(lists.at(0)->rowWidget(1)->font().pixelSize(), 10);
         QVERIFY(lists.at(0)->visualItemRect(lists.at(0)->item(1)).height() >= 35);
 
-        // The new-macro button reaches its owner.
+        // The new-macro button reaches its owner; the mouse page first asks for the new macro's
+        // name (left unnamed here).
+        ModalSteps nameDialog;
+        if (mousePage)
+            nameDialog.then("QAnimateInputWidget", [](QWidget *d) { static_cast<QDialog *>(d)->reject(); });
         QTest::mouseClick(lists.at(2)->rowWidget(0), Qt::LeftButton);
         QCOMPARE(owner.createMacroRequests, mousePage ? 0 : 1);
+        QVERIFY(nameDialog.allAnswered());
 
         if (mousePage) {
             const QList<QLStylRadioButton *> buttons = page->findChildren<QLStylRadioButton *>();

@@ -239,7 +239,6 @@ struct MouseLook
     qreal height = 470;
     QColor colour = QColor(0x2b, 0x2e, 0x34);
     QColor accent = QColor(0x05, 0xb8, 0xcc);
-    QList<MouseButton> buttons;
 };
 
 QPainterPath mouseBody(const MouseLook &m)
@@ -295,46 +294,15 @@ void drawMouse(QPainter &p, const MouseLook &m, const QPointF &offset)
     p.drawLine(QPointF(cx, t), QPointF(cx, seam));
     p.restore();
 
-    for (const MouseButton &b : m.buttons) {
-        if (b.shape == QLatin1String("wheel")) {
-            const QRectF well(b.at.x() - 17, b.at.y() - 40, 34, 80);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0x0c, 0x0d, 0x0f));
-            p.drawRoundedRect(well, 14, 14);
-            const QRectF wheel(b.at.x() - 11, b.at.y() - 32, 22, 64);
-            QLinearGradient g(wheel.topLeft(), wheel.topRight());
-            g.setColorAt(0, QColor(0x2a, 0x2c, 0x30));
-            g.setColorAt(0.5, QColor(0x70, 0x75, 0x7e));
-            g.setColorAt(1, QColor(0x2a, 0x2c, 0x30));
-            p.setBrush(g);
-            p.drawRoundedRect(wheel, 9, 9);
-            p.setPen(QPen(QColor(0x1a, 0x1b, 0x1e), 1.4));
-            for (qreal y = wheel.top() + 6; y < wheel.bottom() - 4; y += 6)
-                p.drawLine(QPointF(wheel.left() + 3, y), QPointF(wheel.right() - 3, y));
-            p.setPen(Qt::NoPen);
-            p.setBrush(m.accent);
-            p.drawRoundedRect(QRectF(b.at.x() - 1.5, wheel.top() + 3, 3, wheel.height() - 6), 1.5, 1.5);
-        } else if (b.shape == QLatin1String("side")) {
-            const QRectF r(b.at.x() - 9, b.at.y() - 27, 18, 54);
-            QLinearGradient g(r.topLeft(), r.topRight());
-            g.setColorAt(0, QColor(0x7a, 0x80, 0x8a));
-            g.setColorAt(1, QColor(0x3a, 0x3e, 0x45));
-            p.setPen(QPen(QColor(0x0c, 0x0d, 0x0f), 1.5));
-            p.setBrush(g);
-            p.drawRoundedRect(r, 7, 7);
-        } else {
-            // The main buttons are the front of the shell; a soft highlight shows where to press.
-            QRadialGradient g(b.at, 34);
-            g.setColorAt(0, QColor(255, 255, 255, 40));
-            g.setColorAt(1, QColor(255, 255, 255, 0));
-            p.setPen(Qt::NoPen);
-            p.setBrush(g);
-            p.drawEllipse(b.at, 34, 34);
-        }
-    }
+    p.restore();
+}
 
-    // Logo on the palm: a "V" in the accent colour.
-    const QPointF logo(cx, t + 0.74 * h);
+// The logo on the palm: a "V" in the accent colour, over the buttons.
+void drawLogo(QPainter &p, const MouseLook &m, const QPointF &offset)
+{
+    p.save();
+    p.translate(offset);
+    const QPointF logo(m.centerX, m.top + 0.74 * m.height);
     QPainterPath v;
     v.moveTo(logo + QPointF(-18, -12));
     v.lineTo(logo + QPointF(0, 14));
@@ -360,6 +328,103 @@ QPointF leaderStart(const QDomElement &line)
     return QPointF(x + int(0.5 * w), y + int(0.1 * h));
 }
 
+// The mouse seen from its left side, front to the left: the profile of the same body.
+QPainterPath mouseSideBody(const MouseLook &m, const QRectF &frame)
+{
+    const qreal l = frame.left(), r = frame.right(), t = frame.top(), b = frame.bottom();
+    const qreal w = r - l, h = b - t;
+    QPainterPath path;
+    path.moveTo(l + 0.02 * w, b - 0.18 * h);
+    path.cubicTo(l, b - 0.5 * h, l + 0.15 * w, t + 0.1 * h, l + 0.42 * w, t);
+    path.cubicTo(l + 0.7 * w, t - 0.02 * h, r, t + 0.3 * h, r, b - 0.35 * h);
+    path.cubicTo(r, b - 0.1 * h, r - 0.05 * w, b, r - 0.15 * w, b);
+    path.lineTo(l + 0.1 * w, b);
+    path.cubicTo(l + 0.04 * w, b, l + 0.02 * w, b - 0.08 * h, l + 0.02 * w, b - 0.18 * h);
+    path.closeSubpath();
+    Q_UNUSED(m);
+    return path;
+}
+
+void drawMouseSide(QPainter &p, const MouseLook &m, const QRectF &frame)
+{
+    const QPainterPath body = mouseSideBody(m, frame);
+    for (int i = 10; i >= 1; --i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 12));
+        p.drawPath(body.translated(i * 0.8, i * 1.0));
+    }
+    QLinearGradient shell(frame.topLeft(), frame.bottomLeft());
+    shell.setColorAt(0, m.colour.lighter(175));
+    shell.setColorAt(0.5, m.colour);
+    shell.setColorAt(1, m.colour.darker(170));
+    p.setPen(QPen(QColor(0x66, 0x6b, 0x74), 1.2));
+    p.setBrush(shell);
+    p.drawPath(body);
+    // The seam of the main buttons and the accent strip along the side.
+    p.save();
+    p.setClipPath(body);
+    p.setPen(QPen(QColor(0x0c, 0x0d, 0x0f), 3));
+    p.drawLine(QPointF(frame.left() + 0.05 * frame.width(), frame.top() + 0.42 * frame.height()),
+               QPointF(frame.left() + 0.48 * frame.width(), frame.top() + 0.06 * frame.height()));
+    p.setPen(QPen(m.accent, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(frame.left() + 0.2 * frame.width(), frame.bottom() - 0.2 * frame.height()),
+               QPointF(frame.right() - 0.12 * frame.width(), frame.bottom() - 0.2 * frame.height()));
+    p.restore();
+}
+
+void drawButton(QPainter &p, const MouseButton &b)
+{
+    if (b.shape == QLatin1String("wheel")) {
+        const QRectF well(b.at.x() - 17, b.at.y() - 40, 34, 80);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x0c, 0x0d, 0x0f));
+        p.drawRoundedRect(well, 14, 14);
+        const QRectF wheel(b.at.x() - 11, b.at.y() - 32, 22, 64);
+        QLinearGradient g(wheel.topLeft(), wheel.topRight());
+        g.setColorAt(0, QColor(0x2a, 0x2c, 0x30));
+        g.setColorAt(0.5, QColor(0x70, 0x75, 0x7e));
+        g.setColorAt(1, QColor(0x2a, 0x2c, 0x30));
+        p.setBrush(g);
+        p.drawRoundedRect(wheel, 9, 9);
+        p.setPen(QPen(QColor(0x1a, 0x1b, 0x1e), 1.4));
+        for (qreal y = wheel.top() + 6; y < wheel.bottom() - 4; y += 6)
+            p.drawLine(QPointF(wheel.left() + 3, y), QPointF(wheel.right() - 3, y));
+    } else if (b.shape == QLatin1String("side")) {
+        const QRectF r(b.at.x() - 9, b.at.y() - 27, 18, 54);
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, QColor(0x7a, 0x80, 0x8a));
+        g.setColorAt(1, QColor(0x3a, 0x3e, 0x45));
+        p.setPen(QPen(QColor(0x0c, 0x0d, 0x0f), 1.5));
+        p.setBrush(g);
+        p.drawRoundedRect(r, 7, 7);
+    } else if (b.shape == QLatin1String("thumb")) {
+        // A side button seen face on: long and low.
+        const QRectF r(b.at.x() - 34, b.at.y() - 10, 68, 20);
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, QColor(0x8a, 0x90, 0x9a));
+        g.setColorAt(1, QColor(0x3a, 0x3e, 0x45));
+        p.setPen(QPen(QColor(0x0c, 0x0d, 0x0f), 1.5));
+        p.setBrush(g);
+        p.drawRoundedRect(r, 9, 9);
+    } else if (b.shape == QLatin1String("dpi")) {
+        const QRectF r(b.at.x() - 12, b.at.y() - 6, 24, 12);
+        p.setPen(QPen(QColor(0x0c, 0x0d, 0x0f), 1.5));
+        p.setBrush(QColor(0x5a, 0x60, 0x6a));
+        p.drawRoundedRect(r, 5, 5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x05, 0xb8, 0xcc));
+        p.drawEllipse(b.at, 2.5, 2.5);
+    } else {
+        // The main buttons are the front of the shell; a soft highlight shows where to press.
+        QRadialGradient g(b.at, 34);
+        g.setColorAt(0, QColor(255, 255, 255, 40));
+        g.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(b.at, 34, 34);
+    }
+}
+
 bool renderMouseProduct(const QString &dataDir, const QString &descPath, const QString &dir,
                         const QString &outDir)
 {
@@ -380,8 +445,15 @@ bool renderMouseProduct(const QString &dataDir, const QString &descPath, const Q
     for (QDomElement b = desc.firstChildElement(QStringLiteral("Button")); !b.isNull();
          b = b.nextSiblingElement(QStringLiteral("Button")))
         shapes.insert(b.attribute("address").toInt(), b.attribute("shape"));
+    // Layers other than the top view: their picture and the frame of the side profile.
+    QMap<QString, QRectF> sideViews;
+    for (QDomElement v = desc.firstChildElement(QStringLiteral("SideView")); !v.isNull();
+         v = v.nextSiblingElement(QStringLiteral("SideView")))
+        sideViews.insert(v.attribute("image"), QRectF(v.attribute("left").toDouble(), v.attribute("top").toDouble(),
+                                                      v.attribute("width").toDouble(), v.attribute("height").toDouble()));
 
-    // Buttons sit under the start points of the default layout's leader lines.
+    // Buttons sit under the start points of the default layout's leader lines, each layer's on
+    // its own picture.
     const QString ini = QStringLiteral("%1/Products/%2/%2_data.ini").arg(dataDir, dir);
     QString layoutName = QStringLiteral("imageAndLines");
     QFile iniFile(ini);
@@ -396,20 +468,28 @@ bool renderMouseProduct(const QString &dataDir, const QString &descPath, const Q
             .documentElement();
     const QDomElement info = lines.firstChildElement(QStringLiteral("imageInfo"));
     const QString topName = info.attribute(QStringLiteral("Images")).section(QLatin1Char('|'), 0, 0);
+    if (topName.isEmpty()) {
+        std::fprintf(stderr, "productpics: %s has no button picture\n", qPrintable(dir));
+        return false;
+    }
+    QMap<QString, QList<MouseButton>> layers;
     for (QDomElement group = lines.firstChildElement(QStringLiteral("Lines")); !group.isNull();
          group = group.nextSiblingElement(QStringLiteral("Lines"))) {
+        const QString image = group.firstChildElement(QStringLiteral("levelMap")).attribute(QStringLiteral("image"));
+        const bool side = sideViews.contains(image);
+        if (image != topName && !side) {
+            std::fprintf(stderr, "productpics: %s: no view for the layer %s\n", qPrintable(dir), qPrintable(image));
+            return false;
+        }
+        const QPainterPath body = side ? mouseSideBody(look, sideViews.value(image)) : mouseBody(look);
         for (QDomElement l = group.firstChildElement(QStringLiteral("SubLine")); !l.isNull();
              l = l.nextSiblingElement(QStringLiteral("SubLine"))) {
             const int address = l.attribute(QStringLiteral("SendAdderss")).toInt();
             const QPointF at = leaderStart(l);
-            if (!mouseBody(look).contains(at))
+            if (!body.contains(at))
                 std::fprintf(stderr, "productpics: %s: button %d lies off the mouse\n", qPrintable(dir), address);
-            look.buttons.append(MouseButton{shapes.value(address), at});
+            layers[image].append(MouseButton{shapes.value(address), at});
         }
-    }
-    if (topName.isEmpty()) {
-        std::fprintf(stderr, "productpics: %s has no button picture\n", qPrintable(dir));
-        return false;
     }
 
     const QString folder = outDir + QStringLiteral("/Products/") + dir + QLatin1Char('/');
@@ -419,8 +499,23 @@ bool renderMouseProduct(const QString &dataDir, const QString &descPath, const Q
         QPainter p(&top);
         p.setRenderHint(QPainter::Antialiasing);
         drawMouse(p, look, QPointF(0, 0));
+        for (const MouseButton &b : layers.value(topName))
+            drawButton(p, b);
+        drawLogo(p, look, QPointF(0, 0));
     }
     bool ok = savePng(top, folder + topName);
+
+    for (auto it = sideViews.cbegin(); it != sideViews.cend(); ++it) {
+        QImage image(900, 630, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawMouseSide(p, look, it.value());
+        for (const MouseButton &b : layers.value(it.key()))
+            drawButton(p, b);
+        p.end();
+        ok = savePng(image, folder + it.key()) && ok;
+    }
 
     const QDomElement light = desc.firstChildElement(QStringLiteral("LightPicture"));
     if (!light.isNull()) {
@@ -429,8 +524,15 @@ bool renderMouseProduct(const QString &dataDir, const QString &descPath, const Q
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        drawMouse(p, look, QPointF(light.attribute("centerX").toDouble() - look.centerX,
-                                   light.attribute("top").toDouble() - look.top));
+        const QPointF offset(light.attribute("centerX").toDouble() - look.centerX,
+                             light.attribute("top").toDouble() - look.top);
+        drawMouse(p, look, offset);
+        p.save();
+        p.translate(offset);
+        for (const MouseButton &b : layers.value(topName))
+            drawButton(p, b);
+        p.restore();
+        drawLogo(p, look, offset);
         p.end();
         ok = savePng(image, folder + light.attribute("name")) && ok;
     }

@@ -1,0 +1,74 @@
+#include "MouseButtonMap.h"
+
+#include "device/files/QBackLineMange.h"
+
+namespace MouseButtonMap {
+
+QString macroCode(int index)
+{
+    return QStringLiteral("030100%1").arg(index & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+ButtonMap build(const QVector<ButtonLine> &lines)
+{
+    ButtonMap map;
+    QVector<int> macroLines;
+    for (int i = 0; i < lines.size(); ++i) {
+        const ButtonLine &line = lines.at(i);
+        if (line.valueType == MACROITEM) {
+            macroLines.append(i);
+            if (!map.macros.contains(line.title))
+                map.macros.append(line.title);
+        } else if (line.valueType == CODITEM) {
+            map.keys.insert(line.address, line.code);
+        }
+    }
+    for (int i : qAsConst(macroLines)) {
+        const ButtonLine &line = lines.at(i);
+        map.keys.insert(line.address, macroCode(map.macros.indexOf(line.title)));
+    }
+    return map;
+}
+
+QString storeKey(const QRect &rect)
+{
+    return QStringLiteral("%1_%2_%3_%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QStringList storeValue(const LeaderLineRecord &record)
+{
+    const auto orNull = [](const QString &text) { return text.isEmpty() ? QStringLiteral("NULL") : text; };
+    return {orNull(record.reName), orNull(record.reCode), QBackLineMange::lineValueTypeName(record.valueType)};
+}
+
+bool rectFromKey(const QString &key, QRect *rect)
+{
+    const QStringList parts = key.split(QLatin1Char('_'));
+    if (parts.size() != 4)
+        return false;
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    if (rect)
+        *rect = QRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+bool applyStoreValue(const QStringList &value, LeaderLineRecord *record)
+{
+    if (value.size() != 3 || !record)
+        return false;
+    const auto emptyIfNull = [](const QString &text) {
+        return text == QLatin1String("NULL") ? QString() : text;
+    };
+    record->reName = emptyIfNull(value.at(0));
+    record->reCode = emptyIfNull(value.at(1));
+    record->valueType = QBackLineMange::lineValueTypeFromName(value.at(2));
+    return true;
+}
+
+} // namespace MouseButtonMap

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "device/files/LeaderLineRecord.h"
+
+#include <QMap>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the button page writes to the mouse and keeps of its lines, without the widgets.
+namespace MouseButtonMap {
+
+// One leader line as the button write sees it.
+struct ButtonLine
+{
+    uchar valueType = CODITEM; // CODITEM a function code, MACROITEM a macro
+    quint16 address = 0;       // the button's place in the mouse's button map
+    QString code;              // the assigned code, or the default one
+    QString title;             // for a macro line, the macro's name
+};
+
+struct ButtonMap
+{
+    QMap<quint16, QString> keys; // address -> eight hexadecimal digits
+    QStringList macros;          // distinct macro names, in order of first appearance
+};
+
+// Code lines map their address to their code; macro lines to "030100" and the index of their macro
+// in `macros`, after all code lines, so a macro line wins over a code line of the same address;
+// among lines of one kind the later wins. Lines of another value type are left out.
+ButtonMap build(const QVector<ButtonLine> &lines);
+
+// The button map entry of the macro at `index`.
+QString macroCode(int index);
+
+// How a line's assignment is kept in the product's settings file (group "MouseLines"): the key is
+// the line's rectangle "x_y_w_h", the value ReName, Recode and ValueTyp as a leader-line layout
+// writes them ("NULL" for none, "CODITEM" or "MACROITEM").
+QString storeKey(const QRect &rect);
+QStringList storeValue(const LeaderLineRecord &record);
+// The rectangle of a key; false for a key that is not four numbers.
+bool rectFromKey(const QString &key, QRect *rect);
+// Fills reName, reCode and valueType of `record` from a stored value; false (record untouched)
+// for a value that is not three parts.
+bool applyStoreValue(const QStringList &value, LeaderLineRecord *record);
+
+} // namespace MouseButtonMap

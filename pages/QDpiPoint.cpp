@@ -1,0 +1,104 @@
+#include "QDpiPoint.h"
+
+#include "EditDpiLine.h"
+
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRadialGradient>
+
+QDpiPoint::QDpiPoint(QObject *parent)
+    : QObject(parent)
+{
+    m_edit = new QLineEdit(qobject_cast<QWidget *>(parent));
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->setMaximumSize(71, 21);
+    m_edit->resize(71, 21);
+    setColor(m_colour);
+    m_edit->setText(QString::number(m_value));
+    m_edit->show();
+    connect(m_edit, &QLineEdit::returnPressed, this, &QDpiPoint::on_returnPressed);
+}
+
+QDpiPoint::~QDpiPoint() = default;
+
+bool QDpiPoint::editsLocked() const
+{
+    const auto *editor = qobject_cast<const EditDpiLine *>(parent());
+    return editor && editor->editsLocked();
+}
+
+void QDpiPoint::setColor(const QColor &colour)
+{
+    m_colour = colour;
+    m_edit->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3);font: 75 15pt 'Arial';border:none;"
+                                         "background-color: transparent;")
+                              .arg(colour.red())
+                              .arg(colour.green())
+                              .arg(colour.blue()));
+}
+
+void QDpiPoint::setValue(ushort value)
+{
+    m_value = value;
+    m_edit->setText(QString::number(value));
+}
+
+void QDpiPoint::setRange(int min, int max)
+{
+    const QValidator *old = m_edit->validator();
+    m_edit->setValidator(new QIntValidator(min, max, m_edit));
+    delete old;
+}
+
+void QDpiPoint::placeEdit()
+{
+    if (editsLocked())
+        return;
+    const int left = int(m_x - 0.35 * m_edit->width());
+    if (m_labelLevel == 0)
+        m_edit->move(left, int(m_y - m_size * 1.5));
+    else if (m_labelLevel == 1)
+        m_edit->move(left, int(m_y - m_size * 2.5));
+}
+
+void QDpiPoint::setX(int x)
+{
+    m_x = x;
+    placeEdit();
+}
+
+void QDpiPoint::setY(int y)
+{
+    m_y = y;
+    placeEdit();
+}
+
+void QDpiPoint::setLabelLevel(uchar level)
+{
+    m_labelLevel = level;
+    placeEdit();
+}
+
+void QDpiPoint::on_DispCorr(QPainter *painter)
+{
+    if (!active)
+        return;
+    const QRect square(m_x, m_y, m_size, m_size);
+    const QPoint centre((m_x + square.right()) / 2, (m_y + square.bottom()) / 2);
+    QRadialGradient gradient(centre, m_size / 2);
+    gradient.setColorAt(0, m_colour);
+    gradient.setColorAt(0.9, QColor(0, 0, 0, 200));
+    gradient.setColorAt(1, QColor(0, 0, 0, 100));
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawRect(square);
+    painter->restore();
+}
+
+void QDpiPoint::on_returnPressed()
+{
+    emit inputMove(this, ushort(m_edit->text().toUInt()));
+    m_edit->clearFocus();
+}

@@ -1,0 +1,217 @@
+#pragma once
+
+// What the mouse page tests share: a private installation with the shipped mouse PRM1 on the
+// simulator, the main window, the card click that opens the mouse page, and a watcher that answers
+// message dialogs and keeps their texts.
+
+#include "TestSupport.h"
+
+#include "MainWidget.h"
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/QKeyLableItem.h"
+#include "device/files/ProductCatalogue.h"
+#include "device/files/QJsonConfing.h"
+#include "frame/QDottomMessgDlg.h"
+#include "frame/QLR_PopWidget.h"
+#include "frame/QMaskGrayLabel.h"
+#include "pages/QDpiEditPage.h"
+#include "pages/QLStyleBoraWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
+#include "platform/Clock.h"
+#include "platform/DeviceNotifier.h"
+#include "platform/HidBackend.h"
+#include "platform/sim/SimHidBackend.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace MousePageFixture {
+
+inline ProductRecord prm1()
+{
+    for (const ProductRecord &p : productCatalogue())
+        if (p.ProductName == QLatin1String("PRM1"))
+            return p;
+    return ProductRecord();
+}
+
+inline QString text(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+inline QString productFile(const QString &relative)
+{
+    return appDirPath() + QStringLiteral("/Products/PRM1/") + relative;
+}
+
+inline QString iniValue(const QString &key)
+{
+    QSettings ini(productFile(QStringLiteral("PRM1_data.ini")), QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    return ini.value(key).toString();
+}
+
+inline QStringList storedLine(const QString &key)
+{
+    QSettings ini(productFile(QStringLiteral("PRM1_data.ini")), QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    return ini.value(QStringLiteral("MouseLines/") + key).toStringList();
+}
+
+inline void setIniValue(const QString &key, const QVariant &value)
+{
+    QSettings ini(productFile(QStringLiteral("PRM1_data.ini")), QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    if (value.isValid())
+        ini.setValue(key, value);
+    else
+        ini.remove(key);
+}
+
+// Writes a macro of the current product: its buffer is the name head and `steps`.
+inline QVector<uchar> writeMacro(const QString &name, const QVector<uchar> &steps)
+{
+    const QByteArray utf8 = name.toUtf8();
+    QVector<uchar> buffer{uchar(utf8.size())};
+    for (char c : utf8)
+        buffer.append(uchar(c));
+    buffer += steps;
+    QJsonConfing(productFile(QStringLiteral("moidefConfig"))).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1);
+    return buffer;
+}
+
+// The payload of the stream of the given macro buffers (offset table, then the buffers).
+inline QByteArray streamPayload(const QVector<QVector<uchar>> &buffers)
+{
+    QByteArray table, data;
+    int offset = 4 * buffers.size();
+    for (const QVector<uchar> &b : buffers) {
+        table.append(char(offset & 0xFF)).append(char(offset >> 8));
+        table.append(char(b.size() & 0xFF)).append(char(b.size() >> 8));
+        offset += b.size();
+        for (uchar c : b)
+            data.append(char(c));
+    }
+    return table + data;
+}
+
+// Answers every message dialog with its first button and keeps its text; `onShown` runs first.
+class MessageWatcher : public QObject
+{
+public:
+    QStringList texts;
+    std::function<void()> onShown;
+
+    MessageWatcher()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<QDottomMessgDlg *>(QApplication::activeModalWidget());
+        if (!dialog || dialog == m_last)
+            return;
+        m_last = dialog;
+        texts << dialog->messageLabel()->text();
+        if (onShown)
+            onShown();
+        if (m_last)
+            m_last->yesButton()->click();
+    }
+
+    QTimer m_timer;
+    QPointer<QDottomMessgDlg> m_last;
+};
+
+// The installation, the simulated PRM1 mouse and the main window.
+class Road
+{
+public:
+    std::unique_ptr<TestSupport::TestInstall> install;
+    SimHidBackend *sim = nullptr;
+    std::unique_ptr<MainWidget> main;
+    quint32 mouseId = 0;
+
+    bool start(double clockScale = 0.01)
+    {
+        install.reset(new TestSupport::TestInstall);
+        if (!install->isValid())
+            return false;
+        QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("system/Languageindex"), 1);
+        ini.sync();
+        Clock::setScale(clockScale);
+        qRegisterMetaType<uchar>("uchar");
+        qRegisterMetaType<ushort>("ushort");
+        sim = new SimHidBackend;
+        setHidBackend(sim);
+        setDeviceNotifier(sim->notifier());
+        mouseId = sim->plug(SimDeviceSetup::mouse(prm1()));
+        main.reset(new MainWidget);
+        main->resize(1500, 980);
+        main->show();
+        return QTest::qWaitForWindowExposed(main.get());
+    }
+
+    void stop()
+    {
+        main.reset();
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+        delete sim;
+        sim = nullptr;
+        Clock::setScale(1.0);
+    }
+
+    SimDevice *mouse() const { return sim->device(mouseId); }
+    QLStyleMouseTabWidget *mousePage() const { return main->mMouseTabWidget; }
+    QLStyleBoraWidget *buttonPage() const { return mousePage()->buttonPage(); }
+    QDpiEditPage *dpiPage() const { return mousePage()->dpiPage(); }
+
+    // The click on the mouse's card; true when the mouse page opened.
+    bool openCard()
+    {
+        QKeyLableItem *card = main->mHID_API->deviceCards().value(mouseId).data();
+        if (!card)
+            return false;
+        card->on_test();
+        return main->pageContainer()->currentIndex() == 1;
+    }
+
+    // Leaves the mouse page by its exit button and opens it again.
+    bool reopen()
+    {
+        mousePage()->ButExit_on_clicked();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return openCard();
+    }
+
+    // The four bytes the simulated mouse holds for a button address.
+    QByteArray button(int address) const
+    {
+        return mouse()->buttonMap().mid(address - 8, 4);
+    }
+
+    static QLR_PopWidget *notice() { return QLR_PopWidget::current(); }
+    static void dropNotice()
+    {
+        delete QLR_PopWidget::current();
+    }
+};
+
+} // namespace MousePageFixture

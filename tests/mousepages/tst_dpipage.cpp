@@ -1,0 +1,457 @@
+// The mouse's DPI page on the simulator with the shipped mouse PRM1: the levels, report rate and
+// lift-off the mouse reports, and every change on the page (levels dragged, added, removed, typed,
+// made current; a rate or lift-off picked) reaching the mouse's configuration report; the
+// scroll-speed tool; a failed write, a mouse leaving during a write's wait, and a refused scale.
+#include "MousePageFixture.h"
+
+#include "pages/DpiLevels.h"
+#include "pages/EditDpiLine.h"
+#include "pages/QDpiPoint.h"
+#include "platform/Shell.h"
+
+#include <QButtonGroup>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+
+using namespace MousePageFixture;
+
+namespace {
+// Where the shipped description keeps the settings in the configuration report.
+constexpr int RateByte = 9;
+constexpr int LiftByte = 10;
+constexpr int LevelByte = 11;
+constexpr int XBytes = 12;
+constexpr int YBytes = 22;
+constexpr int ColourBytes = 32;
+
+QString logText()
+{
+    QFile f(appDirPath() + QStringLiteral("/Log.txt"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+} // namespace
+
+class TestDpiPage : public QObject
+{
+    Q_OBJECT
+
+    Road road;
+    int writeBase = 0;
+    QByteArray shippedConfig;
+
+    QDpiEditPage *page() const { return road.dpiPage(); }
+    EditDpiLine *editor() const { return page()->lineEditor(); }
+    template <class T> T *child(const QString &name) const { return page()->findChild<T *>(name); }
+    QByteArray config() const { return road.mouse()->mouseConfig(); }
+
+    // Configuration writes (command 04) since the road's start.
+    int writes() const
+    {
+        int n = 0;
+        for (const SimReport &r : road.mouse()->received())
+            if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x04)
+                ++n;
+        return n - writeBase;
+    }
+
+    // The levels the mouse holds: its values, read back as the mouse reports them.
+    QVector<int> mouseLevels() const
+    {
+        const QByteArray c = config();
+        QVector<int> out;
+        for (int i = 0; i < (uchar(c.at(LevelByte)) & 0x0F); ++i)
+        {
+            const int raw = uchar(c.at(XBytes + 2 * i)) | (uchar(c.at(XBytes + 2 * i + 1)) << 8);
+            out << (raw >> 1) * 100;
+        }
+        return out;
+    }
+    int mouseCurrent() const { return uchar(config().at(LevelByte)) >> 4; }
+
+    QVector<int> activeValues() const
+    {
+        QVector<int> out;
+        for (const QDpiPoint *p : editor()->activePoints())
+            out << p->value();
+        return out;
+    }
+
+    QStringList listLabels() const
+    {
+        QStringList out;
+        for (int i = 0; i < page()->levelList()->count(); ++i)
+            if (!page()->levelList()->item(i)->isHidden())
+                out << page()->levelLabel(i)->text();
+        return out;
+    }
+
+    void mouse(QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, pos, editor()->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QApplication::sendEvent(editor(), &event);
+    }
+
+    QPoint pointPos(int value) const
+    {
+        for (const QDpiPoint *p : editor()->activePoints())
+            if (p->value() == value)
+                return QPoint(p->x(), p->y());
+        return QPoint(-1000, -1000);
+    }
+    int row() const { return int(editor()->axis().pointRow()); }
+    int xOf(int value) const { return editor()->axis().valueToX(value); }
+
+    void drag(const QPoint &from, const QPoint &to)
+    {
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+
+    void waitForWrites(int count)
+    {
+        QTRY_COMPARE(writes(), count);
+        // The page's wait after the write ends too.
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(road.start());
+        shippedConfig = road.mouse()->mouseConfig();
+    }
+
+    void cleanupTestCase()
+    {
+        Shell::setRunToolHandler({});
+        road.stop();
+    }
+
+    // Every road: the mouse's levels 800, 1600, 3200, 4800, 6400 with the second current, rate 2,
+    // lift-off 1; the DPI page shown.
+    void init()
+    {
+        road.mouse()->setOnline(true, false);
+        if (!road.mouse()->isPlugged()) {
+            road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+            QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        }
+        road.mouse()->setMouseConfig(shippedConfig);
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QCOMPARE(road.mousePage()->currentTab(), 1);
+        QTRY_VERIFY(!editor()->editsLocked());
+        road.mouse()->clearRecords();
+        road.mouse()->clearErrors();
+        writeBase = 0;
+        Road::dropNotice();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // What the mouse reported, on the page: levels, current level, rate and lift-off; the rows
+    // and the scale of the product's description; the texts in the saved language.
+    void showsWhatTheMouseReported()
+    {
+        QCOMPARE(activeValues(), (QVector<int>{800, 1600, 3200, 4800, 6400}));
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+        QCOMPARE(editor()->pointIndex(editor()->currentPoint()), 1);
+        QVERIFY(page()->ReportButtons.button(2)->isChecked());
+        QCOMPARE(page()->ReportButtons.button(2)->objectName(), QStringLiteral("RorButReValue_2"));
+        QCOMPARE(child<QLabel>("Reportlabel_4")->text(), QStringLiteral("1000Hz"));
+        QCOMPARE(page()->ReportButtons.buttons().size(), 4);
+        QVERIFY(page()->LodButtons.button(1)->isChecked());
+        QCOMPARE(page()->LodButtons.buttons().size(), 2);
+        auto *lift = child<QWidget>("QRateReturnWidget_2")->layout();
+        QCOMPARE(lift->count(), 3);
+        QCOMPARE(static_cast<QHBoxLayout *>(lift)->stretch(0), 1);
+        QCOMPARE(static_cast<QHBoxLayout *>(lift)->stretch(2), 2);
+        QVERIFY(child<QSlider>("Slider_SPLValue")->isVisible());
+        QCOMPARE(editor()->axis().middleValues(), (QVector<ushort>{100, 1000, 2000, 3000, 4000, 5000, 6000}));
+        QCOMPARE(editor()->axis().lastValue(), 26000);
+        QCOMPARE(child<QLabel>("LabelTitle")->text(), text(260));
+        QCOMPARE(child<QPushButton>("ButReSetDefult")->text(), text(78));
+        // Every level's point sits on its value.
+        for (const QDpiPoint *p : editor()->activePoints())
+            QCOMPARE(p->x(), int(xOf(p->value()) - 12.5));
+        QCOMPARE(writes(), 0);
+        QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_dpipage")));
+    }
+
+    // A level dragged along the scale: the levels stay in value order with the colours of their
+    // places, and all of them go to the mouse with the current one.
+    void dragALevel()
+    {
+        QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
+        drag(pointPos(3200), QPoint(xOf(5000), row()));
+        QCOMPARE(ends.count(), 1);
+        QCOMPARE(ends.first().first().toInt(), 5000);
+        waitForWrites(1);
+        QCOMPARE(activeValues(), (QVector<int>{800, 1600, 4800, 5000, 6400}));
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 4800, 5000, 6400}));
+        QCOMPARE(mouseCurrent(), 2);
+        const QByteArray c = config();
+        QCOMPARE(c.mid(XBytes, 10), c.mid(YBytes, 10));
+        QCOMPARE(c.mid(XBytes + 6, 2), QByteArray::fromHex("6400")); // 5000 x 0.02 = 100
+        for (int i = 0; i < 5; ++i) {
+            const QColor colour = DpiLevels::levelColours().at(i);
+            QCOMPARE(QColor(uchar(c.at(ColourBytes + 3 * i)), uchar(c.at(ColourBytes + 3 * i + 1)),
+                            uchar(c.at(ColourBytes + 3 * i + 2))), colour);
+            QCOMPARE(editor()->points().at(i)->color(), colour);
+        }
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "4800", "5000", "6400"}));
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->title(), QStringLiteral("DPI"));
+        QCOMPARE(Road::notice()->text(), QStringLiteral("5000"));
+
+        // Past the right end: the last value of the scale, the point pinned at the end.
+        drag(pointPos(6400), QPoint(editor()->axis().right() + 60, row()));
+        waitForWrites(2);
+        QCOMPARE(mouseLevels().last(), 26000);
+        QCOMPARE(editor()->points().at(4)->x(), int(xOf(26000) - 12.5));
+    }
+
+    // A click on the scale adds a level at the value under it (none with five levels); a level
+    // dragged off the scale is removed, the current one handing over to the first level.
+    void addAndRemoveLevels()
+    {
+        road.main->setDpiPageLevels({{800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0}, {3200, 3200, 0, 0, 0}}, 3);
+        QCOMPARE(editor()->pointIndex(editor()->currentPoint()), 2);
+        QSignalSpy pops(editor(), &EditDpiLine::PopPoint);
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row() + 5), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row() + 5), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(pops.count(), 1);
+        QCOMPARE(pops.first().at(1).toInt(), 2000);
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 2000, 3200}));
+        QCOMPARE(mouseCurrent(), 4);
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "2000", "3200"}));
+
+        // The current level dragged off the scale: gone, and the first level is current.
+        QSignalSpy hides(editor(), &EditDpiLine::HidePoint);
+        const QPoint from = pointPos(3200);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + QPoint(0, -80), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(editor()->removeMode());
+        QVERIFY(editor()->deleteIcon()->isVisible());
+        mouse(QEvent::MouseButtonRelease, from + QPoint(0, -80), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(hides.count(), 1);
+        QVERIFY(!editor()->deleteIcon()->isVisible());
+        waitForWrites(2);
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 2000}));
+        QCOMPARE(mouseCurrent(), 1);
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "2000"}));
+
+        // With five levels a click adds nothing.
+        road.main->setDpiPageLevels({{400, 400, 0, 0, 0}, {800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0},
+                                     {3200, 3200, 0, 0, 0}, {6400, 6400, 0, 0, 0}}, 1);
+        pops.clear();
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row()), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row()), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(pops.count(), 0);
+        QTest::qWait(20);
+        QCOMPARE(writes(), 2);
+
+        // The only level left cannot be dragged off.
+        road.main->setDpiPageLevels({{1600, 1600, 0, 0, 0}}, 1);
+        const QPoint only = pointPos(1600);
+        mouse(QEvent::MouseButtonPress, only, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, only + QPoint(0, -80), Qt::NoButton, Qt::LeftButton);
+        QVERIFY(!editor()->removeMode());
+        mouse(QEvent::MouseButtonRelease, only + QPoint(0, -80), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(activeValues().size(), 1);
+    }
+
+    // Delete in the level list removes the selected level without a write; the levels stay first
+    // and the current one moves on; the last level and an empty selection are left alone.
+    void deleteKeyInTheList()
+    {
+        QListWidget *list = page()->levelList();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(activeValues(), (QVector<int>{800, 3200, 4800, 6400}));
+        QCOMPARE(listLabels(), (QStringList{"800", "3200", "4800", "6400"}));
+        QCOMPARE(editor()->currentPoint(), editor()->points().at(0));
+        QCOMPARE(writes(), 0);
+        // The next change writes what is left, the current level among them.
+        QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
+        mouse(QEvent::MouseButtonPress, pointPos(4800), Qt::RightButton, Qt::RightButton);
+        QTRY_COMPARE(ends.count(), 1);
+        QCOMPARE(ends.first().first().toInt(), -1);
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 3200, 4800, 6400}));
+        QCOMPARE(mouseCurrent(), 3);
+        QCOMPARE(Road::notice()->text(), QStringLiteral("4800"));
+
+        list->setCurrentRow(-1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(activeValues().size(), 4);
+        road.main->setDpiPageLevels({{1600, 1600, 0, 0, 0}}, 1);
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(activeValues(), QVector<int>{1600});
+        QCOMPARE(writes(), 1);
+    }
+
+    // A typed value slides its level there and is written; a value another level has, or one the
+    // scale does not hold, is not.
+    void typedValues()
+    {
+        QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
+        QLineEdit *edit = editor()->points().at(0)->edit();
+        edit->setText(QStringLiteral("4800"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("800"));
+        edit->setText(QStringLiteral("30000"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(ends.count(), 0);
+
+        edit->setText(QStringLiteral("5500"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(ends.count(), 1);
+        QCOMPARE(ends.first().first().toInt(), 5500);
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{1600, 3200, 4800, 5500, 6400}));
+        // The level the mouse had as current stays current, now second.
+        QCOMPARE(mouseCurrent(), 1);
+    }
+
+    // Report rate and lift-off: the picked value at its byte, the notice; a failed write shows
+    // "Change failed" and the button the mouse still has is checked again.
+    void rateAndLiftOff()
+    {
+        page()->ReportButtons.button(4)->click();
+        waitForWrites(1);
+        QCOMPARE(int(uchar(config().at(RateByte))), 4);
+        QCOMPARE(Road::notice()->title(), text(288));
+        QCOMPARE(Road::notice()->text(), text(275));
+        page()->LodButtons.button(2)->click();
+        waitForWrites(2);
+        QCOMPARE(int(uchar(config().at(LiftByte))), 2);
+        QCOMPARE(Road::notice()->title(), text(289));
+
+        road.mouse()->setOnline(false, false);
+        page()->ReportButtons.button(1)->click();
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(Road::notice()->title(), text(288));
+        QCOMPARE(Road::notice()->text(), text(276));
+        QVERIFY(page()->ReportButtons.button(4)->isChecked());
+        page()->LodButtons.button(1)->click();
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(Road::notice()->text(), text(276));
+        QVERIFY(page()->LodButtons.button(2)->isChecked());
+        QCOMPARE(writes(), 2);
+        QCOMPARE(int(uchar(config().at(RateByte))), 4);
+    }
+
+    // The mouse leaves during the wait of each write: the page's rows are cleared meanwhile,
+    // nothing of the old rows is touched after the wait and the busy mask goes. Lift-off waits
+    // before it writes, so its write fails; rate and levels write before their wait.
+    void mouseLeavesDuringTheWait_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::addColumn<int>("expectedWrites");
+        QTest::newRow("lift-off") << 0 << 0;
+        QTest::newRow("report rate") << 1 << 1;
+        QTest::newRow("levels") << 2 << 1;
+    }
+
+    void mouseLeavesDuringTheWait()
+    {
+        QFETCH(int, write);
+        QFETCH(int, expectedWrites);
+        // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
+        Clock::setScale(0.2);
+        QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        if (write == 0)
+            page()->LodButtons.button(2)->click();
+        else if (write == 1)
+            page()->ReportButtons.button(4)->click();
+        else
+            emit editor()->DpiChangeEnd(-1);
+        Clock::setScale(0.01);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QVERIFY(page()->LodButtons.buttons().isEmpty());
+        QVERIFY(page()->ReportButtons.buttons().isEmpty());
+        if (write == 0)
+            QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(writes(), expectedWrites);
+        QVERIFY(road.main->mMaskGrayLabel->isHidden());
+    }
+
+    // The scroll speed goes to the outside tool as a number from 0 to 10, only on release; a tool
+    // that is not there is logged and nothing is shown.
+    void scrollSpeed()
+    {
+        QStringList calls;
+        Shell::setRunToolHandler([&](const QString &program, const QString &argument) {
+            calls << program + QLatin1Char(' ') + argument;
+            return true;
+        });
+        auto *slider = child<QSlider>("Slider_SPLValue");
+        slider->setValue(730);
+        QCOMPARE(child<QLabel>("label_13")->text(), QStringLiteral("7"));
+        QVERIFY(calls.isEmpty());
+        emit slider->sliderReleased();
+        slider->setValue(99);
+        emit slider->sliderReleased();
+        slider->setValue(1000);
+        emit slider->sliderReleased();
+        const QString tool = appDirPath() + QStringLiteral("/ResetSysidlerWheelValue");
+        QCOMPARE(calls, (QStringList{tool + " 7", tool + " 0", tool + " 10"}));
+
+        Shell::setRunToolHandler({});
+        QVERIFY(!QFile::exists(tool));
+        emit slider->sliderReleased();
+        QVERIFY(logText().contains(QStringLiteral("scroll-speed tool did not run: ") + tool + QStringLiteral(" 10")));
+        QVERIFY(!Road::notice());
+        QCOMPARE(writes(), 0);
+    }
+
+    // Levels close together lift the second edit out of the way; a scale a description cannot
+    // give is refused and the page keeps its own.
+    void editsAndScale()
+    {
+        road.main->setDpiPageLevels({{1000, 1000, 0, 0, 0}, {1100, 1100, 0, 0, 0}, {6000, 6000, 0, 0, 0}}, 1);
+        drag(pointPos(1100), QPoint(xOf(1100), row()));
+        QCOMPARE(editor()->points().at(1)->labelLevel(), uchar(1));
+        QCOMPARE(editor()->points().at(2)->labelLevel(), uchar(0));
+        QDpiPoint *second = editor()->points().at(1);
+        QCOMPARE(second->edit()->y(), int(second->y() - 25 * 2.5));
+
+        QVERIFY(!editor()->setAxis(26000, {100, 3000, 2000}));
+        QVERIFY(!editor()->setAxis(9, {1, 5}));
+        QCOMPARE(editor()->axis().middleValues().size(), 7);
+        QVERIFY(logText().contains(QStringLiteral("DPI scale refused")));
+    }
+
+    // A language switch retitles the page.
+    void languageSwitch()
+    {
+        languageTableInstance()->setLanguage(0);
+        emit languageTableInstance()->LanguageChange();
+        QCOMPARE(child<QLabel>("LabelTitle")->text(), QStringLiteral("灵敏度(DPI)"));
+        QCOMPARE(child<QPushButton>("Lab_To_Config")->text(), text(263));
+        languageTableInstance()->setLanguage(1);
+        emit languageTableInstance()->LanguageChange();
+        QCOMPARE(child<QLabel>("LabelTitle")->text(), QStringLiteral("Sensitivity (DPI)"));
+        // The link to the button page.
+        child<QPushButton>("Lab_To_Config")->click();
+        QCOMPARE(road.mousePage()->currentTab(), 0);
+        QVERIFY(road.mousePage()->leftButtons()->button(0)->isChecked());
+    }
+};
+
+VORTAN_TEST_MAIN(TestDpiPage)
+#include "tst_dpipage.moc"
