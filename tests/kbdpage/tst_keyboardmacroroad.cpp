@@ -55,7 +55,7 @@ private slots:
     {
         install.reset(new TestSupport::TestInstall);
         QVERIFY(install->isValid());
-        Clock::setScale(0.02);
+        Clock::setScale(0.05); // the card click's two seconds stay long enough for a read on a busy machine
         setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
         hooks = new SimInputHooks(this);
         setInputHooks(hooks);

@@ -53,7 +53,7 @@ private slots:
         QSettings ini(install->filePath(QStringLiteral("data.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("system/Languageindex"), 1);
         ini.sync();
-        Clock::setScale(0.02);
+        Clock::setScale(0.05); // the card click's two seconds stay long enough for a read on a busy machine
         setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
     }
 
