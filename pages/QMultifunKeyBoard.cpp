@@ -534,7 +534,9 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
         update();
         return;
     }
-    if (audioMonitor)
+    // The capture runs on the music tab only while music lighting is on and a music effect is
+    // chosen: with "off" showing no frame may reach the keyboard.
+    if (audioMonitor && musicSwitchedOn())
         audioMonitor->startGrab();
     update();
 }

@@ -2,12 +2,14 @@
 
 #include "device/files/KeyLayoutRecord.h"
 #include "device/files/KeyValueInfo.h"
+#include "MusicVisualiser.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QSet>
@@ -34,8 +36,6 @@ class QMultifunKeyBoard : public QWidget
 
 public:
     using KeyLayer = QHash<QString, _KeyValueInfo *>;
-    // One entry of a music key-group table: rows (or parts) of light offsets.
-    using RhythmEntry = QVector<QVector<ushort>>;
 
     explicit QMultifunKeyBoard(QWidget *parent = nullptr);
     ~QMultifunKeyBoard() override;
@@ -86,27 +86,19 @@ public:
     QImage keyboardImage;
     QMultifunKeyButton *dropTarget = nullptr;
     uchar pageMode = 0;
-    uchar musicColor[3] = {255, 0, 0};
-    double gain = 0;
-    double smoothing = 0;
-    RhythmEntry rhythmGroups[5]; // tables A to E of the music effects' key groups
-    uchar rowRotation = 0;
-    int bandCycle[3] = {0, 0, 6};
-    QVector<uchar> rowLevels;
     bool rubberBandVisible = false;
     bool pressed = false;
     int pressPoint[2] = {0, 0};
-    bool frameParity = false;
     QRect rubberBand;
     uchar paintColor[3] = {255, 255, 255};
     bool eraseMode = false;
-    QVector<QColor> musicPalette;
-    AudioMonitor *audioMonitor = nullptr;
+    // The music mode's settings (effect, colour, palette, gain, smoothing, multicolour, static
+    // mode), its key groups and the state its effects carry from frame to frame.
+    MusicVisualiser music;
+    // Gone when there is no sound output, or once something else deleted it.
+    QPointer<AudioMonitor> audioMonitor;
     int audioInitResult = -1;
     QHash<ushort, QMultifunKeyButton *> keyButtons;
-    bool staticMode = false;
-    bool multiColor = false;
-    uchar musicEffect = 0;
 
 signals:
     // A music frame for a wired keyboard (the board keeps owning it).
@@ -172,8 +164,10 @@ private:
     void setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A);
     void flushKeyRepaints();
 
-    // The music visualiser's own state and helpers.
+    // The music visualiser's own helpers.
     void loadRhythmGroups(uchar code);
+    // Whether the music tab has music lighting switched on with a music effect chosen.
+    bool musicSwitchedOn() const;
 
     QVector<QMultifunKeyButton *> m_keyList; // every key, in layout order
     QSet<QMultifunKeyButton *> m_dirtyKeys;

@@ -1,23 +1,36 @@
 // The on-screen keyboard's music mode: the settings the lighting page's music tab hands over, and
-// the entry points of the visualiser that turns each captured spectrum into a colour frame for the
-// keys and a wired keyboard.
-//
-// The visualiser's drawing is not here yet: on_AudionBuff_double takes each spectrum and releases
-// it, loadRhythmGroups only empties the key groups and on_tabKeyBoardColor only empties the
-// palette. The six music effects' frames (drawn into musicFrame, shown through
-// on_DispLagEffect_Audion and sent with Usb_DispAudio), the groups read from the product's
-// "rhythmLight.ini" and the effects' palettes go into these three members.
+// each captured spectrum turned into a colour frame for the keys and a wired keyboard. The drawing
+// itself is the visualiser's (MusicVisualiser); the board shows and sends what it draws.
 
 #include "QMultifunKeyBoard.h"
 
 #include "QMultifunKeyButton.h"
+#include "base/CurrentProduct.h"
 #include "lighting/AudioMonitor.h"
+#include "lighting/LightEffectCode.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr int MusicFrameLength = 520;
+// The pace of the frames runs on the wall clock: it stands for the time a frame took on its way.
+qint64 musicClockMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QString rhythmLightPath()
+{
+    const QString folder = productFolderPath(currentProductName());
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/rhythmLight.ini");
+}
 
 } // namespace
 
@@ -25,21 +38,47 @@ constexpr int MusicFrameLength = 520;
 // page completes its header when it sends it.
 static uchar *musicFrame()
 {
-    static uchar frame[MusicFrameLength] = {};
+    static uchar frame[MusicVisualiser::FrameLength] = {};
     return frame;
 }
 
 void QMultifunKeyBoard::on_AudionBuff_double(double *buff, uint len, uchar setrhty)
 {
-    Q_UNUSED(len)
-    Q_UNUSED(setrhty)
     // Each spectrum belongs to this slot.
-    delete[] buff;
+    std::unique_ptr<double[]> spectrum(buff);
+    if (pageMode != 2)
+        return;
+    // No wait here: after a frame of Audio_dance_Soft the spectra of the next 25 ms go unused, so
+    // no frame starts inside another.
+    if (!music.admitsSpectrum(musicClockMs()))
+        return;
+    QHash<ushort, uchar> alphas;
+    uchar *frame = musicFrame();
+    switch (music.drawFrame(buff, len, setrhty, frame, &alphas)) {
+    case MusicVisualiser::Released:
+        return;
+    case MusicVisualiser::StopCapture:
+        if (audioMonitor)
+            audioMonitor->stopGrab();
+        return;
+    case MusicVisualiser::Drawn:
+        break;
+    }
+    if (music.musicEffect == MusicAudioDanceSoft) {
+        on_DispLagEffect_Audion(frame, alphas);
+    } else {
+        for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
+            const int p = key->Effectpos;
+            setKeyColorDeferred(key, frame[p], frame[p + 1], frame[p + 2], MusicVisualiser::ScreenAlpha);
+        }
+    }
+    emit Usb_DispAudio(frame);
+    music.frameSent(musicClockMs());
 }
 
 void QMultifunKeyBoard::on_AudionClearBuff()
 {
-    std::memset(musicFrame(), 0, MusicFrameLength);
+    std::memset(musicFrame(), 0, MusicVisualiser::FrameLength);
 }
 
 void QMultifunKeyBoard::on_NoAudionBuff()
@@ -49,7 +88,7 @@ void QMultifunKeyBoard::on_NoAudionBuff()
 
 void QMultifunKeyBoard::on_SetAudioEffectModel(uchar EffectModel)
 {
-    musicEffect = EffectModel;
+    music.musicEffect = EffectModel;
 }
 
 void QMultifunKeyBoard::on_ReSetRhythRectAndConfig(uchar RhythLightModel)
@@ -59,47 +98,56 @@ void QMultifunKeyBoard::on_ReSetRhythRectAndConfig(uchar RhythLightModel)
 
 void QMultifunKeyBoard::loadRhythmGroups(uchar code)
 {
-    Q_UNUSED(code)
-    clearRhythmGroups();
+    music.loadRhythmGroups(code, rhythmLightPath());
 }
 
 void QMultifunKeyBoard::clearRhythmGroups()
 {
-    for (RhythmEntry &table : rhythmGroups)
-        table.clear();
+    music.clearRhythmGroups();
+}
+
+bool QMultifunKeyBoard::musicSwitchedOn() const
+{
+    if (music.musicEffect < MusicAudioDanceSoft || music.musicEffect > MusicBloomingPassion)
+        return false;
+    const QString path = rhythmLightPath();
+    if (path.isEmpty())
+        return false;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setIniCodec("utf-8");
+    return ini.value(QStringLiteral("AudioParam/OPen")).toBool();
 }
 
 void QMultifunKeyBoard::on_tabKeyBoardColor(uchar EffectModel)
 {
-    Q_UNUSED(EffectModel)
-    musicPalette.clear();
+    music.setPalette(EffectModel);
 }
 
 void QMultifunKeyBoard::on_AudionLightColorChange(uchar R, uchar G, uchar B)
 {
-    musicColor[0] = R;
-    musicColor[1] = G;
-    musicColor[2] = B;
+    music.musicColor[0] = R;
+    music.musicColor[1] = G;
+    music.musicColor[2] = B;
 }
 
 void QMultifunKeyBoard::on_setMoreAudionColor(bool more)
 {
-    multiColor = more;
+    music.multiColor = more;
 }
 
 void QMultifunKeyBoard::on_setAudionGian(double value)
 {
-    gain = value;
+    music.gain = value;
 }
 
 void QMultifunKeyBoard::on_setAudionSmooth(double value)
 {
-    smoothing = value;
+    music.smoothing = value;
 }
 
 void QMultifunKeyBoard::on_SettabStatic(bool Static)
 {
-    staticMode = Static;
+    music.staticMode = Static;
 }
 
 void QMultifunKeyBoard::on_ResetAudionGrabTime(uint time)
@@ -114,6 +162,6 @@ void QMultifunKeyBoard::on_DispLagEffect_Audion(uchar *datas, QHash<ushort, ucha
         return;
     for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
         const int p = key->Effectpos;
-        key->setKeyColor(datas[p], datas[p + 1], datas[p + 2], lum.value(ushort(p), 0));
+        setKeyColorDeferred(key, datas[p], datas[p + 1], datas[p + 2], lum.value(ushort(p), 0));
     }
 }
