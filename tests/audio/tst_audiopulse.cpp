@@ -3,8 +3,8 @@
 // as the default output, and stops it by its process id.
 
 #include "AudioTestHelpers.h"
+#include "PulseTestServer.h"
 #include "TestSupport.h"
-#include "WavWriter.h"
 
 #include "base/CommonHelpers.h"
 #include "lighting/AudioMonitor.h"
@@ -13,120 +13,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <signal.h>
-#include <sys/types.h>
 
 namespace {
 
-QString runtimeDir()
-{
-    return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-}
+using PulseTest::Player;
+using PulseTest::runtimeDir;
+using PulseTest::runTool;
+using PulseServer = PulseTest::Server;
 
-// Runs a pulseaudio-utils program to its end; true when it exited with 0.
-bool runTool(const QString &program, const QStringList &args, QString *output = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAllStandardOutput());
-    return true;
-}
-
-class PulseServer
-{
-public:
-    ~PulseServer() { stop(); }
-
-    // Modules as pulseaudio's -L arguments. False, with the server's own words, when it does not
-    // answer within 10 s.
-    bool start(const QStringList &modules, QString *error)
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program.isEmpty()) {
-            *error = QStringLiteral("pulseaudio is not installed (scripts/setup.sh installs it)");
-            return false;
-        }
-        QStringList args{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                         "--high-priority=no", "--log-target=stderr", "--disable-shm=yes"};
-        for (const QString &m : modules)
-            args << QStringLiteral("-L") << m;
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program, args);
-        if (!m_process.waitForStarted(5000)) {
-            *error = m_process.errorString();
-            return false;
-        }
-        const QString socket = runtimeDir() + QStringLiteral("/pulse/native");
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && m_process.state() == QProcess::Running) {
-            if (QFile::exists(socket) && runTool(QStringLiteral("pactl"), {"info"}))
-                return true;
-            m_process.waitForFinished(50);
-        }
-        *error = QStringLiteral("the server did not answer: ") + QString::fromLocal8Bit(m_process.readAll());
-        stop();
-        return false;
-    }
-
-    // By its process id: SIGTERM, then SIGKILL when it does not go.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        const qint64 pid = m_process.processId();
-        if (pid > 0)
-            ::kill(pid_t(pid), SIGTERM);
-        if (!m_process.waitForFinished(5000)) {
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_process;
-};
-
-// Plays `seconds` of a sine of `hz` on the default output through pacat, as raw signed 16-bit
-// stereo at 48 kHz written by the test itself.
-class Player
-{
-public:
-    ~Player()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool play(double hz, double seconds)
-    {
-        m_process.start(QStringLiteral("pacat"), {"--playback", "--raw", "--format=s16le", "--rate=48000",
-                                                  "--channels=2", "--latency-msec=20"});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        m_process.write(WavWriter::sineFrames(48000, {hz, hz}, 0.5, int(48000 * seconds)));
-        m_process.closeWriteChannel();
-        return true;
-    }
-
-private:
-    QProcess m_process;
-};
-
-const QString kNullSinkModule = QStringLiteral("module-null-sink sink_name=test");
-const QString kSocketModule = QStringLiteral("module-native-protocol-unix");
+const QString kNullSinkModule = PulseTest::Server::nullSinkModule();
+const QString kSocketModule = PulseTest::Server::socketModule();
 
 } // namespace
 

@@ -45,18 +45,22 @@ class Server
 public:
     ~Server() { stop(); }
 
-    // A null sink named "test" made the default output. False, with the server's words, when it
-    // does not answer within 10 s.
-    bool start(QString *error)
+    // The modules of pulseaudio's -L arguments, by default a null sink named "test", made the
+    // default output, and the native socket. False, with the server's words, when it does not answer
+    // within 10 s.
+    bool start(QString *error) { return start({nullSinkModule(), socketModule()}, error); }
+
+    bool start(const QStringList &modules, QString *error)
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
         if (program.isEmpty()) {
             *error = QStringLiteral("pulseaudio is not installed (scripts/setup.sh installs it)");
             return false;
         }
-        const QStringList args{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
-                               "--high-priority=no", "--log-target=stderr", "--disable-shm=yes",
-                               "-L", "module-null-sink sink_name=test", "-L", "module-native-protocol-unix"};
+        QStringList args{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--realtime=no",
+                         "--high-priority=no", "--log-target=stderr", "--disable-shm=yes"};
+        for (const QString &m : modules)
+            args << QStringLiteral("-L") << m;
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(program, args);
         if (!m_process.waitForStarted(5000)) {
@@ -67,14 +71,20 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 10000 && m_process.state() == QProcess::Running) {
-            if (QFile::exists(socket) && runTool(QStringLiteral("pactl"), {"info"}))
+            if (QFile::exists(socket) && runTool(QStringLiteral("pactl"), {"info"})) {
+                if (!modules.contains(nullSinkModule()))
+                    return true;
                 return runTool(QStringLiteral("pactl"), {"set-default-sink", "test"});
+            }
             m_process.waitForFinished(50);
         }
         *error = QStringLiteral("the server did not answer: ") + QString::fromLocal8Bit(m_process.readAll());
         stop();
         return false;
     }
+
+    static QString nullSinkModule() { return QStringLiteral("module-null-sink sink_name=test"); }
+    static QString socketModule() { return QStringLiteral("module-native-protocol-unix"); }
 
     // By its process id: SIGTERM, then SIGKILL when it does not go.
     void stop()
