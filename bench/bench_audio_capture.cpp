@@ -22,7 +22,7 @@
 #include "device/LinkState.h"
 #include "device/files/ProductRecord.h"
 #include "lighting/AudioMonitor.h"
-#include "lighting/AudioSpectrum.h"
+#include "lighting/AudioAnalysis.h"
 #include "lighting/LightEffectCode.h"
 #include "pages/MusicVisualiser.h"
 #include "platform/AudioLoopback.h"

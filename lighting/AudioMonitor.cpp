@@ -1,6 +1,6 @@
 #include "AudioMonitor.h"
 
-#include "AudioSpectrum.h"
+#include "AudioAnalysis.h"
 #include "base/CommonHelpers.h"
 #include "frame/MainWidget.h"
 #include "platform/AudioLoopback.h"

@@ -1,6 +1,6 @@
 #include "MusicVisualiser.h"
 
-#include "lighting/AudioSpectrum.h"
+#include "lighting/AudioAnalysis.h"
 #include "lighting/LightEffectCode.h"
 
 #include <QRegularExpression>

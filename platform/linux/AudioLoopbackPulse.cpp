@@ -19,7 +19,7 @@ struct SinkAnswer
 {
     bool done = false;
     bool found = false;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
 };
 
 void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
@@ -38,7 +38,7 @@ void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
         return;
     }
     answer->found = true;
-    answer->spec = info->sample_spec;
+    answer->sampleFormat = info->sample_spec;
 }
 
 } // namespace
@@ -138,19 +138,19 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
             pa_operation_cancel(op);
         pa_operation_unref(op);
     }
-    if (!sink.found || !pa_sample_spec_valid(&sink.spec))
+    if (!sink.found || !pa_sample_spec_valid(&sink.sampleFormat))
         return NoDevice;
-    m_deviceFormat.sampleRate = int(sink.spec.rate);
-    m_deviceFormat.channels = sink.spec.channels;
-    m_deviceFormat.bitsPerSample = int(pa_sample_size(&sink.spec) * 8);
-    m_deviceFormat.blockAlign = int(pa_frame_size(&sink.spec));
+    m_deviceFormat.sampleRate = int(sink.sampleFormat.rate);
+    m_deviceFormat.channels = sink.sampleFormat.channels;
+    m_deviceFormat.bitsPerSample = int(pa_sample_size(&sink.sampleFormat) * 8);
+    m_deviceFormat.blockAlign = int(pa_frame_size(&sink.sampleFormat));
 
     // The capture stream, paused until start().
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kSampleRate;
-    spec.channels = kChannels;
-    m_stream = pa_stream_new(m_context, "music lighting", &spec, nullptr);
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_S16LE;
+    sampleFormat.rate = kSampleRate;
+    sampleFormat.channels = kChannels;
+    m_stream = pa_stream_new(m_context, "music lighting", &sampleFormat, nullptr);
     if (!m_stream)
         return SetupFailed;
     pa_stream_set_read_callback(m_stream, &AudioLoopbackPulse::onRead, this);

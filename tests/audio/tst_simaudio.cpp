@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "WavWriter.h"
 
-#include "lighting/AudioSpectrum.h"
+#include "lighting/AudioAnalysis.h"
 #include "platform/sim/SimAudioLoopback.h"
 
 #include <QElapsedTimer>

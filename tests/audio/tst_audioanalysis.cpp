@@ -1,4 +1,4 @@
-#include "lighting/AudioSpectrum.h"
+#include "lighting/AudioAnalysis.h"
 
 #include <QtTest/QtTest>
 
@@ -37,7 +37,7 @@ bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
 
 } // namespace
 
-class TestAudioSpectrum : public QObject
+class TestAudioAnalysis : public QObject
 {
     Q_OBJECT
 
@@ -272,5 +272,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestAudioSpectrum)
-#include "tst_audiospectrum.moc"
+QTEST_APPLESS_MAIN(TestAudioAnalysis)
+#include "tst_audioanalysis.moc"

@@ -1,4 +1,4 @@
-#include "AudioSpectrum.h"
+#include "AudioAnalysis.h"
 
 #include <QMutex>
 #include <QMutexLocker>
