@@ -1,22 +1,12 @@
 #include "QAnimateInputWidget.h"
 #include "ui_QAnimateInputWidget.h"
 
-#include "MacroStepRecord.h"
+#include "MacroNameCheck.h"
 #include "base/QXM_Process.h"
-#include "device/files/ProductFileNames.h"
-#include "device/files/QJsonConfing.h"
 #include "frame/MainWidget.h"
 
 #include <QKeyEvent>
 #include <QPointer>
-
-namespace {
-
-const char kFieldEmpty[] = "QLineEdit{        border:none;color:#999999;background-color:#00000000;}";
-const char kFieldTyped[] =
-    "QLineEdit{                    border:none;                color:#ffffff;        background-color:#00000000;}";
-
-} // namespace
 
 QAnimateInputWidget *animateInputWidgetInstance()
 {
@@ -78,24 +68,11 @@ bool QAnimateInputWidget::eventFilter(QObject *watched, QEvent *event)
 void QAnimateInputWidget::tryAccept()
 {
     const QString name = ui->lineEdit->text();
-    if (name.size() > 30) {
-        message(108);
+    if (const int refusal = macroNameRefusal(name)) {
+        message(refusal);
         return;
     }
     if (!name.isEmpty()) {
-        // The name becomes a file name in the product's macro folder.
-        if (!ProductFileNames::isValidName(name)) {
-            message(108);
-            return;
-        }
-        if (QJsonConfing().macroFileExists(name)) {
-            message(140);
-            return;
-        }
-        if (utf8Bytes(name).size() >= 255) {
-            message(108);
-            return;
-        }
         emit GenerFile(name);
     }
     mName = name;
@@ -113,10 +90,10 @@ void QAnimateInputWidget::message(int textId)
 void QAnimateInputWidget::on_lineEdit_cursorPositionChanged(int, int newPos)
 {
     if (newPos <= 0) {
-        ui->lineEdit->setStyleSheet(QLatin1String(kFieldEmpty));
+        ui->lineEdit->setStyleSheet(QLatin1String(MacroNameFieldEmpty));
         ui->label->setText(QStringLiteral(" "));
     } else {
-        ui->lineEdit->setStyleSheet(QLatin1String(kFieldTyped));
+        ui->lineEdit->setStyleSheet(QLatin1String(MacroNameFieldTyped));
         ui->label->setText(textById(107));
     }
 }

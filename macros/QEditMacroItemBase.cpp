@@ -111,3 +111,14 @@ void QEditMacroItemBase::mouseReleaseEvent(QMouseEvent *event)
     target->PluginRepressEvent(event);
     mDragging = false;
 }
+
+void QEditMacroItemBase::pressEventStep(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        emit Rightchec(this);
+        return;
+    }
+    if (QEditMacroPage_Iner *owner = canvas())
+        owner->setCurrentItem(this);
+    SetCheck(!mSelected);
+}

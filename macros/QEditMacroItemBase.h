@@ -45,6 +45,9 @@ protected:
     // of 20 ms. Not while times are edited, and never twice at once.
     void startHoverFade();
     void hoverFadeTick();
+    // A press on a key or mouse step: a right press asks the canvas to remove the step (nothing of
+    // it may be used afterwards); another one makes it the current step and toggles its selection.
+    void pressEventStep(QMouseEvent *event);
     // The arrow of key and mouse steps: down at the bottom for a press, up at the top for a release.
     void paintArrow(QPainter &painter) const;
 

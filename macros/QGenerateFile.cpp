@@ -1,12 +1,10 @@
 #include "QGenerateFile.h"
 #include "ui_QGenerateFile.h"
 
-#include "MacroStepRecord.h"
+#include "MacroNameCheck.h"
 #include "QKeyHook.h"
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
-#include "device/files/ProductFileNames.h"
-#include "device/files/QJsonConfing.h"
 #include "frame/AppFont.h"
 #include "frame/MainWidget.h"
 
@@ -17,9 +15,6 @@
 
 namespace {
 
-const char kFieldEmpty[] = "QLineEdit{        border:none;color:#999999;background-color:#00000000;}";
-const char kFieldTyped[] =
-    "QLineEdit{                    border:none;                color:#ffffff;        background-color:#00000000;}";
 const char kUnderlineOff[] = "QLineEdit{border:none;color:#999999;background-color:#00000000;"
                              "border-bottom:2px solid rgba(111, 112, 113,0);}}";
 const char kUnderlineOn[] = "QLineEdit{border:none;color:#999999;background-color:#00000000;"
@@ -137,24 +132,11 @@ bool QGenerateFile::eventFilter(QObject *watched, QEvent *event)
 void QGenerateFile::tryAccept()
 {
     const QString name = ui->lineEdit->text();
-    if (name.size() > 30) {
-        message(108);
+    if (const int refusal = macroNameRefusal(name)) {
+        message(refusal);
         return;
     }
     if (!name.isEmpty()) {
-        // The name becomes a file name in the product's macro folder.
-        if (!ProductFileNames::isValidName(name)) {
-            message(108);
-            return;
-        }
-        if (QJsonConfing().macroFileExists(name)) {
-            message(140);
-            return;
-        }
-        if (utf8Bytes(name).size() >= 255) {
-            message(108);
-            return;
-        }
         mAccepted = true;
         emit GenerFile(name);
     }
@@ -186,11 +168,11 @@ void QGenerateFile::on_butcliked()
 void QGenerateFile::on_lineEdit_cursorPositionChanged(int, int newPos)
 {
     if (newPos <= 0) {
-        ui->lineEdit->setStyleSheet(QLatin1String(kFieldEmpty));
+        ui->lineEdit->setStyleSheet(QLatin1String(MacroNameFieldEmpty));
         ui->label->setText(QStringLiteral(" "));
         mBlinkTimer->start();
     } else {
-        ui->lineEdit->setStyleSheet(QLatin1String(kFieldTyped));
+        ui->lineEdit->setStyleSheet(QLatin1String(MacroNameFieldTyped));
         ui->label->setText(textById(107));
         mBlinkTimer->stop();
     }

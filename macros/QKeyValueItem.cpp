@@ -1,7 +1,5 @@
 #include "QKeyValueItem.h"
 
-#include "QEditMacroPage_Iner.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -38,14 +36,7 @@ void QKeyValueItem::on_timeout()
 
 void QKeyValueItem::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
-        // The canvas removes the step; nothing of it may be used after this.
-        emit Rightchec(this);
-        return;
-    }
-    if (QEditMacroPage_Iner *owner = canvas())
-        owner->setCurrentItem(this);
-    SetCheck(!mSelected);
+    pressEventStep(event);
 }
 
 void QKeyValueItem::enterEvent(QEvent *event)

@@ -1,7 +1,5 @@
 #include "QMouseKeyItem.h"
 
-#include "QEditMacroPage_Iner.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -38,14 +36,7 @@ void QMouseKeyItem::on_timeout()
 
 void QMouseKeyItem::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
-        // The canvas removes the step; nothing of it may be used after this.
-        emit Rightchec(this);
-        return;
-    }
-    if (QEditMacroPage_Iner *owner = canvas())
-        owner->setCurrentItem(this);
-    SetCheck(!mSelected);
+    pressEventStep(event);
 }
 
 void QMouseKeyItem::enterEvent(QEvent *event)
