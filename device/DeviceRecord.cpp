@@ -15,15 +15,15 @@
 namespace {
 // A read gives up after this many reports of other collections in a row (a flooding node).
 constexpr int MaxForeignInARow = 1000;
+} // namespace
 
-QString hexOf(const uchar *bytes, int count)
+QString spacedHex(const uchar *bytes, int count)
 {
     QString text;
     for (int i = 0; i < count; ++i)
         text += QString::asprintf("%02X ", bytes[i]);
     return text.trimmed();
 }
-} // namespace
 
 DeviceRecord::DeviceRecord() = default;
 
@@ -96,7 +96,7 @@ int DeviceRecord::readTimed(uchar *buffer, int length, int ms, int *linkResult)
         if (foreignReports.fetch_add(1) == 0)
             writeLog(QStringLiteral("device %1: input report of another collection dropped: %2")
                          .arg(deviceId)
-                         .arg(hexOf(work.constData(), read)));
+                         .arg(spacedHex(work.constData(), read)));
         // The time left goes on for the report after it (what is queued behind it is still read
         // once the time is up, as the read of a report already there never waits).
         if (foreign >= MaxForeignInARow)

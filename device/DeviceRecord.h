@@ -23,6 +23,10 @@ class HidHandle;
 class QKeyBoradMApMange;
 struct HidInterfaceInfo;
 
+// `count` bytes as upper-case hexadecimal pairs separated by spaces, as the exchange log lines show
+// them.
+QString spacedHex(const uchar *bytes, int count);
+
 // One open HID interface and what the hub knows of it: its report lengths and id, the product it
 // was recognised as, its link and battery, and the keyboard's cached images. The device map owns
 // the record (shared); threads and cards hold weak or shared references, so a record outlives

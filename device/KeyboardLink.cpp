@@ -30,14 +30,6 @@ constexpr int WaitSliceMs = 50;
 // Bounds against a device that floods the input queue: a wait or a drain gives up after this
 // many reports that are not its reply.
 constexpr int MaxSkippedReports = 1000;
-
-QString hexOf(const uchar *bytes, int count)
-{
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QString::asprintf("%02X ", bytes[i]);
-    return text.trimmed();
-}
 } // namespace
 
 KeyboardLink::KeyboardLink(std::shared_ptr<DeviceRecord> device)
@@ -139,7 +131,7 @@ void KeyboardLink::drainInput()
         else
             writeLog(QStringLiteral("device %1: stale input report discarded: %2")
                          .arg(m_device->deviceId)
-                         .arg(hexOf(buffer, read)));
+                         .arg(spacedHex(buffer, read)));
     }
 }
 
@@ -182,7 +174,7 @@ int KeyboardLink::awaitReply(uchar *buffer, int ms, Await mode)
             return read;
         writeLog(QStringLiteral("device %1: report while the model code was awaited, discarded: %2")
                      .arg(m_device->deviceId)
-                     .arg(hexOf(buffer, read)));
+                     .arg(spacedHex(buffer, read)));
     }
     return 0;
 }
@@ -216,7 +208,7 @@ int KeyboardLink::writeEchoed(const uchar *packet, int length)
                 return 0;
             writeLog(QStringLiteral("device %1: echo differs from the packet %2: %3")
                          .arg(m_device->deviceId)
-                         .arg(hexOf(copy, length), hexOf(reply, PacketLength)));
+                         .arg(spacedHex(copy, length), spacedHex(reply, PacketLength)));
         }
     }
     return 1;
@@ -300,7 +292,7 @@ KeyboardLink::ChunkResult KeyboardLink::readChunks(const uchar *request, int cou
                          .arg(m_device->deviceId)
                          .arg(i)
                          .arg(request[1], 2, 16, QLatin1Char('0'))
-                         .arg(hexOf(buffer, PacketLength)));
+                         .arg(spacedHex(buffer, PacketLength)));
     }
     for (int i = 0; i < count; ++i) {
         const uchar *chunk = chunks[i].data();

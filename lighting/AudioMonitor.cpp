@@ -41,15 +41,7 @@ AudioMonitor::~AudioMonitor()
 {
     if (g_audioMonitor.data() == this)
         g_audioMonitor = nullptr;
-    {
-        QMutexLocker guard(&stateLock);
-        running = false;
-        stateChanged.wakeAll();
-    }
-    timer->stop();
-    if (loopback)
-        loopback->stop();
-    quit();
+    stopGrab();
     wait();
     loopback.reset();
 }
