@@ -633,3 +633,15 @@ void MainWidget::showPopMessage(QString title, QString text)
 {
     QLR_PopWidget::showValueToast(title, text);
 }
+
+void showMainBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Show_busy_Status(true);
+}
+
+void hideMainBusy()
+{
+    if (MainWidget *main = GETMAININSTANCE())
+        main->on_Hide_busy_Status();
+}

@@ -158,3 +158,7 @@ private:
 };
 
 MainWidget *GETMAININSTANCE();
+
+// The main window's busy overlay with its spinner, shown and hidden; nothing without a main window.
+void showMainBusy();
+void hideMainBusy();

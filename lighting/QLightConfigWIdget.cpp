@@ -40,18 +40,6 @@ constexpr int LongestColourTaskMs = 10000;
 constexpr int PreviewRows = 20;
 constexpr int TextNoPreview = 291;
 
-void showBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Show_busy_Status(true);
-}
-
-void hideBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Hide_busy_Status();
-}
-
 QSettings *openIni(const QString &path)
 {
     auto *settings = new QSettings(path, QSettings::IniFormat);
@@ -359,11 +347,11 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
         return;
     const uchar code = mEffectCodes.at(row);
     QPointer<QLightConfigWIdget> self(this);
-    showBusy();
+    showMainBusy();
     waitWithEvents(ClickWaitMs);
     // The effects may have been reloaded meanwhile (another keyboard opened): then the click is void.
     if (!self || row >= mEffectCodes.size() || mEffectCodes.at(row) != code) {
-        hideBusy();
+        hideMainBusy();
         return;
     }
     emit KeyResetLightModel(code);
@@ -375,7 +363,7 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
 
     waitWithEvents(ClickSettleMs);
     if (!self) {
-        hideBusy();
+        hideMainBusy();
         return;
     }
     emit ReSetAudioEffectModel(code);
@@ -386,7 +374,7 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
     Clock::singleShot(PaintingTimerMs, this, [this, code] { showPainting(code); });
 
     waitWithEvents(ClickWaitMs);
-    hideBusy();
+    hideMainBusy();
 }
 
 void QLightConfigWIdget::on_TapelighListWidget_itemClicked(QListWidgetItem *)
@@ -409,7 +397,7 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
         if (ui->ColourWidget_Back->isMultiColourChecked())
             return;
         QPointer<QLightConfigWIdget> self(this);
-        showBusy();
+        showMainBusy();
         waitWithEvents(ColourWaitMs);
         if (self && currentBacklightCode() == code) {
             int MColour = 0, Speed = 0, Luminance = 0;
@@ -420,17 +408,17 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
             emit KeyResetLightModelColor(code, R, G, B);
         }
     }
-    hideBusy();
+    hideMainBusy();
 }
 
 void QLightConfigWIdget::on_MoreColorChange(bool OPen)
 {
     QPointer<QLightConfigWIdget> self(this);
-    showBusy();
+    showMainBusy();
     saveLightPage();
     waitWithEvents(ColourWaitMs);
     if (!self) {
-        hideBusy();
+        hideMainBusy();
         return;
     }
     if (ui->LightConfigWIdget->currentIndex() != BacklightTab) {
@@ -450,7 +438,7 @@ void QLightConfigWIdget::on_MoreColorChange(bool OPen)
         else
             sendColourAndWait(code, R, G, B);
     }
-    hideBusy();
+    hideMainBusy();
 }
 
 // Switching multicolour off sends the effect's single colour (the configuration with the flag off,
@@ -488,10 +476,10 @@ void QLightConfigWIdget::on_sliderReleased()
     if (slider)
         slider->setValue(snapToTen(slider->value()));
     QPointer<QLightConfigWIdget> self(this);
-    showBusy();
+    showMainBusy();
     waitWithEvents(SliderWaitMs);
     if (!self) {
-        hideBusy();
+        hideMainBusy();
         return;
     }
     saveLightPage();
@@ -507,7 +495,7 @@ void QLightConfigWIdget::on_sliderReleased()
         emit KeyBoradLightSleep_Lumina(code, Speed, Luminance);
         waitWithEvents(SliderWaitMs);
     }
-    hideBusy();
+    hideMainBusy();
 }
 
 // ---- value labels ------------------------------------------------------------------------------------

@@ -28,18 +28,6 @@ constexpr int TextSpeed = 100;
 constexpr int TextTestMode = 290;
 const QColor TestModeGrey(178, 179, 180);
 
-void showBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Show_busy_Status(true);
-}
-
-void hideBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Hide_busy_Status();
-}
-
 uchar *readConfig()
 {
     HID_API *api = GETUSBINSTANCE();
@@ -348,12 +336,12 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
     const int row = index.row();
     if (row < 0 || row >= modeIds.size())
         return;
-    showBusy();
+    showMainBusy();
     const int id = modeIds.at(row);
     applyEditAttributes(modeRecords.value(id));
     uchar *report = readConfig();
     if (!report) {
-        hideBusy();
+        hideMainBusy();
         return;
     }
     MouseLightModeRecord &mode = modeRecords[id];
@@ -373,7 +361,7 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
     std::free(report);
     // The page may be cleared or the mouse unplugged meanwhile; nothing of either is used after.
     waitWithEvents(WriteWaitMs);
-    hideBusy();
+    hideMainBusy();
 }
 
 void QMouseLightEditPage::on_SliderLuminance_valueChanged(int value)
@@ -391,11 +379,11 @@ void QMouseLightEditPage::on_SliderLuminance_sliderReleased()
     const int id = selectedModeId();
     if (id < 0)
         return;
-    showBusy();
+    showMainBusy();
     modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
     RefreshMouseLight();
     waitWithEvents(WriteWaitMs);
-    hideBusy();
+    hideMainBusy();
 }
 
 void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
@@ -403,19 +391,19 @@ void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
     const int id = selectedModeId();
     if (id < 0)
         return;
-    showBusy();
+    showMainBusy();
     modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
     RefreshMouseLight();
     waitWithEvents(WriteWaitMs);
-    hideBusy();
+    hideMainBusy();
 }
 
 void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
 {
-    showBusy();
+    showMainBusy();
     RefreshMouseLight();
     waitWithEvents(WriteWaitMs);
-    hideBusy();
+    hideMainBusy();
 }
 
 void QMouseLightEditPage::RefreshMouseLight()

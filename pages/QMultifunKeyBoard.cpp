@@ -27,18 +27,6 @@ constexpr int FirstLightOffset = 8;
 constexpr int LastLightOffset = 517;
 constexpr int PageChangeWaitMs = 200;
 
-void showBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Show_busy_Status(true);
-}
-
-void hideBusy()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Hide_busy_Status();
-}
-
 // A key's own code as eight hexadecimal digits; a dropped value the same way (none for a record
 // without value bytes).
 QString keyCode(const QString &keyValue)
@@ -433,10 +421,10 @@ void QMultifunKeyBoard::removeKeyAssignment(uchar layer, _KeyValueInfo *info)
         delete record;
     }
     QPointer<QMultifunKeyBoard> self(this);
-    showBusy();
+    showMainBusy();
     if (QLStyleKeybordTabWidget *page = keyboardPageInstance())
         page->ON_SAEVE(true);
-    hideBusy();
+    hideMainBusy();
     if (self)
         update();
 }
@@ -502,9 +490,9 @@ void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
     setKeyAssignment(uchar(layer), record);
 
     update();
-    showBusy();
+    showMainBusy();
     page->ON_SAEVE(true);
-    hideBusy();
+    hideMainBusy();
 }
 
 // ---- page modes ------------------------------------------------------------------------------------------
