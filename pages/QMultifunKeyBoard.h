@@ -158,7 +158,6 @@ private:
     static uchar diyNumber();
     // Writes the painted keys into the current keyboard's DIY map and sends it.
     void uploadSelection(const QList<QMultifunKeyButton *> &keys);
-    static void hideBusyOverlay();
     // Key colours change often while the preview runs: the keys are repainted at most once per
     // screen frame.
     void setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A);

@@ -232,13 +232,7 @@ void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
     if (!selected.isEmpty())
         uploadSelection(selected);
     else if (painting && pageMode == 1 && button)
-        hideBusyOverlay();
-}
-
-void QMultifunKeyBoard::hideBusyOverlay()
-{
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Hide_busy_Status();
+        hideMainBusy();
 }
 
 void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
@@ -249,7 +243,7 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
     uchar *map = cache ? cache->copyDiyColorMap(QKeyBoradMApMange::MapLength) : nullptr;
     if (!map) {
         // No keyboard (or it has gone): nothing is written or sent.
-        hideBusyOverlay();
+        hideMainBusy();
         return;
     }
     const int n = diyNumber();
@@ -267,13 +261,12 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
     const quint32 deviceId = device->deviceId;
 
     QPointer<QMultifunKeyBoard> self(this);
-    if (MainWidget *main = GETMAININSTANCE())
-        main->on_Show_busy_Status(true);
+    showMainBusy();
     waitWithEvents(PaintWaitMs);
     QLStyleKeybordTabWidget *page = self ? keyboardPageInstance() : nullptr;
     if (page)
         page->uploadDiyColorMap(deviceId);
-    hideBusyOverlay();
+    hideMainBusy();
     if (self)
         update();
 }
