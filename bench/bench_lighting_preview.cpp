@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -96,16 +97,19 @@ int main(int argc, char **argv)
     board.buildKeyButtons(layout.value(0), true);
     By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(layout);
     board.setKeyboardImage(install.filePath(QStringLiteral("Products/PRD3/") + images.section(QLatin1Char('|'), 0, 0)));
-    board.pageMode = 1;
+    board.setPageMode(1);
     board.show();
     RepaintCounter counter;
     board.installEventFilter(&counter);
 
     QBaseEffctThread &preview = *effectThreadInstance();
-    int frames = 0;
+    // Counted on the preview thread as they leave it: a counter on the GUI thread would add a
+    // queued call of its own to every frame.
+    std::atomic<int> frames{0};
     QObject::connect(&preview, QOverload<uchar *, uchar>::of(&QBaseEffctThread::DispLagEffect), &counter,
-                     [&](uchar *, uchar) { ++frames; });
-    QObject::connect(&preview, &QBaseEffctThread::DispKeyFrame, &counter, [&](const PreviewKeyFrame &) { ++frames; });
+                     [&](uchar *, uchar) { ++frames; }, Qt::DirectConnection);
+    QObject::connect(&preview, &QBaseEffctThread::DispKeyFrame, &counter,
+                     [&](const PreviewKeyFrame &) { ++frames; }, Qt::DirectConnection);
 
     const auto idle = [&](int ms) {
         QEventLoop loop;
@@ -151,7 +155,7 @@ int main(int argc, char **argv)
         idle(seconds * 1000);
         const double ms = double(wall.elapsed());
         const double cpu = (processCpuMs() - cpu0) * 100.0 / ms;
-        const double fps = frames * 1000.0 / ms;
+        const double fps = frames.load() * 1000.0 / ms;
         const double paints = counter.repaints * 1000.0 / ms;
         preview.On_StopThread();
         std::printf("%-20s %7.2f%% %10.1f %12.1f %9.1f\n", e.name, cpu, fps, 1000.0 / e.pauseMs, paints);

@@ -307,24 +307,26 @@ void QBaseEffctThread::emitTick(PreviewTick &tick)
 
 // Each tick is handed over at its own time: after the effect's pause for the effects that rest
 // first, before it for the others, so the ticks follow each other at the effect's rate. The screen
-// shows at most one picture per frame, so ticks that fall within the same screen frame are handed
-// over together when it is due (one frame per tick, in order), and the worker wakes once per screen
-// frame rather than once per tick for the fastest effects.
+// shows at most one picture per frame: a tick due within a screen frame of the last hand-over is
+// held and handed over with the next one, at that one's time (one frame per tick, in order). An
+// effect faster than the screen is so shown every second (third...) tick at an even pace, and the
+// worker wakes once per hand-over.
 void QBaseEffctThread::run()
 {
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<PreviewTick>> held;
     qint64 cursor = 0; // where the next tick's time slot starts, ms on `clock`
-    qint64 lastHandOver = -ScreenFrameMs;
-    const auto handOver = [&] {
+    qint64 lastHandOver = -ScreenFrameMs; // when the last hand-over was due
+    const auto handOver = [&](qint64 due) {
+        pause(int(due - clock.elapsed()));
         for (const std::unique_ptr<PreviewTick> &tick : held) {
             if (!m_running.load())
                 break;
             emitTick(*tick);
         }
         held.clear();
-        lastHandOver = clock.elapsed();
+        lastHandOver = due;
     };
     while (m_running.load()) {
         const QVector<ushort> keys = keyLightOffsets();
@@ -336,7 +338,7 @@ void QBaseEffctThread::run()
         }
         if (!tick->hasFrame && !tick->hasKeys && !tick->clearDisp) {
             if (!held.empty())
-                handOver();
+                handOver(std::max(clock.elapsed(), lastHandOver + ScreenFrameMs));
             pause(IdlePauseMs);
             cursor = clock.elapsed();
             continue;
@@ -345,13 +347,18 @@ void QBaseEffctThread::run()
         cursor = std::max(cursor, clock.elapsed() - ScreenFrameMs);
         const qint64 showAt = cursor + (tick->pauseFirst ? tick->pauseMs : 0);
         cursor = showAt + (tick->pauseFirst ? 0 : tick->pauseMs);
+        // Ticks held back do not wait for a tick far off: they go a screen frame after the last
+        // hand-over.
+        if (!held.empty() && showAt > lastHandOver + 2 * ScreenFrameMs)
+            handOver(lastHandOver + ScreenFrameMs);
         held.push_back(std::move(tick));
-        const qint64 handOverAt = std::max(showAt, lastHandOver + ScreenFrameMs);
-        if (cursor < handOverAt)
-            continue; // the next tick falls in the same screen frame: it goes with this one
-        pause(int(handOverAt - clock.elapsed()));
-        if (m_running.load())
-            handOver();
-        pause(int(cursor - clock.elapsed()));
+        if (showAt - lastHandOver < ScreenFrameMs)
+            continue; // held for the next tick's hand-over
+        handOver(showAt);
+        // A next tick whose slot starts within a screen frame is worked out at once: it is handed
+        // over at its own time all the same, and the worker sleeps once per hand-over rather than
+        // twice. Slower effects still work out each tick when its slot starts.
+        if (cursor - clock.elapsed() >= ScreenFrameMs)
+            pause(int(cursor - clock.elapsed()));
     }
 }

@@ -169,6 +169,7 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
         key->on_BuildButtonInfo(record->keypos, record->Effectpos, record->KeyValue, record->Diypos, border);
         keyButtons.insert(ushort(record->Effectpos), key);
         m_keyList.append(key);
+        key->setUpdatesEnabled(!showsKeyColours(pageMode));
         key->show();
     }
     QVector<ushort> offsets;
@@ -191,7 +192,8 @@ void QMultifunKeyBoard::setKeyboardImage(QString path)
     } else if (path == cachedPath && file.lastModified() == cachedTime && file.size() == cachedSize) {
         keyboardImage = cachedImage;
     } else {
-        keyboardImage = QImage(path);
+        // Drawn at every preview frame: in the form the painter blends without converting.
+        keyboardImage = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         cachedPath = path;
         cachedTime = file.lastModified();
         cachedSize = file.size();
@@ -240,7 +242,8 @@ void QMultifunKeyBoard::on_freeButton()
     const QVector<QMultifunKeyButton *> keys = m_keyList;
     m_keyList.clear();
     keyButtons.clear();
-    m_dirtyKeys.clear();
+    m_dirtyArea = QRect();
+    m_colourLayer.reset(QSize()); // the keys' places are gone with them
     dropTarget = nullptr;
     for (QMultifunKeyButton *key : keys) {
         key->assignment = nullptr;
@@ -501,7 +504,7 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
 {
     qDebug() << "on-screen keyboard page" << page;
     QPointer<QMultifunKeyBoard> self(this);
-    pageMode = page;
+    setPageMode(page);
     if (audioMonitor)
         audioMonitor->stopGrab();
     if (page != 1) {

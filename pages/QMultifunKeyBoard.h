@@ -2,6 +2,7 @@
 
 #include "device/files/KeyLayoutRecord.h"
 #include "device/files/KeyValueInfo.h"
+#include "KeyColourLayer.h"
 #include "MusicVisualiser.h"
 
 #include <QColor>
@@ -12,12 +13,12 @@
 #include <QPointer>
 #include <QPoint>
 #include <QRect>
-#include <QSet>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
 
 class AudioMonitor;
+class QPainter;
 class QMultifunKeyButton;
 struct PreviewKeyFrame;
 
@@ -78,6 +79,11 @@ public:
     static bool isFnLayerKey(const _KeyValueInfo &info);
     // The key under a global position, or none.
     QMultifunKeyButton *keyAt(const QPoint &globalPos) const;
+    // 0 key assignment, 1 lighting, 2 music. In lighting and music the board paints the keys'
+    // colours itself, in one pass: the key widgets then stay out of painting.
+    void setPageMode(uchar mode);
+    // Repaints the place of one key's colour (lighting and music), or the key itself.
+    void repaintKeyColour(QMultifunKeyButton *key);
 
     // ---- state (see the class comment) ----
     QVector<KeyLayer *> keyLayers;
@@ -85,7 +91,7 @@ public:
     bool dimmed = false;
     QImage keyboardImage;
     QMultifunKeyButton *dropTarget = nullptr;
-    uchar pageMode = 0;
+    uchar pageMode = 0; // set through setPageMode
     bool rubberBandVisible = false;
     bool pressed = false;
     int pressPoint[2] = {0, 0};
@@ -159,9 +165,13 @@ private:
     // Writes the painted keys into the current keyboard's DIY map and sends it.
     void uploadSelection(const QList<QMultifunKeyButton *> &keys);
     // Key colours change often while the preview runs: the keys are repainted at most once per
-    // screen frame.
+    // screen frame. A frame sets its keys' colours, then schedules the repaint.
     void setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A);
+    void scheduleKeyRepaint();
     void flushKeyRepaints();
+    static bool showsKeyColours(uchar mode) { return mode == 1 || mode == 2; }
+    void paintKeyColours(QPainter &painter, const QRect &area);
+    void paintSelection(QPainter &painter);
 
     // The music visualiser's own helpers.
     void loadRhythmGroups(uchar code);
@@ -169,7 +179,9 @@ private:
     bool musicSwitchedOn() const;
 
     QVector<QMultifunKeyButton *> m_keyList; // every key, in layout order
-    QSet<QMultifunKeyButton *> m_dirtyKeys;
+    QRect m_dirtyArea; // around the keys whose colour changed since the last repaint
+    bool m_repaintAsked = false; // an update of the keys' colours waits for its paint
+    KeyColourLayer m_colourLayer; // the keys' colours as the board lays them over its picture
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;
     bool m_closingUsb = false;

@@ -71,6 +71,7 @@ void QMultifunKeyBoard::on_AudionBuff_double(double *buff, uint len, uchar setrh
             const int p = key->Effectpos;
             setKeyColorDeferred(key, frame[p], frame[p + 1], frame[p + 2], MusicVisualiser::ScreenAlpha);
         }
+        scheduleKeyRepaint();
     }
     emit Usb_DispAudio(frame);
     music.frameSent(musicClockMs());
@@ -164,4 +165,5 @@ void QMultifunKeyBoard::on_DispLagEffect_Audion(uchar *datas, QHash<ushort, ucha
         const int p = key->Effectpos;
         setKeyColorDeferred(key, datas[p], datas[p + 1], datas[p + 2], lum.value(ushort(p), 0));
     }
+    scheduleKeyRepaint();
 }

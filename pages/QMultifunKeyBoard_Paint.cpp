@@ -28,6 +28,7 @@ constexpr int FirstDiyByte = 8;
 constexpr int PaintWaitMs = 100;
 constexpr uchar DiyAlpha = 175;
 constexpr qint64 ScreenFrameMs = 16;
+constexpr qint64 RepaintJitterMs = 3;
 
 const QColor SelectionOutline(0, 0, 0, 200);
 const QColor EraseFill(180, 180, 180, 50);
@@ -48,6 +49,30 @@ uchar QMultifunKeyBoard::diyNumber()
 
 // ---- what the preview and the lighting page show --------------------------------------------------
 
+void QMultifunKeyBoard::setPageMode(uchar mode)
+{
+    const bool colours = showsKeyColours(mode);
+    if (colours != showsKeyColours(pageMode)) {
+        // A key widget whose updates are off is left out when the board repaints: in lighting
+        // and music a preview frame repaints the board once rather than every key widget.
+        // Turned back on, each key repaints itself.
+        for (QMultifunKeyButton *key : qAsConst(m_keyList))
+            key->setUpdatesEnabled(!colours);
+    }
+    pageMode = mode;
+    if (!colours)
+        m_colourLayer.reset(QSize());
+    update();
+}
+
+void QMultifunKeyBoard::repaintKeyColour(QMultifunKeyButton *key)
+{
+    if (showsKeyColours(pageMode))
+        update(key->geometry());
+    else
+        key->update();
+}
+
 void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A)
 {
     if (key->color[0] == R && key->color[1] == G && key->color[2] == B && key->color[3] == A)
@@ -56,19 +81,40 @@ void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uc
     key->color[1] = G;
     key->color[2] = B;
     key->color[3] = A;
-    m_dirtyKeys.insert(key);
+    m_dirtyArea |= key->geometry();
+}
+
+void QMultifunKeyBoard::scheduleKeyRepaint()
+{
+    if (m_dirtyArea.isEmpty())
+        return;
+    if (m_repaintAsked) {
+        // A repaint is on its way: the keys changed since join it.
+        update(m_dirtyArea);
+        m_dirtyArea = QRect();
+        return;
+    }
     if (m_repaintTimer.isActive())
         return;
-    const qint64 wait = ScreenFrameMs - m_sinceRepaint.elapsed();
-    m_repaintTimer.start(int(qMax<qint64>(0, wait)));
+    // The preview hands its frames over once per screen frame; one that comes a little early
+    // (the threads' timing jitters) is painted at once rather than after a wake-up of its own.
+    const qint64 since = m_sinceRepaint.elapsed();
+    if (since >= ScreenFrameMs - RepaintJitterMs)
+        flushKeyRepaints();
+    else
+        m_repaintTimer.start(int(ScreenFrameMs - since));
 }
 
 void QMultifunKeyBoard::flushKeyRepaints()
 {
     m_sinceRepaint.restart();
-    for (QMultifunKeyButton *key : qAsConst(m_dirtyKeys))
-        key->update();
-    m_dirtyKeys.clear();
+    // One rectangle around every changed key: a plain rectangle clips far more cheaply than the
+    // keys' own shapes, and the board under it is one picture.
+    if (!m_dirtyArea.isEmpty()) {
+        update(m_dirtyArea);
+        m_repaintAsked = true;
+    }
+    m_dirtyArea = QRect();
 }
 
 void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
@@ -81,6 +127,7 @@ void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
             setKeyColorDeferred(key, 0, 0, 0, 0);
     }
     std::free(datas);
+    scheduleKeyRepaint();
 }
 
 void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
@@ -93,12 +140,14 @@ void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
         if (QMultifunKeyButton *key = keyButtons.value(colour.offset))
             setKeyColorDeferred(key, colour.R, colour.G, colour.B, colour.alpha);
     }
+    scheduleKeyRepaint();
 }
 
 void QMultifunKeyBoard::on_DispButtonColor(ushort Buttonid, uchar R, uchar G, uchar B, ushort transparence)
 {
     if (QMultifunKeyButton *key = keyButtons.value(Buttonid))
         setKeyColorDeferred(key, R, G, B, uchar(transparence & 0xFF));
+    scheduleKeyRepaint();
 }
 
 void QMultifunKeyBoard::on_DispDiyEffect(uchar *datas)
@@ -271,13 +320,27 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
         update();
 }
 
-void QMultifunKeyBoard::paintEvent(QPaintEvent *)
+void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
 {
+    m_repaintAsked = false;
     QPainter painter(this);
     if (!keyboardImage.isNull())
         painter.drawImage(rect(), keyboardImage);
-    if (pageMode != 1)
-        return;
+    if (pageMode == 1) {
+        paintSelection(painter);
+        if (dimmed) {
+            painter.setPen(QPen());
+            painter.setBrush(NoPreviewOverlay);
+            painter.drawRoundedRect(rect(), 5, 5);
+        }
+    }
+    // Over the selection and the veil, where the key widgets used to paint them.
+    if (showsKeyColours(pageMode))
+        paintKeyColours(painter, event->rect());
+}
+
+void QMultifunKeyBoard::paintSelection(QPainter &painter)
+{
     if (rubberBandVisible) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(SelectionOutline, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
@@ -285,9 +348,21 @@ void QMultifunKeyBoard::paintEvent(QPaintEvent *)
         painter.setBrush(eraseMode ? EraseFill : QColor(paintColor[0], paintColor[1], paintColor[2], 100));
         painter.drawRect(rubberBand);
     }
-    if (dimmed) {
-        painter.setPen(QPen());
-        painter.setBrush(NoPreviewOverlay);
-        painter.drawRoundedRect(rect(), 5, 5);
+}
+
+void QMultifunKeyBoard::paintKeyColours(QPainter &painter, const QRect &area)
+{
+    if (m_colourLayer.size() != size())
+        m_colourLayer.reset(size());
+    for (const QMultifunKeyButton *key : qAsConst(m_keyList)) {
+        const QRect shape = key->geometry();
+        if (!shape.intersects(area))
+            continue;
+        // A black key shows the picture.
+        const bool black = int(key->color[0]) + key->color[1] + key->color[2] == 0;
+        m_colourLayer.setKey(shape, black || key->isHidden()
+                                        ? QRgb(0)
+                                        : qRgba(key->color[0], key->color[1], key->color[2], key->color[3]));
     }
+    painter.drawImage(area, m_colourLayer.image(), area);
 }

@@ -148,7 +148,16 @@ void QMultifunKeyButton::setKeyColor(uchar R, uchar G, uchar B, uchar A)
     color[1] = G;
     color[2] = B;
     color[3] = A;
-    update();
+    repaintColour();
+}
+
+void QMultifunKeyButton::repaintColour()
+{
+    // In lighting and music the board paints the colours of all keys.
+    if (QMultifunKeyBoard *b = board())
+        b->repaintKeyColour(this);
+    else
+        update();
 }
 
 QString QMultifunKeyButton::functionText(const _KeyValueInfo &info)
@@ -200,7 +209,7 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
         }
     }
     event->accept();
-    update();
+    repaintColour();
 }
 
 void QMultifunKeyButton::enterEvent(QEvent *event)
@@ -225,46 +234,37 @@ void QMultifunKeyButton::leaveEvent(QEvent *event)
 
 void QMultifunKeyButton::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    const uchar mode = pageMode();
-    if (mode == 0) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (hover) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(HoverFill);
-            painter.drawRoundedRect(rect(), 5, 5);
-        }
-        if (!border) {
-            if (pictureDisplay)
-                return;
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            QFont font;
-            if (displayKind >= 2 && displayKind <= 4) {
-                font = QFont(QStringLiteral("Arial"), 9);
-                font.setBold(true);
-            } else {
-                const int length = text().size();
-                font = QFont(QStringLiteral("Arial Black"), length <= 1 ? 12 : (length == 2 ? 8 : 6));
-                font.setWeight(1);
-            }
-            painter.setFont(font);
-            painter.setPen(legendPen(displayKind));
-            painter.drawText(rect(), Qt::AlignCenter, text());
-        } else if (displayKind != 0) {
-            QPen pen(pictureDisplay ? PictureFrame : frameColour(displayKind));
-            pen.setWidth(2);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRect(1, 1, width() - 2, height() - 2), 3, 3);
-        }
+    // In lighting and music the board paints the key's colour.
+    if (pageMode() != 0)
         return;
-    }
-    if (mode == 1 || mode == 2) {
-        if (int(color[0]) + color[1] + color[2] == 0)
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hover) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(color[0], color[1], color[2], color[3]));
+        painter.setBrush(HoverFill);
         painter.drawRoundedRect(rect(), 5, 5);
+    }
+    if (!border) {
+        if (pictureDisplay)
+            return;
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font;
+        if (displayKind >= 2 && displayKind <= 4) {
+            font = QFont(QStringLiteral("Arial"), 9);
+            font.setBold(true);
+        } else {
+            const int length = text().size();
+            font = QFont(QStringLiteral("Arial Black"), length <= 1 ? 12 : (length == 2 ? 8 : 6));
+            font.setWeight(1);
+        }
+        painter.setFont(font);
+        painter.setPen(legendPen(displayKind));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    } else if (displayKind != 0) {
+        QPen pen(pictureDisplay ? PictureFrame : frameColour(displayKind));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRect(1, 1, width() - 2, height() - 2), 3, 3);
     }
 }

@@ -44,6 +44,8 @@ public:
     QColor buttonColor() const { return QColor(color[0], color[1], color[2], 255); }
     // Sets the colour shown in lighting and music, repainting only when it changed.
     void setKeyColor(uchar R, uchar G, uchar B, uchar A);
+    // Repaints where the key's colour shows.
+    void repaintColour();
 
     // The function text of the popup: a macro's name inside text 5, else the assignment's text.
     static QString functionText(const _KeyValueInfo &info);

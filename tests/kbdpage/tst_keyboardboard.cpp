@@ -241,13 +241,13 @@ private slots:
         QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
         QTest::mouseClick(key("KEY_F7"), Qt::RightButton);
         QCOMPARE(syncs.count(), 0);
-        board()->pageMode = 1;
+        board()->setPageMode(1);
         key("KEY_F7")->setKeyColor(10, 20, 30, 255);
         QTest::mouseClick(key("KEY_F7"), Qt::RightButton);
         QCOMPARE(key("KEY_F7")->buttonColor(), QColor(0, 0, 0));
         QCOMPARE(int(key("KEY_F7")->color[3]), 255);
         QCOMPARE(syncs.count(), 0);
-        board()->pageMode = 0;
+        board()->setPageMode(0);
     }
 
     // A macro on another layer than the one shown makes every layer go out: the keyboard numbers
@@ -359,10 +359,10 @@ private slots:
         // A key without a function opens none; nor does any key outside the key view.
         QApplication::sendEvent(key("KEY_F3"), &enter);
         QVERIFY(!page()->keyInfoPopup());
-        board()->pageMode = 1;
+        board()->setPageMode(1);
         QApplication::sendEvent(key("KEY_F1"), &enter);
         QVERIFY(!page()->keyInfoPopup());
-        board()->pageMode = 0;
+        board()->setPageMode(0);
         QApplication::sendEvent(key("KEY_F1"), &leave);
         // Leaving the page takes a popup along (its key is gone).
         QApplication::sendEvent(key("KEY_F1"), &enter);
@@ -371,8 +371,9 @@ private slots:
         QVERIFY(!open);
     }
 
-    // How a key draws itself: a frame of its kind over the picture in key assignment, its colour
-    // in lighting; a black key draws nothing.
+    // How a key is drawn: the key draws a frame of its kind over the picture in key assignment;
+    // in lighting the board paints the key's colour in the key's rounded shape (the key widget
+    // draws nothing then), and a black key shows the picture.
     void keyDrawing()
     {
         QMultifunKeyButton *k = key("KEY_F4");
@@ -382,12 +383,61 @@ private slots:
         QImage framed = render(k);
         QCOMPARE(QColor(framed.pixel(1, 20)), QColor(255, 95, 21));
         QCOMPARE(qAlpha(framed.pixel(20, 20)), 0); // no text in the frame model
-        board()->pageMode = 1;
+
+        const QRect shape = k->geometry();
+        const QImage picture = render(board());
+        board()->setPageMode(1);
+        QVERIFY(!k->updatesEnabled());
         k->setKeyColor(0, 200, 0, 255);
-        QCOMPARE(QColor(render(k).pixel(20, 20)), QColor(0, 200, 0));
-        k->setKeyColor(0, 0, 0, 255);
         QCOMPARE(qAlpha(render(k).pixel(20, 20)), 0);
-        board()->pageMode = 0;
+        QImage lit = render(board());
+        QCOMPARE(QColor(lit.pixel(shape.center())), QColor(0, 200, 0));
+        QCOMPARE(QColor(lit.pixel(shape.left(), shape.center().y())), QColor(0, 200, 0));
+        // The rounded corner leaves the picture showing.
+        QCOMPARE(lit.pixel(shape.topLeft()), picture.pixel(shape.topLeft()));
+        k->setKeyColor(0, 0, 0, 255);
+        QCOMPARE(render(board()).pixel(shape.center()), picture.pixel(shape.center()));
+
+        // Back in key assignment the key draws itself again.
+        board()->setPageMode(0);
+        QVERIFY(k->updatesEnabled());
+        QCOMPARE(QColor(render(k).pixel(1, 20)), QColor(255, 95, 21));
+    }
+
+    // Preview frames repaint the board, once for the frames that arrive together, around the
+    // keys they changed; nothing is painted again for them a screen frame later.
+    void previewFramesRepaintOnce()
+    {
+        struct PaintCounter : QObject
+        {
+            QVector<QRect> painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted.append(static_cast<QPaintEvent *>(event)->rect());
+                return false;
+            }
+        } counter;
+        board()->setPageMode(1);
+        QTest::qWait(50);
+        board()->installEventFilter(&counter);
+        PreviewKeyFrame first;
+        first.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 90, 0, 0, 200});
+        PreviewKeyFrame second;
+        second.keys.append(PreviewKeyColour{ushort(key("KEY_F2")->Effectpos), 0, 90, 0, 200});
+        board()->on_DispKeyFrame(first);
+        board()->on_DispKeyFrame(second);
+        QTRY_COMPARE(counter.painted.size(), 1);
+        QTest::qWait(60);
+        QCOMPARE(counter.painted.size(), 1);
+        QVERIFY(counter.painted.first().contains(key("KEY_F1")->geometry()));
+        QVERIFY(counter.painted.first().contains(key("KEY_F2")->geometry()));
+        // A frame that changes nothing paints nothing.
+        board()->on_DispKeyFrame(second);
+        QTest::qWait(60);
+        QCOMPARE(counter.painted.size(), 1);
+        board()->removeEventFilter(&counter);
+        board()->setPageMode(0);
     }
 
     // The lighting display: whole frames (taken over and freed), per-key ticks, the DIY colours of
