@@ -4,7 +4,8 @@
 // lighting mode: its keys take the colours and repaint at most once per screen frame. Printed per
 // effect: the process's CPU per second of preview (generator, hand-over and paint), frames handed
 // over per second against the effect's own rate, and the board's repaints per second.
-// VORTAN_BENCH_SECONDS sets the seconds per effect (default 3); VORTAN_BENCH_EFFECTS a comma list of
+// The CPU figure is the median of one-second windows, with the mean of the whole run beside it.
+// VORTAN_BENCH_SECONDS sets the seconds per effect (default 5); VORTAN_BENCH_EFFECTS a comma list of
 // effect codes to run (default all).
 
 #include "TestSupport.h"
@@ -23,10 +24,12 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -77,7 +80,7 @@ int main(int argc, char **argv)
     Clock::setScale(0.05); // only the effect change's own waits; the animation runs in real time
     const int seconds = qEnvironmentVariableIsSet("VORTAN_BENCH_SECONDS")
                             ? qMax(1, qEnvironmentVariableIntValue("VORTAN_BENCH_SECONDS"))
-                            : 3;
+                            : 5;
 
     QString infoName, infoId, images, audio, layers;
     short typ = 0;
@@ -138,7 +141,7 @@ int main(int argc, char **argv)
                 "%d s per effect\n",
                 int(board.keys().size()), seconds);
     std::printf("a bare 60 Hz timer costs this machine %.2f %% of one core (not subtracted below)\n\n", baseline);
-    std::printf("%-20s %8s %10s %12s %9s\n", "effect", "CPU %", "frames/s", "effect rate", "paints/s");
+    std::printf("%-20s %8s %8s %10s %12s %9s\n", "effect", "CPU %", "mean", "frames/s", "effect rate", "paints/s");
     double worst = 0;
     const char *worstName = "";
     const QStringList only = qEnvironmentVariable("VORTAN_BENCH_EFFECTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -149,22 +152,34 @@ int main(int argc, char **argv)
         idle(300); // settle
         frames = 0;
         counter.repaints = 0;
+        // One-second windows: the median stands for the effect, the whole run's mean is shown
+        // beside it. A shared machine's bursts (other builds, the host) land in a few windows.
+        std::vector<double> windows;
         const double cpu0 = processCpuMs();
         QElapsedTimer wall;
         wall.start();
-        idle(seconds * 1000);
+        for (int w = 0; w < seconds; ++w) {
+            const double c0 = processCpuMs();
+            const qint64 t0 = wall.elapsed();
+            idle(1000);
+            windows.push_back((processCpuMs() - c0) * 100.0 / double(wall.elapsed() - t0));
+        }
         const double ms = double(wall.elapsed());
-        const double cpu = (processCpuMs() - cpu0) * 100.0 / ms;
+        const double mean = (processCpuMs() - cpu0) * 100.0 / ms;
+        std::sort(windows.begin(), windows.end());
+        const double cpu = windows.size() % 2 ? windows[windows.size() / 2]
+                                              : (windows[windows.size() / 2 - 1] + windows[windows.size() / 2]) / 2;
         const double fps = frames.load() * 1000.0 / ms;
         const double paints = counter.repaints * 1000.0 / ms;
         preview.On_StopThread();
-        std::printf("%-20s %7.2f%% %10.1f %12.1f %9.1f\n", e.name, cpu, fps, 1000.0 / e.pauseMs, paints);
+        std::printf("%-20s %7.2f%% %7.2f%% %10.1f %12.1f %9.1f\n", e.name, cpu, mean, fps, 1000.0 / e.pauseMs, paints);
         if (cpu > worst) {
             worst = cpu;
             worstName = e.name;
         }
     }
-    std::printf("\nmost costly: %s at %.2f %% of one core (target < 3 %%): %s\n", worstName, worst,
+    std::printf("\nCPU %%: the median of one-second windows; mean: over the whole run.\n");
+    std::printf("most costly: %s at %.2f %% of one core (target < 3 %%): %s\n", worstName, worst,
                 worst < 3.0 ? "within target" : "OVER TARGET");
     board.hide();
     setCurrentProductSource(nullptr);
