@@ -334,7 +334,7 @@ void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
             painter.drawRoundedRect(rect(), 5, 5);
         }
     }
-    // Over the selection and the veil, where the key widgets used to paint them.
+    // The keys' colours lie over the selection and the veil, as the keys lie over the board.
     if (showsKeyColours(pageMode))
         paintKeyColours(painter, event->rect());
 }
