@@ -109,10 +109,8 @@ int main(int argc, char **argv)
     // Counted on the preview thread as they leave it: a counter on the GUI thread would add a
     // queued call of its own to every frame.
     std::atomic<int> frames{0};
-    QObject::connect(&preview, QOverload<uchar *, uchar>::of(&QBaseEffctThread::DispLagEffect), &counter,
-                     [&](uchar *, uchar) { ++frames; }, Qt::DirectConnection);
-    QObject::connect(&preview, &QBaseEffctThread::DispKeyFrame, &counter,
-                     [&](const PreviewKeyFrame &) { ++frames; }, Qt::DirectConnection);
+    QObject::connect(&preview, &QBaseEffctThread::DispTicks, &counter,
+                     [&](const PreviewTicks &ticks) { frames += ticks.size(); }, Qt::DirectConnection);
 
     const auto idle = [&](int ms) {
         QEventLoop loop;

@@ -2,6 +2,7 @@
 
 #include "LightEffectCode.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QMap>
 #include <QMetaType>
@@ -33,6 +34,21 @@ struct PreviewKeyFrame
     QVector<PreviewKeyColour> keys;
 };
 Q_DECLARE_METATYPE(PreviewKeyFrame)
+
+// What one tick shows, as a display applies it: first a clear, then a whole frame (empty: every
+// key hidden) at one alpha, then a per-key frame.
+struct PreviewShownTick
+{
+    bool clearDisp = false;
+    bool hasFrame = false;
+    QByteArray frame;
+    uchar frameAlpha = 0;
+    bool hasKeys = false;
+    PreviewKeyFrame keys;
+};
+// The ticks of one hand-over, in order.
+using PreviewTicks = QVector<PreviewShownTick>;
+Q_DECLARE_METATYPE(PreviewTicks)
 
 // Everything one tick of an effect produced, and how long the effect rests after (or before) it.
 struct PreviewTick

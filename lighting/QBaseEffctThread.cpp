@@ -51,8 +51,10 @@ QBaseEffctThread::QBaseEffctThread(QObject *parent)
     qRegisterMetaType<ushort>("ushort");
     qRegisterMetaType<uchar *>("uchar*");
     qRegisterMetaType<PreviewKeyFrame>("PreviewKeyFrame");
+    qRegisterMetaType<PreviewTicks>("PreviewTicks");
     m_frameSignal = QMetaMethod::fromSignal(
         static_cast<void (QBaseEffctThread::*)(uchar *, uchar)>(&QBaseEffctThread::DispLagEffect));
+    m_ticksSignal = QMetaMethod::fromSignal(&QBaseEffctThread::DispTicks);
 }
 
 QBaseEffctThread::~QBaseEffctThread()
@@ -289,6 +291,19 @@ void QBaseEffctThread::pause(int ms)
         m_pauseWake.wait(&m_pauseLock, ulong(ms));
 }
 
+PreviewShownTick QBaseEffctThread::shownTick(const PreviewTick &tick)
+{
+    PreviewShownTick shown;
+    shown.clearDisp = tick.clearDisp;
+    shown.hasFrame = tick.hasFrame;
+    if (tick.hasFrame && tick.frame)
+        shown.frame = QByteArray(reinterpret_cast<const char *>(tick.frame), KeyColorFrameLength);
+    shown.frameAlpha = tick.frameAlpha;
+    shown.hasKeys = tick.hasKeys;
+    shown.keys = tick.keys;
+    return shown;
+}
+
 void QBaseEffctThread::emitTick(PreviewTick &tick)
 {
     if (tick.clearDisp)
@@ -320,10 +335,18 @@ void QBaseEffctThread::run()
     qint64 lastHandOver = -ScreenFrameMs; // when the last hand-over was due
     const auto handOver = [&](qint64 due) {
         pause(int(due - clock.elapsed()));
-        for (const std::unique_ptr<PreviewTick> &tick : held) {
-            if (!m_running.load())
-                break;
-            emitTick(*tick);
+        if (m_running.load() && isSignalConnected(m_ticksSignal)) {
+            PreviewTicks ticks;
+            ticks.reserve(int(held.size()));
+            for (const std::unique_ptr<PreviewTick> &tick : held)
+                ticks.append(shownTick(*tick));
+            emit DispTicks(ticks);
+        } else {
+            for (const std::unique_ptr<PreviewTick> &tick : held) {
+                if (!m_running.load())
+                    break;
+                emitTick(*tick);
+            }
         }
         held.clear();
         lastHandOver = due;

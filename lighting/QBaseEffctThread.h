@@ -15,7 +15,9 @@
 // The live preview of the keyboard's built-in lighting effects on the on-screen keyboard; nothing
 // of it reaches the device. The lighting page tells it which effect to show with which settings;
 // a worker thread then produces colour frames that the on-screen keyboard draws: whole frames
-// through DispLagEffect, and the per-key effects as one DispKeyFrame per tick.
+// through DispLagEffect, and the per-key effects as one DispKeyFrame per tick. A display that
+// takes DispTicks gets the ticks of each hand-over together instead, in one call (one wake-up of
+// the GUI thread per screen frame); the ticks then go through no other signal.
 //
 // The control slots run on the GUI thread. An effect change passes through waits that process
 // events, so another change, a stop or a start can arrive inside it: such a request is noted and
@@ -73,6 +75,8 @@ signals:
     void DispButtonColor(ushort Buttonid, uchar R, uchar G, uchar B, ushort transparence);
     // One tick of a per-key effect: every key it touched with its last colour and alpha.
     void DispKeyFrame(const PreviewKeyFrame &frame);
+    // The ticks of one hand-over, one frame per tick (see the class comment).
+    void DispTicks(const PreviewTicks &ticks);
     // True for an effect whose preview is not offered, false for the other built-in effects.
     void SupportedLightEffect(bool Supported);
     // Declared for the display; the preview never emits them.
@@ -112,6 +116,7 @@ private:
     void setEffectCode(int code);
     void pause(int ms);
     void emitTick(PreviewTick &tick);
+    static PreviewShownTick shownTick(const PreviewTick &tick);
     QString rhythmLightPath() const;
 
     PreviewGenerators m_generators;
@@ -130,6 +135,7 @@ private:
     // Speed and brightness set while a change was under way: newer than the change's own.
     std::optional<std::pair<int, int>> m_heldSpeedLuminance;
     QMetaMethod m_frameSignal;
+    QMetaMethod m_ticksSignal;
 };
 
 // The one preview of the program, made without a parent on first use; it lives until the

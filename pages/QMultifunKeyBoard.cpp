@@ -87,10 +87,9 @@ void QMultifunKeyBoard::connectLighting()
 {
     QBaseEffctThread *preview = effectThreadInstance();
     connect(preview, &QBaseEffctThread::ClearDisp, this, &QMultifunKeyBoard::on_ClearDisp);
-    connect(preview, QOverload<uchar *, uchar>::of(&QBaseEffctThread::DispLagEffect), this,
-            &QMultifunKeyBoard::on_DispLagEffect);
+    // The ticks of a hand-over come together: one wake-up and one repaint per screen frame.
+    connect(preview, &QBaseEffctThread::DispTicks, this, &QMultifunKeyBoard::on_DispTicks);
     connect(preview, &QBaseEffctThread::DispButtonColor, this, &QMultifunKeyBoard::on_DispButtonColor);
-    connect(preview, &QBaseEffctThread::DispKeyFrame, this, &QMultifunKeyBoard::on_DispKeyFrame);
     connect(preview, &QBaseEffctThread::SupportedLightEffect, this, &QMultifunKeyBoard::on_OPenNotDispInfo);
     if (QLightConfigWIdget *light = lightConfigPageInstance()) {
         connect(light, SIGNAL(KeyBoradLightSleep_Lumina(int,int)), preview, SLOT(on_Reset_Speed_Luminance(int,int)));

@@ -21,6 +21,8 @@ class AudioMonitor;
 class QPainter;
 class QMultifunKeyButton;
 struct PreviewKeyFrame;
+struct PreviewShownTick;
+using PreviewTicks = QVector<PreviewShownTick>;
 
 // The picture of the open keyboard on the keyboard page: the product picture with one key button
 // laid over each key of the product's key layout. Mode 0 (key assignment) shows per layer which
@@ -121,6 +123,8 @@ public slots:
     // Lighting display and painting.
     void on_DispLagEffect(uchar *datas, uchar transparence);
     void on_DispKeyFrame(const PreviewKeyFrame &frame);
+    // The ticks of one hand-over of the preview, applied in order and painted once.
+    void on_DispTicks(const PreviewTicks &ticks);
     void on_DispDiyEffect(uchar *datas);
     void on_DispButtonColor(ushort Buttonid, uchar R, uchar G, uchar B, ushort transparence);
     void on_ClearDisp();
@@ -167,6 +171,8 @@ private:
     // Key colours change often while the preview runs: the keys are repainted at most once per
     // screen frame. A frame sets its keys' colours, then schedules the repaint.
     void setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A);
+    void applyWholeFrame(const uchar *datas, uchar transparence);
+    void applyKeyFrame(const PreviewKeyFrame &frame);
     void scheduleKeyRepaint();
     void flushKeyRepaints();
     static bool showsKeyColours(uchar mode) { return mode == 1 || mode == 2; }
@@ -180,7 +186,6 @@ private:
 
     QVector<QMultifunKeyButton *> m_keyList; // every key, in layout order
     QRect m_dirtyArea; // around the keys whose colour changed since the last repaint
-    bool m_repaintAsked = false; // an update of the keys' colours waits for its paint
     KeyColourLayer m_colourLayer; // the keys' colours as the board lays them over its picture
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;

@@ -86,15 +86,7 @@ void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uc
 
 void QMultifunKeyBoard::scheduleKeyRepaint()
 {
-    if (m_dirtyArea.isEmpty())
-        return;
-    if (m_repaintAsked) {
-        // A repaint is on its way: the keys changed since join it.
-        update(m_dirtyArea);
-        m_dirtyArea = QRect();
-        return;
-    }
-    if (m_repaintTimer.isActive())
+    if (m_dirtyArea.isEmpty() || m_repaintTimer.isActive())
         return;
     // The preview hands its frames over once per screen frame; one that comes a little early
     // (the threads' timing jitters) is painted at once rather than after a wake-up of its own.
@@ -108,16 +100,17 @@ void QMultifunKeyBoard::scheduleKeyRepaint()
 void QMultifunKeyBoard::flushKeyRepaints()
 {
     m_sinceRepaint.restart();
-    // One rectangle around every changed key: a plain rectangle clips far more cheaply than the
-    // keys' own shapes, and the board under it is one picture.
-    if (!m_dirtyArea.isEmpty()) {
-        update(m_dirtyArea);
-        m_repaintAsked = true;
-    }
+    // Painted at once: a frame is applied whole before it is painted, and going round the event
+    // loop once more for the paint would cost a wake-up per frame. One rectangle around every
+    // changed key: a plain rectangle clips far more cheaply than the keys' own shapes, and the
+    // board under it is one picture.
+    const QRect area = m_dirtyArea;
     m_dirtyArea = QRect();
+    if (!area.isEmpty())
+        repaint(area);
 }
 
-void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
+void QMultifunKeyBoard::applyWholeFrame(const uchar *datas, uchar transparence)
 {
     for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
         const int p = key->Effectpos;
@@ -126,11 +119,9 @@ void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
         else
             setKeyColorDeferred(key, 0, 0, 0, 0);
     }
-    std::free(datas);
-    scheduleKeyRepaint();
 }
 
-void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
+void QMultifunKeyBoard::applyKeyFrame(const PreviewKeyFrame &frame)
 {
     if (frame.clearFirst) {
         for (QMultifunKeyButton *key : qAsConst(keyButtons))
@@ -139,6 +130,37 @@ void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
     for (const PreviewKeyColour &colour : frame.keys) {
         if (QMultifunKeyButton *key = keyButtons.value(colour.offset))
             setKeyColorDeferred(key, colour.R, colour.G, colour.B, colour.alpha);
+    }
+}
+
+void QMultifunKeyBoard::on_DispLagEffect(uchar *datas, uchar transparence)
+{
+    applyWholeFrame(datas, transparence);
+    std::free(datas);
+    scheduleKeyRepaint();
+}
+
+void QMultifunKeyBoard::on_DispKeyFrame(const PreviewKeyFrame &frame)
+{
+    applyKeyFrame(frame);
+    scheduleKeyRepaint();
+}
+
+void QMultifunKeyBoard::on_DispTicks(const PreviewTicks &ticks)
+{
+    for (const PreviewShownTick &tick : ticks) {
+        if (tick.clearDisp) {
+            for (QMultifunKeyButton *key : qAsConst(keyButtons))
+                setKeyColorDeferred(key, 0, 0, 0, 0);
+        }
+        // An empty frame hides every key.
+        if (tick.hasFrame)
+            applyWholeFrame(tick.frame.size() >= KeyColorFrameLength
+                                ? reinterpret_cast<const uchar *>(tick.frame.constData())
+                                : nullptr,
+                            tick.frameAlpha);
+        if (tick.hasKeys)
+            applyKeyFrame(tick.keys);
     }
     scheduleKeyRepaint();
 }
@@ -322,7 +344,6 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
 
 void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
 {
-    m_repaintAsked = false;
     QPainter painter(this);
     if (!keyboardImage.isNull())
         painter.drawImage(rect(), keyboardImage);

@@ -404,8 +404,8 @@ private slots:
         QCOMPARE(QColor(render(k).pixel(1, 20)), QColor(255, 95, 21));
     }
 
-    // Preview frames repaint the board, once for the frames that arrive together, around the
-    // keys they changed; nothing is painted again for them a screen frame later.
+    // A hand-over of the preview repaints the board once, around the keys its ticks changed,
+    // with the last tick's colours; nothing is painted again for it a screen frame later.
     void previewFramesRepaintOnce()
     {
         struct PaintCounter : QObject
@@ -425,17 +425,44 @@ private slots:
         first.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 90, 0, 0, 200});
         PreviewKeyFrame second;
         second.keys.append(PreviewKeyColour{ushort(key("KEY_F2")->Effectpos), 0, 90, 0, 200});
-        board()->on_DispKeyFrame(first);
-        board()->on_DispKeyFrame(second);
+        PreviewKeyFrame later;
+        later.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 0, 0, 90, 200});
+        PreviewTicks ticks(3);
+        ticks[0].hasKeys = true;
+        ticks[0].keys = first;
+        ticks[1].hasKeys = true;
+        ticks[1].keys = second;
+        ticks[2].hasKeys = true;
+        ticks[2].keys = later;
+        board()->on_DispTicks(ticks);
         QTRY_COMPARE(counter.painted.size(), 1);
         QTest::qWait(60);
         QCOMPARE(counter.painted.size(), 1);
         QVERIFY(counter.painted.first().contains(key("KEY_F1")->geometry()));
         QVERIFY(counter.painted.first().contains(key("KEY_F2")->geometry()));
-        // A frame that changes nothing paints nothing.
-        board()->on_DispKeyFrame(second);
+        QCOMPARE(key("KEY_F1")->buttonColor(), QColor(0, 0, 90));
+        QCOMPARE(key("KEY_F2")->buttonColor(), QColor(0, 90, 0));
+        // A whole frame and a clear in one hand-over: the clear comes first.
+        PreviewTicks whole(1);
+        whole[0].clearDisp = true;
+        whole[0].hasFrame = true;
+        whole[0].frame = QByteArray(520, char(0));
+        whole[0].frame[key("KEY_F3")->Effectpos] = char(70);
+        whole[0].frameAlpha = 150;
+        board()->on_DispTicks(whole);
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(70, 0, 0));
+        QCOMPARE(int(key("KEY_F3")->color[3]), 150);
+        QCOMPARE(key("KEY_F2")->buttonColor(), QColor(0, 0, 0));
+        QTRY_COMPARE(counter.painted.size(), 2);
+        // A hand-over that changes nothing paints nothing.
+        PreviewTicks again(1);
+        again[0].hasKeys = true;
+        again[0].keys = later;
+        board()->on_DispTicks(again);
+        QTRY_COMPARE(counter.painted.size(), 3);
+        board()->on_DispTicks(again);
         QTest::qWait(60);
-        QCOMPARE(counter.painted.size(), 1);
+        QCOMPARE(counter.painted.size(), 3);
         board()->removeEventFilter(&counter);
         board()->setPageMode(0);
     }

@@ -221,6 +221,37 @@ private slots:
         QCOMPARE(single.count(), 0);
     }
 
+    // A display that takes the ticks together gets each hand-over in one call, one frame per
+    // tick: an effect faster than the screen comes two ticks at a time, in order, and nothing
+    // goes through the per-tick signals then.
+    void ticksHandedOverTogether()
+    {
+        product = QStringLiteral("PRD3");
+        QBaseEffctThread t;
+        FrameSink sink;
+        connectSink(t, sink);
+        QSignalSpy keys(&t, &QBaseEffctThread::DispKeyFrame);
+        QVector<PreviewTicks> handOvers;
+        connect(&t, &QBaseEffctThread::DispTicks, this, [&](const PreviewTicks &ticks) { handOvers.append(ticks); });
+        t.setKeyLightOffsets(prd3Keys());
+        t.on_ChangLightModel(94, 1, 4, 4, 255, 0, 0); // ROTATING_WINDMILL, a tick every 10 ms
+        QTRY_VERIFY(handOvers.size() >= 10);
+        t.On_StopThread();
+        int ticks = 0;
+        for (const PreviewTicks &handOver : qAsConst(handOvers)) {
+            QVERIFY(!handOver.isEmpty());
+            for (const PreviewShownTick &tick : handOver) {
+                QVERIFY(tick.hasFrame || tick.hasKeys || tick.clearDisp);
+                if (tick.hasFrame)
+                    QVERIFY(tick.frame.isEmpty() || tick.frame.size() == 520);
+                ++ticks;
+            }
+        }
+        QVERIFY2(ticks > handOvers.size(), qPrintable(QStringLiteral("%1 ticks in %2 hand-overs").arg(ticks).arg(handOvers.size())));
+        QCOMPARE(sink.frames, 0);
+        QCOMPARE(keys.count(), 0);
+    }
+
     // With no key on the board nothing is produced; the worker rests between passes.
     void noKeysNoFrames()
     {
