@@ -155,6 +155,10 @@ public:
     // Whether the spectrum being consumed falls in the measured run.
     bool measuring() const { return m_measuring.load(); }
 
+    // The spectrum bins the capture computes (the monitor's setting; 0 = all), set by the stages
+    // as the on-screen keyboard sets them.
+    int spectrumBins = 0;
+
     void run()
     {
         TimedSource *source = nullptr;
@@ -198,6 +202,8 @@ public:
             t.receiptNs = now;
             if (m_measuring && t.arrivalNs > 0) {
                 ++m_spectra;
+                m_binsLow = std::min(m_binsLow, len);
+                m_binsHigh = std::max(m_binsHigh, len);
                 m_handOff.add(double(t.handOffNs - t.arrivalNs) / 1e6);
                 m_receipt.add(double(t.receiptNs - t.arrivalNs) / 1e6);
                 m_age.add(double(t.receiptNs - t.capturedNs) / 1e6);
@@ -206,6 +212,7 @@ public:
         });
 
         monitor.on_SetGrabTime(m_grabTime);
+        monitor.setSpectrumBins(spectrumBins);
         monitor.startGrab();
         // Half a second to settle, then the measured run.
         QEventLoop loop;
@@ -226,6 +233,9 @@ public:
 
         std::printf("capture (1 kHz test sine, pause %u ms) -> spectrum, %.1f s\n", m_grabTime, wallS);
         std::printf("%-36s %8.1f per second\n", "spectra", double(m_spectra) / wallS);
+        if (m_spectra > 0)
+            std::printf("%-36s %8u (to %u; setting %d, 0 = all) of each 480-frame packet\n", "bins computed",
+                        m_binsLow, m_binsHigh, spectrumBins);
         std::printf("%-36s %8.3f ms per second = %.3f %% of one core (target < 1 %%)\n", "CPU, whole process",
                     cpuMs / wallS, cpuMs / wallS / 10.0);
         if (m_captureSpectra > 1)
@@ -243,6 +253,8 @@ private:
     uint m_grabTime;
     std::atomic<bool> m_measuring{false};
     int m_spectra = 0;
+    uint m_binsLow = ~0u; // lengths of the spectra received in the run
+    uint m_binsHigh = 0;
     qint64 m_captureCpuFirst = -1; // guarded by m_lock, as the two below
     qint64 m_captureCpuLast = 0;
     int m_captureSpectra = 0;
@@ -316,6 +328,8 @@ public:
         m_visualiser.multiColor = true;
         m_visualiser.gain = 1;
         m_clock.start();
+        // What the on-screen keyboard asks of its monitor.
+        bench.spectrumBins = m_visualiser.spectrumBins();
 
         bench.consume = [this, &bench](double *buff, uint len, const SpectrumTimes &t) {
             std::unique_ptr<double[]> owned(buff);

@@ -204,12 +204,15 @@ void AudioMonitor::handlePacket(const AudioPacket &packet)
         return;
     uint n = 0;
     double *mono = mixToMono(left, right, n);
-    std::vector<double> re(n), im(n);
-    double *magnitude = new double[n]();
-    computeDft(re.data(), im.data(), mono, int(n));
-    spectrumMagnitude(magnitude, re.data(), im.data(), int(n));
+    // Only the bins the receiver reads, each as the whole transform gives it.
+    const int limit = spectrumBins.load();
+    const int bins = limit > 0 && uint(limit) < n ? limit : int(n);
+    std::vector<double> re(static_cast<size_t>(bins)), im(static_cast<size_t>(bins));
+    double *magnitude = new double[size_t(bins)]();
+    computeDftBins(re.data(), im.data(), mono, int(n), bins);
+    spectrumMagnitude(magnitude, re.data(), im.data(), bins);
     delete[] mono;
-    emit AudionBuff_double(magnitude, n, rhythmSelect);
+    emit AudionBuff_double(magnitude, uint(bins), rhythmSelect);
     tickCount = 0;
 }
 
