@@ -131,13 +131,17 @@ bool splitStereo16(const uchar *data, uint byteCount, QVector<short> &first, QVe
                    bool bigEndian)
 {
     if (data) {
-        const uint frames = byteCount / 4;
-        first.reserve(first.size() + int(frames));
-        second.reserve(second.size() + int(frames));
-        for (uint f = 0; f < frames; ++f) {
+        const int frames = int(byteCount / 4);
+        const int firstBase = first.size();
+        const int secondBase = second.size();
+        first.resize(firstBase + frames);
+        second.resize(secondBase + frames);
+        short *a = first.data() + firstBase;
+        short *b = second.data() + secondBase;
+        for (int f = 0; f < frames; ++f) {
             const uchar *frame = data + size_t(f) * 4;
-            first.append(sample16(frame, bigEndian));
-            second.append(sample16(frame + 2, bigEndian));
+            a[f] = sample16(frame, bigEndian);
+            b[f] = sample16(frame + 2, bigEndian);
         }
     }
     count = uint(first.size());
@@ -156,11 +160,16 @@ double *mixToMono(const QVector<short> &a, const QVector<short> &b, uint &count)
 {
     count = uint(a.size());
     double *mono = new double[count]();
+    mixToMonoInto(a, b, mono);
+    return mono;
+}
+
+void mixToMonoInto(const QVector<short> &a, const QVector<short> &b, double *out)
+{
     for (int i = 0; i < a.size(); ++i) {
         const int sum = int(a.at(i)) + (i < b.size() ? int(b.at(i)) : 0);
-        mono[i] = double(sum) * 0.5 * (1.0 / 32768.0);
+        out[i] = double(sum) * 0.5 * (1.0 / 32768.0);
     }
-    return mono;
 }
 
 void computeDft(double *re, double *im, const double *x, int n)

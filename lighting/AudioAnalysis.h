@@ -19,6 +19,8 @@ bool hasAudioSignal(const QVector<short> &samples);
 // (a[i] + b[i]) / 2 scaled so that full scale is +-1.0, for every value of `a`; `count` becomes the
 // size of `a`. A missing value of a shorter `b` counts as 0. The caller frees the array (delete[]).
 double *mixToMono(const QVector<short> &a, const QVector<short> &b, uint &count);
+// The same values written to `out` (room for a.size() values), for a caller that keeps its buffer.
+void mixToMonoInto(const QVector<short> &a, const QVector<short> &b, double *out);
 
 // Direct discrete transform of n samples, O(n^2): for every bin k, re[k] and im[k] are the sums over
 // j of cos and sin of j * (k * 6.2831924) / n times x[j]. The constant is a little above 2 pi and the

@@ -4,8 +4,11 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <QVector>
+
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class AudioLoopback;
 struct AudioPacket;
@@ -81,6 +84,10 @@ private:
     std::atomic<int> tickCount{0};
     std::atomic<int> spectrumBins{0};
     bool silenceToggle = false; // capture thread only
+    // A packet's channels, its mono mix and its transform, kept by the capture thread from one
+    // packet to the next.
+    QVector<short> captureLeft, captureRight;
+    std::vector<double> captureMono, captureRe, captureIm;
     uchar rhythmSelect = 0;
     QTimer *timer = nullptr;
 

@@ -197,13 +197,14 @@ private slots:
         QVERIFY(monitor);
         QCOMPARE(monitor->spectrumBinLimit(), board()->music.spectrumBins());
         QCOMPARE(monitor->spectrumBinLimit(), 20);
-        QVector<uint> lengths;
+        // Spectra already queued to it still arrive after the disconnect: the list outlives the test.
+        const auto lengths = std::make_shared<QVector<uint>>();
         const QMetaObject::Connection spy = connect(monitor.data(), &AudioMonitor::AudionBuff_double, this,
-                                                    [&lengths](double *, uint len, uchar) { lengths << len; });
+                                                    [lengths](double *, uint len, uchar) { *lengths << len; });
         startLightField();
         QTRY_VERIFY_WITH_TIMEOUT(musicFrames() >= 3, 10000);
-        QVERIFY(!lengths.isEmpty());
-        QVERIFY(std::all_of(lengths.cbegin(), lengths.cend(), [](uint len) { return len == 20; }));
+        QVERIFY(!lengths->isEmpty());
+        QVERIFY(std::all_of(lengths->cbegin(), lengths->cend(), [](uint len) { return len == 20; }));
 
         setIni(QStringLiteral("Dazzling_rock/Index_numble"), 30);
         for (int i = 1; i <= 30; ++i)
@@ -215,7 +216,7 @@ private slots:
         QCOMPARE(board()->music.rhythmGroups[MusicVisualiser::TableB].value(0).size(), 30);
         QCOMPARE(monitor->spectrumBinLimit(), 32);
         const int before = musicFrames();
-        QTRY_VERIFY_WITH_TIMEOUT(lengths.contains(32u) && musicFrames() >= before + 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lengths->contains(32u) && musicFrames() >= before + 3, 10000);
         disconnect(spy);
     }
 
