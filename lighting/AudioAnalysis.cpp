@@ -19,7 +19,7 @@ inline double dftAngle(int k, int j, int n)
     return double(j) * (double(k) * kDftConstant) / double(n);
 }
 
-// cos and sin of the first rows bins (k) of every sample (j) of one length, each computed from its
+// cos and sin of the lowest `rows` bins (k) for every sample (j) of one length, each computed from its
 // own angle exactly as the direct form does: the transform then costs multiplications and additions
 // only, with the same results. Row k holds n pairs (cos, sin). A receiver that reads a few bins
 // needs only their rows, small enough to stay in the caches between packets. Beyond this many

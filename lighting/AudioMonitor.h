@@ -2,9 +2,8 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
-
 #include <QVector>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
