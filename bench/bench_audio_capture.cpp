@@ -12,7 +12,8 @@
 // spectrum: the music visualiser draws the key colour frame of a music effect (VORTAN_BENCH_EFFECT,
 // default 169, with the shipped key groups of the largest keyboard) and the device list page sends it
 // to a simulated cable keyboard. They add the delay from a packet's arrival to its frame's send and
-// the age of the sound in each frame at its send.
+// the age of the sound in each frame at its send. As the on-screen keyboard does, the stages set the
+// monitor to compute only the spectrum bins the visualiser reads; the bins computed are printed.
 
 #include "DeviceFixture.h"
 #include "TestSupport.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <pthread.h>
 #include <functional>
 #include <map>
 #include <string>
@@ -155,6 +157,10 @@ public:
     // Whether the spectrum being consumed falls in the measured run.
     bool measuring() const { return m_measuring.load(); }
 
+    // The spectrum bins the capture computes (the monitor's setting; 0 = all), set by the stages
+    // as the on-screen keyboard sets them.
+    int spectrumBins = 0;
+
     void run()
     {
         TimedSource *source = nullptr;
@@ -175,16 +181,19 @@ public:
                     t.capturedNs = source->capturedNs.load();
                     t.arrivalNs = source->arrivalNs.load();
                     t.handOffNs = audioClockNs();
-                    // The capture thread's own CPU, read where it runs.
-                    const qint64 cpu = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+                    // The capture thread's CPU clock, read from the GUI thread at the start and the
+                    // end of the run (reading it costs a system call: not once per spectrum).
+                    if (!m_captureClockKnown.load()) {
+                        clockid_t clock;
+                        if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+                            m_captureClock = clock;
+                            m_captureClockKnown = true;
+                        }
+                    }
                     QMutexLocker guard(&m_lock);
                     m_inFlight.insert(buff, t);
-                    if (m_measuring) {
-                        if (m_captureCpuFirst < 0)
-                            m_captureCpuFirst = cpu;
-                        m_captureCpuLast = cpu;
+                    if (m_measuring)
                         ++m_captureSpectra;
-                    }
                 },
                 Qt::DirectConnection);
         // Receipt, on the GUI thread.
@@ -198,6 +207,8 @@ public:
             t.receiptNs = now;
             if (m_measuring && t.arrivalNs > 0) {
                 ++m_spectra;
+                m_binsLow = std::min(m_binsLow, len);
+                m_binsHigh = std::max(m_binsHigh, len);
                 m_handOff.add(double(t.handOffNs - t.arrivalNs) / 1e6);
                 m_receipt.add(double(t.receiptNs - t.arrivalNs) / 1e6);
                 m_age.add(double(t.receiptNs - t.capturedNs) / 1e6);
@@ -206,11 +217,14 @@ public:
         });
 
         monitor.on_SetGrabTime(m_grabTime);
+        monitor.setSpectrumBins(spectrumBins);
         monitor.startGrab();
         // Half a second to settle, then the measured run.
         QEventLoop loop;
         QTimer::singleShot(500, &loop, &QEventLoop::quit);
         loop.exec();
+        const bool captureClock = m_captureClockKnown.load();
+        const qint64 captureCpu0 = captureClock ? cpuNs(m_captureClock) : 0;
         m_measuring = true;
         const qint64 cpu0 = processCpuNs();
         const qint64 wall0 = audioClockNs();
@@ -219,6 +233,7 @@ public:
         const double wallS = double(audioClockNs() - wall0) / 1e9;
         const double cpuMs = double(processCpuNs() - cpu0) / 1e6;
         m_measuring = false;
+        const qint64 captureCpu1 = captureClock ? cpuNs(m_captureClock) : 0;
         monitor.stopGrab();
         monitor.wait();
         QCoreApplication::processEvents();
@@ -226,11 +241,15 @@ public:
 
         std::printf("capture (1 kHz test sine, pause %u ms) -> spectrum, %.1f s\n", m_grabTime, wallS);
         std::printf("%-36s %8.1f per second\n", "spectra", double(m_spectra) / wallS);
+        if (m_spectra > 0)
+            std::printf("%-36s %8u (to %u; setting %d, 0 = all) of each 480-frame packet\n", "bins computed",
+                        m_binsLow, m_binsHigh, spectrumBins);
         std::printf("%-36s %8.3f ms per second = %.3f %% of one core (target < 1 %%)\n", "CPU, whole process",
                     cpuMs / wallS, cpuMs / wallS / 10.0);
-        if (m_captureSpectra > 1)
-            std::printf("%-36s %8.3f ms per spectrum\n", "CPU, capture thread",
-                        double(m_captureCpuLast - m_captureCpuFirst) / 1e6 / double(m_captureSpectra - 1));
+        if (captureClock && m_captureSpectra > 0)
+            std::printf("%-36s %8.3f ms per spectrum (%.3f %% of one core)\n", "CPU, capture thread",
+                        double(captureCpu1 - captureCpu0) / 1e6 / double(m_captureSpectra),
+                        double(captureCpu1 - captureCpu0) / 1e7 / wallS);
         m_handOff.print();
         m_receipt.print();
         m_age.print();
@@ -243,9 +262,11 @@ private:
     uint m_grabTime;
     std::atomic<bool> m_measuring{false};
     int m_spectra = 0;
-    qint64 m_captureCpuFirst = -1; // guarded by m_lock, as the two below
-    qint64 m_captureCpuLast = 0;
-    int m_captureSpectra = 0;
+    uint m_binsLow = ~0u; // lengths of the spectra received in the run
+    uint m_binsHigh = 0;
+    std::atomic<bool> m_captureClockKnown{false};
+    clockid_t m_captureClock{}; // set before m_captureClockKnown
+    int m_captureSpectra = 0;   // guarded by m_lock
     QMutex m_lock;
     QHash<double *, SpectrumTimes> m_inFlight;
     Series m_handOff{"arrival -> spectrum handed off", 5};
@@ -253,8 +274,9 @@ private:
     Series m_age{"sound's age at receipt"};
 };
 
-// The transform alone at a packet's length: from the tables, and evaluated directly for scale.
-void measureTransform()
+// The transform alone at a packet's length: from the tables, and evaluated directly for scale; then
+// cut to the bins the capture computes.
+void measureTransform(int bins)
 {
     const int n = 480;
     std::vector<double> x(static_cast<size_t>(n)), re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
@@ -295,6 +317,22 @@ void measureTransform()
     std::printf("transform of 480 samples: %.3f ms from the tables (%.3f ms with the tables out of the caches), "
                 "%.3f ms evaluating cos and sin, %.3f ms for the first call (tables built)\n",
                 tableMs, coldMs, directMs, firstMs);
+    if (bins <= 0 || bins >= n)
+        return;
+    t0 = processCpuNs();
+    for (int i = 0; i < runs; ++i)
+        computeDftBins(re.data(), im.data(), x.data(), n, bins);
+    const double cutMs = double(processCpuNs() - t0) / 1e6 / runs;
+    double cutColdMs = 0;
+    for (int i = 0; i < coldRuns; ++i) {
+        for (size_t b = 0; b < other.size(); b += 64)
+            other[b] = char(other[b] + 1);
+        t0 = processCpuNs();
+        computeDftBins(re.data(), im.data(), x.data(), n, bins);
+        cutColdMs += double(processCpuNs() - t0) / 1e6 / coldRuns;
+    }
+    std::printf("transform cut to its first %d bins: %.4f ms from the tables (%.4f ms out of the caches)\n", bins,
+                cutMs, cutColdMs);
 }
 
 // The frame and send stages: each spectrum drawn by the music visualiser into the key colour frame,
@@ -316,6 +354,8 @@ public:
         m_visualiser.multiColor = true;
         m_visualiser.gain = 1;
         m_clock.start();
+        // What the on-screen keyboard asks of its monitor.
+        bench.spectrumBins = m_visualiser.spectrumBins();
 
         bench.consume = [this, &bench](double *buff, uint len, const SpectrumTimes &t) {
             std::unique_ptr<double[]> owned(buff);
@@ -325,20 +365,21 @@ public:
                     ++m_letGo;
                 return;
             }
-            const qint64 cpu0 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            // Times on the monotonic clock, which costs no system call (a thread's CPU clock
+            // would, and would weigh on the process's figure).
+            const qint64 t0 = audioClockNs();
             const MusicVisualiser::Outcome outcome = m_visualiser.drawFrame(buff, len, 0, m_frame, &m_alphas);
-            const qint64 cpu1 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
+            const qint64 t1 = audioClockNs();
             if (outcome != MusicVisualiser::Drawn)
                 return;
             m_api->on_Usb_DispAudio(m_frame);
             const qint64 sent = audioClockNs();
-            const qint64 cpu2 = cpuNs(CLOCK_THREAD_CPUTIME_ID);
             m_visualiser.frameSent(m_clock.elapsed());
             if (!measured)
                 return;
             ++m_frames;
-            m_frameCost.add(double(cpu1 - cpu0) / 1e6);
-            m_sendCost.add(double(cpu2 - cpu1) / 1e6);
+            m_frameCost.add(double(t1 - t0) / 1e6);
+            m_sendCost.add(double(sent - t1) / 1e6);
             m_arrivalToSend.add(double(sent - t.arrivalNs) / 1e6);
             m_ageAtSend.add(double(sent - t.capturedNs) / 1e6);
         };
@@ -374,8 +415,8 @@ private:
     QHash<ushort, uchar> m_alphas;
     int m_frames = 0;
     int m_letGo = 0;
-    Series m_frameCost{"frame drawn (CPU)"};
-    Series m_sendCost{"frame sent (CPU)"};
+    Series m_frameCost{"frame drawn (time)"};
+    Series m_sendCost{"frame sent (time)"};
     Series m_arrivalToSend{"arrival -> frame sent", 5};
     Series m_ageAtSend;
 };
@@ -409,9 +450,9 @@ int main(int argc, char **argv)
         if (shipped > 0)
             grabTime = shipped;
     }
-    measureTransform();
     CaptureBench bench(seconds, grabTime);
     FrameAndSend stages(bench, effect, rhythmIni, grabTime);
+    measureTransform(bench.spectrumBins);
     bench.run();
     return 0;
 }

@@ -19,31 +19,36 @@ inline double dftAngle(int k, int j, int n)
     return double(j) * (double(k) * kDftConstant) / double(n);
 }
 
-// cos and sin of every (k, j) of one length, each computed from its own angle exactly as the direct
-// form does: the transform then costs multiplications and additions only, with the same results.
-// Row k holds n pairs (cos, sin). Above this length the table would outgrow what is worth keeping
-// (16 bytes per (k, j)), and the transform evaluates the functions directly.
-const int kMaxTableLength = 1024;
+// cos and sin of the lowest `rows` bins (k) for every sample (j) of one length, each computed from its
+// own angle exactly as the direct form does: the transform then costs multiplications and additions
+// only, with the same results. Row k holds n pairs (cos, sin). A receiver that reads a few bins
+// needs only their rows, small enough to stay in the caches between packets. Beyond this many
+// (k, j) the table would outgrow what is worth keeping (16 bytes each), and the transform evaluates
+// the functions directly.
+const size_t kMaxTableCells = size_t(1024) * 1024;
 
 struct DftTable
 {
     int n = 0;
+    int rows = 0;
     std::vector<double> cosSin;
 };
 
-std::shared_ptr<const DftTable> dftTable(int n)
+std::shared_ptr<const DftTable> dftTable(int n, int rows)
 {
-    // Packets keep their length from one to the next, so the last table is the only one kept.
+    // Packets keep their length and their receiver its bins from one to the next, so the last
+    // table is the only one kept; one with more rows serves fewer.
     static QMutex lock;
     static std::shared_ptr<const DftTable> last;
     QMutexLocker guard(&lock);
-    if (last && last->n == n)
+    if (last && last->n == n && last->rows >= rows)
         return last;
     auto table = std::make_shared<DftTable>();
     table->n = n;
-    table->cosSin.resize(size_t(n) * size_t(n) * 2);
+    table->rows = rows;
+    table->cosSin.resize(size_t(rows) * size_t(n) * 2);
     double *out = table->cosSin.data();
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < rows; ++k) {
         for (int j = 0; j < n; ++j) {
             const double angle = dftAngle(k, j, n);
             *out++ = std::cos(angle);
@@ -54,9 +59,9 @@ std::shared_ptr<const DftTable> dftTable(int n)
     return last;
 }
 
-void dftDirect(double *re, double *im, const double *x, int n)
+void dftDirect(double *re, double *im, const double *x, int n, int bins)
 {
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < bins; ++k) {
         for (int j = 0; j < n; ++j) {
             const double angle = dftAngle(k, j, n);
             re[k] += std::cos(angle) * x[j];
@@ -66,13 +71,13 @@ void dftDirect(double *re, double *im, const double *x, int n)
 }
 
 // Four bins at a time, each summed over j in order as the direct form sums it: the four sums are
-// independent, which keeps the processor busy without reordering any one of them.
-void dftFromTable(double *re, double *im, const double *x, int n, const DftTable &table)
+// independent, which keeps the processor busy without reordering any one of them. Bins [0, bins).
+void dftFromTable(double *re, double *im, const double *x, int n, int bins, const DftTable &table)
 {
     const double *cs = table.cosSin.data();
     const size_t row = size_t(n) * 2;
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (; k + 4 <= bins; k += 4) {
         const double *t0 = cs + size_t(k) * row;
         const double *t1 = t0 + row;
         const double *t2 = t1 + row;
@@ -102,7 +107,7 @@ void dftFromTable(double *re, double *im, const double *x, int n, const DftTable
         re[k] = r0, re[k + 1] = r1, re[k + 2] = r2, re[k + 3] = r3;
         im[k] = i0, im[k + 1] = i1, im[k + 2] = i2, im[k + 3] = i3;
     }
-    for (; k < n; ++k) {
+    for (; k < bins; ++k) {
         const double *t = cs + size_t(k) * row;
         double r = re[k], i = im[k];
         for (int j = 0; j < n; ++j) {
@@ -126,13 +131,17 @@ bool splitStereo16(const uchar *data, uint byteCount, QVector<short> &first, QVe
                    bool bigEndian)
 {
     if (data) {
-        const uint frames = byteCount / 4;
-        first.reserve(first.size() + int(frames));
-        second.reserve(second.size() + int(frames));
-        for (uint f = 0; f < frames; ++f) {
+        const int frames = int(byteCount / 4);
+        const int firstBase = first.size();
+        const int secondBase = second.size();
+        first.resize(firstBase + frames);
+        second.resize(secondBase + frames);
+        short *a = first.data() + firstBase;
+        short *b = second.data() + secondBase;
+        for (int f = 0; f < frames; ++f) {
             const uchar *frame = data + size_t(f) * 4;
-            first.append(sample16(frame, bigEndian));
-            second.append(sample16(frame + 2, bigEndian));
+            a[f] = sample16(frame, bigEndian);
+            b[f] = sample16(frame + 2, bigEndian);
         }
     }
     count = uint(first.size());
@@ -151,25 +160,38 @@ double *mixToMono(const QVector<short> &a, const QVector<short> &b, uint &count)
 {
     count = uint(a.size());
     double *mono = new double[count]();
+    mixToMonoInto(a, b, mono);
+    return mono;
+}
+
+void mixToMonoInto(const QVector<short> &a, const QVector<short> &b, double *out)
+{
     for (int i = 0; i < a.size(); ++i) {
         const int sum = int(a.at(i)) + (i < b.size() ? int(b.at(i)) : 0);
-        mono[i] = double(sum) * 0.5 * (1.0 / 32768.0);
+        out[i] = double(sum) * 0.5 * (1.0 / 32768.0);
     }
-    return mono;
 }
 
 void computeDft(double *re, double *im, const double *x, int n)
 {
+    computeDftBins(re, im, x, n, n);
+}
+
+int computeDftBins(double *re, double *im, const double *x, int n, int bins)
+{
     if (n <= 0)
-        return;
-    for (int i = 0; i < n; ++i) {
+        return 0;
+    if (bins <= 0 || bins > n)
+        bins = n;
+    for (int i = 0; i < bins; ++i) {
         re[i] = 0;
         im[i] = 0;
     }
-    if (n <= kMaxTableLength)
-        dftFromTable(re, im, x, n, *dftTable(n));
+    if (size_t(bins) * size_t(n) <= kMaxTableCells)
+        dftFromTable(re, im, x, n, bins, *dftTable(n, bins));
     else
-        dftDirect(re, im, x, n);
+        dftDirect(re, im, x, n, bins);
+    return bins;
 }
 
 void spectrumMagnitude(double *magnitude, const double *re, const double *im, int n)

@@ -192,7 +192,11 @@ void AudioMonitor::handlePacket(const AudioPacket &packet)
         }
         bytes = reinterpret_cast<const uchar *>(stereo.constData());
     }
-    QVector<short> left, right;
+    // The channels' buffers are kept from packet to packet (clearing keeps their room).
+    QVector<short> &left = captureLeft;
+    QVector<short> &right = captureRight;
+    left.clear();
+    right.clear();
     uint count = 0;
     splitStereo16(bytes, uint(frames) * 4, left, right, count, false);
     if (!hasAudioSignal(left))
@@ -202,14 +206,18 @@ void AudioMonitor::handlePacket(const AudioPacket &packet)
     static const QMetaMethod spectrumSignal = QMetaMethod::fromSignal(&AudioMonitor::AudionBuff_double);
     if (!isSignalConnected(spectrumSignal))
         return;
-    uint n = 0;
-    double *mono = mixToMono(left, right, n);
-    std::vector<double> re(n), im(n);
-    double *magnitude = new double[n]();
-    computeDft(re.data(), im.data(), mono, int(n));
-    spectrumMagnitude(magnitude, re.data(), im.data(), int(n));
-    delete[] mono;
-    emit AudionBuff_double(magnitude, n, rhythmSelect);
+    const int n = int(count);
+    captureMono.resize(size_t(n));
+    mixToMonoInto(left, right, captureMono.data());
+    // Only the bins the receiver reads, each as the whole transform gives it.
+    const int limit = spectrumBins.load();
+    const int bins = limit > 0 && limit < n ? limit : n;
+    captureRe.resize(size_t(bins));
+    captureIm.resize(size_t(bins));
+    double *magnitude = new double[size_t(bins)]();
+    computeDftBins(captureRe.data(), captureIm.data(), captureMono.data(), n, bins);
+    spectrumMagnitude(magnitude, captureRe.data(), captureIm.data(), bins);
+    emit AudionBuff_double(magnitude, uint(bins), rhythmSelect);
     tickCount = 0;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QMutex>
 #include <QThread>
+#include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class AudioLoopback;
 struct AudioPacket;
@@ -33,6 +35,12 @@ public:
 
     bool isGrabbing() const { return running.load(); }
     uint grabInterval() const { return grabTime.load(); }
+
+    // How many bins of each packet's spectrum to compute and hand on, from the lowest: a spectrum
+    // has min(frame count, bins) values, each exactly what the whole transform gives it. 0 (the
+    // default) computes them all. Any thread; taken at the next packet.
+    void setSpectrumBins(int bins) { spectrumBins = qMax(0, bins); }
+    int spectrumBinLimit() const { return spectrumBins.load(); }
 
 public slots:
     // Sets up the loopback capture: -1 no default output device, 0 a later step failed, 1 ready.
@@ -73,7 +81,12 @@ private:
     std::atomic<bool> running{false};
     std::atomic<uint> grabTime{100};
     std::atomic<int> tickCount{0};
+    std::atomic<int> spectrumBins{0};
     bool silenceToggle = false; // capture thread only
+    // A packet's channels, its mono mix and its transform, kept by the capture thread from one
+    // packet to the next.
+    QVector<short> captureLeft, captureRight;
+    std::vector<double> captureMono, captureRe, captureIm;
     uchar rhythmSelect = 0;
     QTimer *timer = nullptr;
 

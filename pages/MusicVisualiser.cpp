@@ -23,9 +23,6 @@ uchar lowByte(double x)
     return uchar(int(x));
 }
 
-// The most rows an effect reads: its counts are bytes.
-constexpr int MostRows = 255;
-
 bool isMusicEffect(uchar code)
 {
     return code >= MusicAudioDanceSoft && code <= MusicBloomingPassion;
@@ -114,7 +111,7 @@ void MusicVisualiser::loadRhythmGroups(uchar code, const QString &iniPath)
         return; // no product open
     QSettings ini(iniPath, QSettings::IniFormat);
     ini.setIniCodec("utf-8");
-    const int count = qMin(ini.value(section + QStringLiteral("/Index_numble"), 0).toInt(), MostRows);
+    const int count = qMin(ini.value(section + QStringLiteral("/Index_numble"), 0).toInt(), int(MostRows));
     if (count < 1)
         return;
 
@@ -218,6 +215,14 @@ int MusicVisualiser::spectrumNeeded(uchar effect) const
     default:
         return 0;
     }
+}
+
+int MusicVisualiser::spectrumBins() const
+{
+    int most = 0;
+    for (int effect = MusicAudioDanceSoft; effect <= MusicBloomingPassion; ++effect)
+        most = qMax(most, spectrumNeeded(uchar(effect)));
+    return most;
 }
 
 QVector<double> MusicVisualiser::applyAudioSmoothing(const QVector<double> &values, double k)

@@ -41,6 +41,11 @@ public:
     static constexpr uchar ScreenAlpha = 180;
     // After a frame of Audio_dance_Soft the next spectra are let go for this long.
     static constexpr int DanceHoldMs = 25;
+    // The most rows a key-group table holds: the effects count rows in bytes.
+    static constexpr int MostRows = 255;
+    // The most spectrum bins any effect ever reads: Dazzling_rock reads two bins past its rows.
+    // With the groups that loadRhythmGroups reads, spectrumNeeded and spectrumBins never go above it.
+    static constexpr int MostSpectrumBins = MostRows + 2;
 
     // ---- settings handed over by the lighting page's music tab ----
     uchar musicEffect = 0;
@@ -72,6 +77,10 @@ public:
 
     // The values that many spectrum bins an effect reads (0 for a code that draws nothing).
     int spectrumNeeded(uchar effect) const;
+    // The lowest bins that every music effect reads with the key groups loaded now (the most that
+    // spectrumNeeded gives for any of them): what the capture needs to compute. Loading other groups
+    // can raise it; it is at least what Audio_dance_Soft reads, whatever is loaded.
+    int spectrumBins() const;
 
     // One frame from spectrum `S` of `len` bins: zeroes `frame` (520 bytes) and draws the current
     // effect into it. For Audio_dance_Soft `alphas` receives each lit key's alpha (keys without one

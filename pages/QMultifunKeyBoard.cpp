@@ -110,6 +110,8 @@ void QMultifunKeyBoard::connectAudio()
         connect(audioMonitor, &AudioMonitor::AudionBuff_double, this, &QMultifunKeyBoard::on_AudionBuff_double);
         connect(audioMonitor, &AudioMonitor::AudionClearBuff, this, &QMultifunKeyBoard::on_AudionClearBuff);
         connect(audioMonitor, &AudioMonitor::ClearKeyBarodKeys, this, &QMultifunKeyBoard::on_NoAudionBuff);
+        // The capture computes only the spectrum bins the music effects read.
+        audioMonitor->setSpectrumBins(music.spectrumBins());
     }
     if (HID_API *api = GETUSBINSTANCE()) {
         connect(this, &QMultifunKeyBoard::Usb_DispAudio, api, &HID_API::on_Usb_DispAudio);
@@ -131,6 +133,11 @@ void QMultifunKeyBoard::connectAudio()
     connect(light, &QLightConfigWIdget::ReSetAudioEffectModel, this, &QMultifunKeyBoard::on_SetAudioEffectModel);
     connect(light, &QLightConfigWIdget::ReSetRhythRectAndConfig, this,
             &QMultifunKeyBoard::on_ReSetRhythRectAndConfig);
+    // Groups of more rows than the bands of Audio_dance_Soft make the effects read more bins.
+    connect(light, &QLightConfigWIdget::ReSetRhythRectAndConfig, this, [this] {
+        if (audioMonitor)
+            audioMonitor->setSpectrumBins(music.spectrumBins());
+    });
     connect(light, &QLightConfigWIdget::tabKeyBoardColor, this, &QMultifunKeyBoard::on_tabKeyBoardColor);
     connect(light, &QLightConfigWIdget::ClearEfeect, this, &QMultifunKeyBoard::on_ClearEfeect);
     // The keyboard's stored DIY colours, shown while the painting effect is picked (the page keeps

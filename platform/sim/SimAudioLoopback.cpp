@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -89,7 +91,7 @@ std::unique_ptr<SimAudioLoopback> SimAudioLoopback::sine(double frequencyHz, con
 {
     const int channels = qMax(1, amplitudes.size());
     const AudioFormat format = format16(sampleRate, channels);
-    Generator gen = [frequencyHz, amplitudes, sampleRate, channels](qint64 first, int count) {
+    const auto render = [frequencyHz, amplitudes, sampleRate, channels](qint64 first, int count) {
         QByteArray out(count * channels * 2, '\0');
         char *p = out.data();
         for (int i = 0; i < count; ++i) {
@@ -100,6 +102,31 @@ std::unique_ptr<SimAudioLoopback> SimAudioLoopback::sine(double frequencyHz, con
         }
         return out;
     };
+    // A tone of a whole number of hertz repeats after a whole number of frames: that one period is
+    // rendered once and played over and over, so a packet costs a copy, not a sine per sample.
+    qint64 period = 0;
+    if (sampleRate > 0 && frequencyHz >= 0 && frequencyHz <= sampleRate && frequencyHz == std::floor(frequencyHz))
+        period = sampleRate / std::gcd(qint64(frequencyHz), qint64(sampleRate));
+    Generator gen;
+    if (period > 0) {
+        const QByteArray cycle = render(0, int(period));
+        const int frameBytes = format.blockAlign;
+        gen = [cycle, period, frameBytes](qint64 first, int count) {
+            QByteArray out(count * frameBytes, Qt::Uninitialized);
+            char *p = out.data();
+            qint64 f = first % period;
+            for (int done = 0; done < count;) {
+                const int take = int(qMin<qint64>(period - f, count - done));
+                std::memcpy(p, cycle.constData() + f * frameBytes, size_t(take) * size_t(frameBytes));
+                p += take * frameBytes;
+                done += take;
+                f = 0;
+            }
+            return out;
+        };
+    } else {
+        gen = render;
+    }
     return std::unique_ptr<SimAudioLoopback>(new SimAudioLoopback(Ready, format, std::move(gen)));
 }
 

@@ -161,6 +161,69 @@ private slots:
         QVERIFY(sameBits(re2, wantRe));
     }
 
+    // A transform cut to its lowest bins gives each of them bit for bit as the whole one does,
+    // whichever table a call finds (built for fewer bins, for all of them, or evaluated directly
+    // past the largest table), and writes nothing past them. 0, a negative count or one above n
+    // means every bin.
+    void computeDftBinsAreTheFirstBins_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("computed");
+        QTest::newRow("packet, board's bins") << 480 << 20 << 20;
+        QTest::newRow("packet, one bin") << 480 << 1 << 1;
+        QTest::newRow("packet, most rows + 2") << 480 << 257 << 257;
+        QTest::newRow("packet, all") << 480 << 480 << 480;
+        QTest::newRow("packet, 0 = all") << 480 << 0 << 480;
+        QTest::newRow("packet, negative = all") << 480 << -4 << 480;
+        QTest::newRow("short, limit above n") << 8 << 100 << 8;
+        QTest::newRow("short, odd cut") << 7 << 6 << 6;
+        QTest::newRow("44.1 kHz packet") << 441 << 23 << 23;
+        QTest::newRow("past the largest table, few bins") << 1500 << 30 << 30;
+        QTest::newRow("past the largest table, many bins") << 1500 << 900 << 900;
+    }
+
+    void computeDftBinsAreTheFirstBins()
+    {
+        QFETCH(int, n);
+        QFETCH(int, bins);
+        QFETCH(int, computed);
+        std::vector<double> x(static_cast<size_t>(n));
+        quint32 seed = 777u + quint32(n);
+        for (double &v : x) {
+            seed = seed * 1103515245u + 12345u;
+            v = double(qint16(seed >> 16)) / 32768.0;
+        }
+        std::vector<double> wantRe, wantIm;
+        referenceDft(wantRe, wantIm, x, n);
+        wantRe.resize(size_t(computed));
+        wantIm.resize(size_t(computed));
+        const auto cut = [&](const char *when) {
+            // One value past the bins is a sentinel that must stay.
+            std::vector<double> re(size_t(computed) + 1, 7.0), im(size_t(computed) + 1, 7.0);
+            QCOMPARE(::computeDftBins(re.data(), im.data(), x.data(), n, bins), computed);
+            QCOMPARE(re.back(), 7.0);
+            QCOMPARE(im.back(), 7.0);
+            re.pop_back();
+            im.pop_back();
+            QVERIFY2(sameBits(re, wantRe), when);
+            QVERIFY2(sameBits(im, wantIm), when);
+        };
+        // First with a table of the few bins (or none), then with one of every bin in place.
+        cut("first call");
+        std::vector<double> fullRe(static_cast<size_t>(n)), fullIm(static_cast<size_t>(n));
+        ::computeDft(fullRe.data(), fullIm.data(), x.data(), n);
+        QVERIFY(std::equal(wantRe.begin(), wantRe.end(), fullRe.begin()));
+        cut("after the whole transform");
+        // A table of fewer bins is built again for more.
+        if (computed > 1) {
+            std::vector<double> re(1), im(1);
+            QCOMPARE(::computeDftBins(re.data(), im.data(), x.data(), n - 1, 1), 1);
+            QCOMPARE(::computeDftBins(re.data(), im.data(), x.data(), n, 1), 1);
+            cut("after a table of one bin");
+        }
+    }
+
     void computeDftOfAConstant()
     {
         const int n = 480;
@@ -201,6 +264,7 @@ private slots:
         double re[2] = {7, 7}, im[2] = {7, 7}, x[2] = {1, 1}, mag[2] = {7, 7};
         for (int n : {0, -3}) {
             ::computeDft(re, im, x, n);
+            QCOMPARE(::computeDftBins(re, im, x, n, 1), 0);
             ::spectrumMagnitude(mag, re, im, n);
         }
         QCOMPARE(re[0], 7.0);

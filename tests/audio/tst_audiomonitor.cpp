@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<std::unique_ptr<AudioLoopback>()>)
@@ -168,6 +169,53 @@ private slots:
             QCOMPARE(sink.selects.at(i), uchar(0));
         }
         QCOMPARE(sink.clears, 0);
+    }
+
+    // With a bin count set (while capturing, as the on-screen keyboard may set it) each spectrum
+    // has that many values, bit for bit the first values of the whole spectrum; 0, a negative count
+    // or one above the packet's frames hand on every bin. Every packet of the source is the same.
+    void spectrumBinsCutTheSpectrum_data()
+    {
+        QTest::addColumn<int>("bins");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<uint>("length");
+        QTest::newRow("board's bins") << 20 << 20 << 20u;
+        QTest::newRow("one bin") << 1 << 1 << 1u;
+        QTest::newRow("every bin") << 480 << 480 << 480u;
+        QTest::newRow("above the frames") << 1000 << 1000 << 480u;
+        QTest::newRow("negative = all") << -5 << 0 << 480u;
+    }
+
+    void spectrumBinsCutTheSpectrum()
+    {
+        QFETCH(int, bins);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("packet.wav"));
+        QFile f(path);
+        const QByteArray wav = WavWriter::wav(48000, 2, WavWriter::sineFrames(48000, {1000, 3000}, {0.5, 0.2}, 480));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size());
+        f.close();
+        auto monitor = monitorOn([path] { return SimAudioLoopback::wavFile(path); });
+        QVERIFY(monitor);
+        QCOMPARE(monitor->spectrumBinLimit(), 0);
+        SpectrumSink sink(monitor.get());
+        monitor->on_SetGrabTime(5);
+        monitor->startGrab();
+        QTRY_VERIFY_WITH_TIMEOUT(!sink.lengths.isEmpty(), 3000);
+        QCOMPARE(sink.lengths.last(), 480u);
+        const QVector<double> whole = sink.lastSpectrum;
+
+        monitor->setSpectrumBins(bins);
+        QTEST(monitor->spectrumBinLimit(), "setting");
+        QFETCH(uint, length);
+        const int seen = sink.lengths.size();
+        QTRY_VERIFY_WITH_TIMEOUT(sink.lengths.size() >= seen + 2 && sink.lengths.last() == length, 3000);
+        monitor->stopGrab();
+        QVERIFY(monitor->wait(2000));
+        QCOMPARE(uint(sink.lastSpectrum.size()), length);
+        QVERIFY(std::memcmp(sink.lastSpectrum.constData(), whole.constData(), length * sizeof(double)) == 0);
+        if (length > 10)
+            QCOMPARE(sink.peaks.last(), 10);
     }
 
     // Silent packets give no spectrum and a clear on every second one; a packet whose left channel

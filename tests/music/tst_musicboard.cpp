@@ -187,6 +187,39 @@ private slots:
         QVERIFY(!capturing());
     }
 
+    // The capture computes only the spectrum bins the music effects read: 20 with the shipped
+    // groups; groups of 30 rows for Dazzling_rock make it 32 once that row is chosen, and the
+    // frames still reach the keyboard.
+    void captureComputesTheBinsTheEffectsRead()
+    {
+        openMusicTab();
+        QPointer<AudioMonitor> monitor = audioMonitorInstance();
+        QVERIFY(monitor);
+        QCOMPARE(monitor->spectrumBinLimit(), board()->music.spectrumBins());
+        QCOMPARE(monitor->spectrumBinLimit(), 20);
+        // Spectra already queued to it still arrive after the disconnect: the list outlives the test.
+        const auto lengths = std::make_shared<QVector<uint>>();
+        const QMetaObject::Connection spy = connect(monitor.data(), &AudioMonitor::AudionBuff_double, this,
+                                                    [lengths](double *, uint len, uchar) { *lengths << len; });
+        startLightField();
+        QTRY_VERIFY_WITH_TIMEOUT(musicFrames() >= 3, 10000);
+        QVERIFY(!lengths->isEmpty());
+        QVERIFY(std::all_of(lengths->cbegin(), lengths->cend(), [](uint len) { return len == 20; }));
+
+        setIni(QStringLiteral("Dazzling_rock/Index_numble"), 30);
+        for (int i = 1; i <= 30; ++i)
+            setIni(QStringLiteral("Dazzling_rock/RowButton_%1").arg(i),
+                   QStringLiteral("%1,%2").arg(8 + 3 * i).arg(8 + 3 * (i + 40)));
+        setIni(QStringLiteral("Dazzling_rock/GrabAudioTime"), 20);
+        clickMusic(MusicDazzlingRock);
+        QVERIFY(capturing());
+        QCOMPARE(board()->music.rhythmGroups[MusicVisualiser::TableB].value(0).size(), 30);
+        QCOMPARE(monitor->spectrumBinLimit(), 32);
+        const int before = musicFrames();
+        QTRY_VERIFY_WITH_TIMEOUT(lengths->contains(32u) && musicFrames() >= before + 3, 10000);
+        disconnect(spy);
+    }
+
     // "Off" and the backlight tab stop the frames; back on the music tab with "off" showing, the
     // capture stays off, and with a music effect chosen it runs again.
     void offAndBacklightStopTheFrames()

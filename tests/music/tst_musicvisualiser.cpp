@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -570,6 +572,95 @@ private slots:
         QCOMPARE(int(v.drawFrame(s.constData(), uint(needed), 0, bytes, nullptr)), int(MusicVisualiser::Drawn));
         QVERIFY(frame != QByteArray(MusicVisualiser::FrameLength, char(0x55)));
         QCOMPARE(frame.left(8), QByteArray(8, '\0')); // the header is never drawn on
+    }
+
+    // The capture computes only the lowest spectrumBins() bins. With any groups a file can give:
+    // every effect reads nothing at or past the bins spectrumNeeded names (its frame stays the same
+    // whatever lies there, and a spectrum of exactly spectrumBins() values is enough),
+    // spectrumBins() covers every effect, and none of it goes above MostSpectrumBins.
+    void noEffectReadsPastTheCapturedBins_data()
+    {
+        QTest::addColumn<int>("code"); // the effect whose groups are loaded; 0 none
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("bins");
+        QTest::newRow("nothing loaded") << 0 << 0 << 20;
+        QTest::newRow("dance, 6 rows") << int(MusicAudioDanceSoft) << 6 << 20;
+        QTest::newRow("rock, 6 rows") << int(MusicDazzlingRock) << 6 << 20;
+        QTest::newRow("rock, 18 rows") << int(MusicDazzlingRock) << 18 << 20;
+        QTest::newRow("rock, 19 rows") << int(MusicDazzlingRock) << 19 << 21;
+        QTest::newRow("rock, 40 rows") << int(MusicDazzlingRock) << 40 << 42;
+        QTest::newRow("rock, the most rows") << int(MusicDazzlingRock) << 255 << 257;
+        QTest::newRow("rock, more rows than counted") << int(MusicDazzlingRock) << 400 << 257;
+        QTest::newRow("clouds, 21 rows") << int(MusicCloudsRise) << 21 << 21;
+        QTest::newRow("clouds, the most rows") << int(MusicCloudsRise) << 255 << 255;
+        QTest::newRow("stream, 6 rows") << int(MusicGurglingStream) << 6 << 20;
+        QTest::newRow("blooming, 40 rows") << int(MusicBloomingPassion) << 40 << 20;
+    }
+
+    void noEffectReadsPastTheCapturedBins()
+    {
+        QFETCH(int, code);
+        QFETCH(int, rows);
+        QFETCH(int, bins);
+        MusicVisualiser v;
+        if (code) {
+            const bool parts = code == MusicAudioDanceSoft || code == MusicBloomingPassion;
+            QByteArray ini = "[" + LightEffectNames::musicSectionName(uchar(code)).toUtf8() + "]\r\nIndex_numble=" +
+                             QByteArray::number(rows) + "\r\n";
+            for (int i = 1; i <= rows; ++i) {
+                const auto key = [i](int p) { return QByteArray::number(8 + 3 * ((i * 3 + p) % 170)); };
+                QByteArray row;
+                for (int p = 0; p < 12; ++p)
+                    row += (p == 0 ? "" : p == 6 && parts ? "|" : ",") + key(p);
+                ini += "RowButton_" + QByteArray::number(i) + "=\"" + row + "\"\r\n";
+            }
+            v.loadRhythmGroups(uchar(code), writeIni(ini));
+        }
+        QCOMPARE(v.spectrumBins(), bins);
+        QVERIFY(bins <= MusicVisualiser::MostSpectrumBins);
+
+        for (int effect = MusicAudioDanceSoft; effect <= MusicBloomingPassion; ++effect) {
+            const QByteArray name = QByteArray::number(effect);
+            MusicVisualiser w = v;
+            w.musicEffect = uchar(effect);
+            w.setPalette(uchar(effect));
+            w.multiColor = effect % 2;
+            w.musicColor[1] = 90;
+            const int needed = w.spectrumNeeded(uchar(effect));
+            QVERIFY2(needed <= bins, name.constData());
+            // A middling sound in what the effect may read, which lights part of each row (12 keys)
+            // so that any bin read more shows in the frame; past it, nothing or a loud tone.
+            QVector<double> quiet(MusicVisualiser::MostSpectrumBins + 8, 0.0);
+            for (int i = 0; i < needed; ++i)
+                quiet[i] = 30.0;
+            QVector<double> loud = quiet;
+            for (int i = needed; i < loud.size(); ++i)
+                loud[i] = 1e7;
+            std::unique_ptr<double[]> exact(new double[size_t(bins)]);
+            std::copy(quiet.constBegin(), quiet.constBegin() + bins, exact.get());
+
+            QByteArray frames[3];
+            QHash<ushort, uchar> alphas[3];
+            int outcomes[3];
+            const double *spectra[3] = {quiet.constData(), loud.constData(), exact.get()};
+            for (int i = 0; i < 3; ++i) {
+                MusicVisualiser copy = w;
+                frames[i] = QByteArray(MusicVisualiser::FrameLength, '\0');
+                outcomes[i] = copy.drawFrame(spectra[i], uint(bins), 0, reinterpret_cast<uchar *>(frames[i].data()),
+                                             &alphas[i]);
+            }
+            const bool ownKeys = effect == code || effect == MusicLightFieldChange ||
+                                 (effect == MusicGurglingStream && code == MusicAudioDanceSoft) ||
+                                 (effect == MusicAudioDanceSoft && code == MusicGurglingStream);
+            if (ownKeys)
+                QVERIFY2(outcomes[0] == MusicVisualiser::Drawn && frames[0] != QByteArray(MusicVisualiser::FrameLength, '\0'),
+                         name.constData());
+            for (int i = 1; i < 3; ++i) {
+                QVERIFY2(outcomes[i] == outcomes[0], name.constData());
+                QVERIFY2(frames[i] == frames[0], qPrintable(name + ": " + describe(frames[i]) + " / " + describe(frames[0])));
+                QVERIFY2(alphas[i] == alphas[0], name.constData());
+            }
+        }
     }
 
     // Clouds after loading: the dimmed band climbs 1, 2, 3, 4, 5 and starts again at 0.
