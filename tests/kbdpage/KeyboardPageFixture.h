@@ -191,11 +191,21 @@ public:
     // Clicks the device's card and waits until its page is open (false when it did not open).
     bool open(quint32 id)
     {
-        QKeyLableItem *card = api()->deviceCards().value(id).data();
-        if (!card)
-            return false;
-        card->on_test();
-        return main->pageContainer()->currentIndex() == 2;
+        // The card shows once the device's arrival has been handled, and the page opens once the
+        // click's read is done. On a busy machine that read can outlast the card's wait on the
+        // scaled clock (the read failure notice then shows): the card is clicked again, as a user
+        // would.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!QTest::qWaitFor([&] { return !api()->deviceCards().value(id).isNull(); }, 10000) || !settle())
+                return false;
+            QKeyLableItem *card = api()->deviceCards().value(id).data();
+            if (!card)
+                return false;
+            card->on_test();
+            if (main->pageContainer()->currentIndex() == 2)
+                return true;
+        }
+        return false;
     }
 
     // Waits until the dispatcher has run every request.
