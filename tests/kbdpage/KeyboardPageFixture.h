@@ -22,6 +22,7 @@
 #include "platform/sim/SimAudioLoopback.h"
 #include "platform/sim/SimHidBackend.h"
 
+#include "MessageWatcher.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -119,44 +120,7 @@ inline void clickView(QLStyleKeybordTabWidget *page, const char *button)
     child<QRadioButton>(page, button)->click();
 }
 
-// Answers every message dialog, yes or no, remembering what each said; an action may run first
-// (an unplug while the question is up, say).
-class MessageWatcher : public QObject
-{
-public:
-    QStringList texts;
-    bool answerYes = true;
-    std::function<void()> onShown;
-
-    MessageWatcher()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDottomMessgDlg *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_last)
-            return;
-        m_last = dialog;
-        texts << dialog->messageLabel()->text();
-        QPointer<QDottomMessgDlg> held(dialog);
-        if (onShown)
-            onShown();
-        if (!held)
-            return;
-        if (answerYes)
-            held->yesButton()->click();
-        else
-            held->cancelButton()->click();
-    }
-
-    QTimer m_timer;
-    QPointer<QDottomMessgDlg> m_last;
-};
+using ::MessageWatcher;
 
 // A hub on a simulator of its own, its main window shown on the offscreen screen.
 class Hub

@@ -4,6 +4,7 @@
 #include "QEditMacroItemBase.h"
 #include "QEditMacroPage_Iner.h"
 #include "QMouseKeyItem.h"
+#include "MessageWatcher.h"
 #include "frame/QDottomMessgDlg.h"
 
 #include <QApplication>
@@ -55,41 +56,6 @@ inline QVector<uchar> records(const QString &steps)
     return out;
 }
 
-// Answers every message dialog with its yes button (after an optional action) and keeps its text.
-class MessageWatcher : public QObject
-{
-public:
-    QStringList texts;
-    std::function<void()> onShown;
-
-    MessageWatcher()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-
-    // Answer the next dialogs with cancel instead of yes.
-    bool answerYes = true;
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDottomMessgDlg *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_last)
-            return;
-        m_last = dialog;
-        texts << dialog->messageLabel()->text();
-        if (onShown)
-            onShown();
-        if (answerYes)
-            dialog->yesButton()->click();
-        else
-            dialog->cancelButton()->click();
-    }
-
-    QTimer m_timer;
-    QPointer<QDottomMessgDlg> m_last;
-};
+using ::MessageWatcher;
 
 } // namespace MacroTestSupport

@@ -4,6 +4,7 @@
 // simulator, the main window, the card click that opens the mouse page, and a watcher that answers
 // message dialogs and keeps their texts.
 
+#include "MessageWatcher.h"
 #include "TestSupport.h"
 
 #include "MainWidget.h"
@@ -106,37 +107,7 @@ inline QByteArray streamPayload(const QVector<QVector<uchar>> &buffers)
     return table + data;
 }
 
-// Answers every message dialog with its first button and keeps its text; `onShown` runs first.
-class MessageWatcher : public QObject
-{
-public:
-    QStringList texts;
-    std::function<void()> onShown;
-
-    MessageWatcher()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-        m_timer.start();
-    }
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<QDottomMessgDlg *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_last)
-            return;
-        m_last = dialog;
-        texts << dialog->messageLabel()->text();
-        if (onShown)
-            onShown();
-        if (m_last)
-            m_last->yesButton()->click();
-    }
-
-    QTimer m_timer;
-    QPointer<QDottomMessgDlg> m_last;
-};
+using ::MessageWatcher;
 
 // The installation, the simulated PRM1 mouse and the main window.
 class Road
