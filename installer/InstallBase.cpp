@@ -243,6 +243,8 @@ void InstallBase::finishInstall()
     record.installPath = folder;
     record.exeName = trailerField(2);
     Registration::writeUninstallRecord(record);
+    // What this install put there, so that the next one removes that and nothing the user added.
+    Registration::writeInstalledFiles(folder, result.installedFiles);
 
     if (ui->shortcutCheck->isChecked())
         Registration::writeDesktopShortcut(trailerField(2), trailerField(1), exePath, folder, iconPath);

@@ -8,16 +8,19 @@
 
 #include <quazip/quazip.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace Installer {
@@ -127,6 +130,161 @@ bool removeDirRecursive(const QString &path, const QString &keep)
             dir.remove(entry.fileName());
     }
     return QDir().rmdir(info.absoluteFilePath());
+}
+
+// True when the folder that holds `relative` is reached from the canonical `root` without
+// passing a symbolic link (and exists).
+static bool isReachedDirectly(const QString &root, const QString &relative)
+{
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return true;
+    const QString parent = root + QLatin1Char('/') + relative.left(slash);
+    return QFileInfo(parent).canonicalFilePath() == parent;
+}
+
+void removeInstalledEntries(const QString &folder, const QStringList &entries, const QString &keep)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        return;
+    const QString keepPath = keep.isEmpty() ? QString() : canonicalOrClean(keep);
+    const auto isKept = [&keepPath](const QString &path) {
+        return !keepPath.isEmpty() && isSameOrInside(path, keepPath);
+    };
+
+    QSet<QString> folders; // relative, without the final "/"
+    for (const QString &entry : entries) {
+        if (!Registration::isInnerRelativePath(entry)) {
+            qDebug() << "not a path inside the installation:" << entry;
+            continue;
+        }
+        const bool listedAsFolder = entry.endsWith(QLatin1Char('/'));
+        const QString relative = listedAsFolder ? entry.chopped(1) : entry;
+        for (int slash = relative.indexOf(QLatin1Char('/')); slash >= 0;
+             slash = relative.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(relative.left(slash));
+        if (listedAsFolder) {
+            folders.insert(relative);
+            continue;
+        }
+        const QString path = root + QLatin1Char('/') + relative;
+        if (isKept(path) || !isReachedDirectly(root, relative))
+            continue;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            QFile::remove(path); // the link itself, never what it points at
+            continue;
+        }
+        if (!info.exists())
+            continue;
+        if (info.isDir()) {
+            qDebug() << path << "is a folder now, not the file that was installed: kept";
+            continue;
+        }
+        if (!QFile::remove(path))
+            qDebug() << "cannot remove" << path;
+    }
+
+    // Deepest first, so that a folder is tried after what it holds; only empty ones go.
+    QStringList ordered = folders.values();
+    std::sort(ordered.begin(), ordered.end(), [](const QString &a, const QString &b) {
+        const int da = a.count(QLatin1Char('/'));
+        const int db = b.count(QLatin1Char('/'));
+        return da != db ? da > db : a < b;
+    });
+    for (const QString &relative : qAsConst(ordered)) {
+        const QString path = root + QLatin1Char('/') + relative;
+        const QFileInfo info(path);
+        if (isKept(path) || !isReachedDirectly(root, relative) || info.isSymLink() || !info.isDir())
+            continue;
+        QDir().rmdir(path);
+    }
+    if (!isKept(root))
+        QDir().rmdir(root);
+}
+
+// Reads the ELF identification and the type and machine fields. False for anything else.
+namespace {
+struct ElfKind
+{
+    int wordClass = 0; // 1: 32-bit, 2: 64-bit
+    int byteOrder = 0; // 1: little-endian, 2: big-endian
+    quint16 type = 0;
+    quint16 machine = 0;
+};
+} // namespace
+
+static bool readElfKind(const QByteArray &header, ElfKind &kind, QString *why)
+{
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (header.size() < 16 || !header.startsWith(QByteArray("\x7f" "ELF", 4)))
+        return fail(QStringLiteral("not an ELF file"));
+    kind.wordClass = quint8(header.at(4));
+    kind.byteOrder = quint8(header.at(5));
+    if (kind.wordClass != 1 && kind.wordClass != 2)
+        return fail(QStringLiteral("unknown ELF class %1").arg(kind.wordClass));
+    if (kind.byteOrder != 1 && kind.byteOrder != 2)
+        return fail(QStringLiteral("unknown ELF byte order %1").arg(kind.byteOrder));
+    if (quint8(header.at(6)) != 1)
+        return fail(QStringLiteral("unknown ELF version %1").arg(quint8(header.at(6))));
+    // The whole file header: 52 bytes for 32-bit files, 64 for 64-bit ones.
+    if (header.size() < (kind.wordClass == 1 ? 52 : 64))
+        return fail(QStringLiteral("the ELF header is cut short"));
+    const auto half = [&header, &kind](int at) {
+        const quint8 a = quint8(header.at(at));
+        const quint8 b = quint8(header.at(at + 1));
+        return quint16(kind.byteOrder == 1 ? (a | b << 8) : (b | a << 8));
+    };
+    kind.type = half(16);
+    kind.machine = half(18);
+    return true;
+}
+
+bool elfHeaderRunsLike(const QByteArray &header, const QByteArray &reference, QString *why)
+{
+    ElfKind own;
+    if (!readElfKind(reference, own, why)) {
+        if (why)
+            *why = QStringLiteral("this program's own header: ") + *why;
+        return false;
+    }
+    ElfKind kind;
+    if (!readElfKind(header, kind, why))
+        return false;
+    const auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    // An executable (2) or a position-independent one (3); objects and core files do not run.
+    if (kind.type != 2 && kind.type != 3)
+        return fail(QStringLiteral("ELF type %1 is no program").arg(kind.type));
+    if (kind.wordClass != own.wordClass)
+        return fail(QStringLiteral("a %1-bit program").arg(kind.wordClass == 1 ? 32 : 64));
+    if (kind.byteOrder != own.byteOrder)
+        return fail(QStringLiteral("a program of the other byte order"));
+    if (kind.machine != own.machine)
+        return fail(QStringLiteral("a program for machine %1, not %2").arg(kind.machine).arg(own.machine));
+    return true;
+}
+
+static QByteArray fileHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(64);
+}
+
+bool isProgramForThisMachine(const QString &path, QString *why)
+{
+    // The installer is built for this machine together with the hub, and this machine runs it.
+    return elfHeaderRunsLike(fileHeader(path), fileHeader(QCoreApplication::applicationFilePath()), why);
 }
 
 static bool copyOneFile(const QString &from, const QString &to)
@@ -279,6 +437,17 @@ static QString freshSiblingName(const QString &target, const QString &tag)
     return probe.path(); // removed again when `probe` goes
 }
 
+// The entries under `folder`, relative, for the log.
+static QStringList snapshotNames(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    return names;
+}
+
 static bool isEmptyDir(const QString &path)
 {
     return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
@@ -340,6 +509,12 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     result.previous = judgePreviousInstall(hasRecord ? &record : nullptr);
     if (!result.previous.valid && hasRecord)
         qDebug() << "the previous installation is left alone:" << result.previous.reason;
+    if (result.previous.valid) {
+        result.previous.hasFileList = Registration::readInstalledFiles(record.installPath, result.previous.files);
+        if (!result.previous.hasFileList)
+            qDebug() << "no list of what the previous installation installed: of its files only"
+                     << result.previous.exeName << "goes";
+    }
 
     InstallerClock::waitWithEvents(500);
 
@@ -412,11 +587,21 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
         return; // the new folder goes with stagingDir
     }
     // A payload without the program it names would replace a working installation with one whose
-    // launchers point at nothing.
+    // launchers point at nothing; so would one whose "program" this machine cannot run.
     const QFileInfo hub(staging + QLatin1Char('/') + trailer.field(2));
     if (hub.isSymLink() || !hub.isFile() || !hub.isExecutable()) {
         qDebug() << "the payload holds no executable" << trailer.field(2);
         return;
+    }
+    QString notAProgram;
+    if (!isProgramForThisMachine(hub.filePath(), &notAProgram)) {
+        qDebug() << "the payload's" << trailer.field(2) << "is no program for this machine:" << notAProgram;
+        return;
+    }
+    const QString stagingRoot = QDir::cleanPath(QDir(staging).absolutePath()) + QLatin1Char('/');
+    for (const QString &path : unpacked) {
+        if (path.startsWith(stagingRoot))
+            result.installedFiles << path.mid(stagingRoot.size());
     }
 
     if (result.previous.valid && !copyUserFiles(result.previous.path, staging)) {
@@ -432,17 +617,22 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     stagingDir.setAutoRemove(false);
 
     if (result.previous.valid) {
-        const QString keep = canonicalOrClean(target);
+        // Only what the previous install put there goes; an install that kept no list owned, for
+        // all the installer can tell, nothing but its program.
+        const QStringList installed =
+            result.previous.hasFileList ? result.previous.files : QStringList{result.previous.exeName};
         if (!setAside.isEmpty()) {
-            removeDirRecursive(setAside);
-            // What the removal keeps (hidden entries) stays in the installation folder, as it
-            // would have had the old files been deleted in place.
+            removeInstalledEntries(setAside, installed);
+            // The rest (the user's own files and folders) returns into the installation; what
+            // still stays aside has a name the new installation uses, and the new file wins.
             if (QFileInfo::exists(setAside)) {
                 moveTreeOver(setAside, target, false);
-                removeDirRecursive(setAside);
+                if (!QDir(setAside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                    qDebug() << "replaced by the new installation:" << snapshotNames(setAside);
+                QDir(setAside).removeRecursively();
             }
         } else {
-            removeDirRecursive(result.previous.path, keep);
+            removeInstalledEntries(result.previous.path, installed, canonicalOrClean(target));
         }
     }
     if (hubLock.isLocked())

@@ -19,6 +19,10 @@ struct PreviousInstall
     QString path;    // canonical path of the folder
     QString exeName;
     QString reason;  // why the record does not count, for the log
+    // What that install put into the folder (relative entries, folders end with "/"), when the
+    // list of installed files was kept for it. Without the list only `exeName` is the installer's.
+    bool hasFileList = false;
+    QStringList files;
 };
 PreviousInstall judgePreviousInstall(const Registration::UninstallRecord *record);
 
@@ -29,6 +33,7 @@ struct InstallResult
     QString failText;          // the failed state's text
     QStringList trailerFields; // fields 1 to 7 of the payload
     QString installDir;        // where the hub now is, as chosen
+    QStringList installedFiles; // what the install put there, relative (folders end with "/")
     PreviousInstall previous;  // the installation that was replaced, if any
 };
 
@@ -52,16 +57,31 @@ private:
     InstallResult m_result;
 };
 
-// The install: reads and checks the payload of `payloadPath`, unpacks it beside `installFolder`,
-// makes sure it holds the executable that the payload names, carries the previous installation's
-// user files over, puts the new folder in place and removes the previous installation. A failure
-// at any step before the new folder is in place leaves everything as it was.
+// The install: reads and checks the payload of `payloadPath` (no symbolic links), unpacks it beside
+// `installFolder`, makes sure it holds the executable that the payload names and that this machine
+// runs it, carries the previous installation's user files over, puts the new folder in place and
+// removes what the previous install put into its folder. A failure at any step before the new
+// folder is in place leaves everything as it was.
 void runInstallTask(const QString &installFolder, const QString &payloadPath, InstallJob *job);
 
 // Deletes a folder tree except hidden entries (and the folders that keep them). Symbolic links
 // are deleted, never followed; `keep`, and everything in it, is left alone. The folder's
 // parents stay. An empty path does nothing and gives false.
 bool removeDirRecursive(const QString &path, const QString &keep = QString());
+
+// Removes from `folder` what an install put there: each entry of `entries` (relative; folders end
+// with "/"), then the folders that held them and the folder itself once they are empty. Whatever
+// else is there stays: the user's files, a folder standing where a file was listed, entries under
+// `keep`. Nothing is reached through a symbolic link; a listed link is removed, not followed.
+void removeInstalledEntries(const QString &folder, const QStringList &entries, const QString &keep = QString());
+
+// Whether `header` (the first bytes of a file) is an ELF program that runs where the program with
+// the header `reference` runs: the same word size, byte order and machine, and an executable or
+// position-independent executable. `why` says why not.
+bool elfHeaderRunsLike(const QByteArray &header, const QByteArray &reference, QString *why = nullptr);
+// Whether the file at `path` is a program this machine runs, judged against the installer's own
+// executable, which this machine is running.
+bool isProgramForThisMachine(const QString &path, QString *why = nullptr);
 
 // Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
 // Log.txt and Log.txt.1, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and from each product's

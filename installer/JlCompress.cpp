@@ -85,13 +85,17 @@ bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString
     if (!entry.open(QIODevice::ReadOnly) || entry.getZipError() != 0)
         return false;
 
+    QuaZipFileInfo64 info;
+    if (!archive.getCurrentFileInfo(&info))
+        return false;
+    if (isLinkEntry(info.externalAttr)) {
+        qDebug() << info.name << "is stored as a symbolic link: refused";
+        return false;
+    }
+
     const bool isDir = destination.endsWith(QLatin1Char('/'));
     const QString folder = isDir ? destination : QFileInfo(destination).absolutePath();
     if (!QDir().mkpath(folder))
-        return false;
-
-    QuaZipFileInfo64 info;
-    if (!archive.getCurrentFileInfo(&info))
         return false;
     // The packed mode is kept (no mode stored: the file's default), but nothing unpacked is left
     // for other users to change.
@@ -126,6 +130,13 @@ bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString
     if (stored != 0)
         QFile::setPermissions(destination, permissions);
     return true;
+}
+
+bool JlCompress::isLinkEntry(quint32 externalAttributes)
+{
+    // The Unix mode sits in the high 16 bits; its file type field says "symbolic link" as 0120000.
+    const quint32 mode = externalAttributes >> 16;
+    return (mode & 0170000u) == 0120000u;
 }
 
 bool JlCompress::copyInChunks(QIODevice &in, QIODevice &out)

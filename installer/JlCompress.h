@@ -23,8 +23,13 @@ public:
     QStringList unpackArchive(QuaZip &archive, const QString &folder);
 
     // Unpacks the entry `name` (empty: the current one) to `destination`, with the entry's mode
-    // less group and other write.
+    // less group and other write. An entry stored as a symbolic link is refused.
     bool unpackEntry(QuaZip &archive, const QString &name, const QString &destination);
+
+    // True when an entry's external attributes hold a Unix mode of a symbolic link. Such an entry's
+    // data is the link's target: written out as a file it would stand, as a few bytes of text, where
+    // the installation expects a program or data file.
+    static bool isLinkEntry(quint32 externalAttributes);
 
     // Where the entry `name` goes under `folder`, or an empty string when it would land outside
     // it (absolute names, names climbing out with "..", the folder itself).

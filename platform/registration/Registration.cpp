@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
@@ -59,6 +62,82 @@ bool writeUninstallRecord(const UninstallRecord &record)
     if (s.status() != QSettings::NoError) {
         qDebug() << "cannot write the uninstall record" << path;
         return false;
+    }
+    return true;
+}
+
+QString installedFilesPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/VORTAN/installed-files.json");
+}
+
+bool isInnerRelativePath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return false;
+    QStringList parts = path.split(QLatin1Char('/'));
+    if (path.endsWith(QLatin1Char('/')))
+        parts.removeLast();
+    for (const QString &part : qAsConst(parts)) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return !parts.isEmpty();
+}
+
+bool writeInstalledFiles(const QString &installPath, const QStringList &entries)
+{
+    const QString path = installedFilesPath();
+    QJsonObject root;
+    root.insert(QStringLiteral("InstallPath"), installPath);
+    root.insert(QStringLiteral("Files"), QJsonArray::fromStringList(entries));
+    if (QDir().mkpath(QFileInfo(path).absolutePath())) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+            if (file.commit())
+                return true;
+        }
+        qDebug() << "cannot write the list of installed files" << path << file.errorString();
+    } else {
+        qDebug() << "cannot create the folder of" << path;
+    }
+    QFile::remove(path);
+    return false;
+}
+
+bool readInstalledFiles(const QString &installPath, QStringList &entries)
+{
+    entries.clear();
+    const QString path = installedFilesPath();
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "cannot read" << path << file.errorString();
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonObject root = doc.object();
+    const QJsonValue files = root.value(QStringLiteral("Files"));
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || !files.isArray()) {
+        qDebug() << path << "cannot be parsed:" << error.errorString();
+        return false;
+    }
+    const QString listed = root.value(QStringLiteral("InstallPath")).toString();
+    if (listed.isEmpty() || QDir::cleanPath(listed) != QDir::cleanPath(installPath)) {
+        qDebug() << path << "lists" << listed << "not" << installPath;
+        return false;
+    }
+    for (const QJsonValue &value : files.toArray()) {
+        const QString entry = value.toString();
+        if (!value.isString() || !isInnerRelativePath(entry)) {
+            qDebug() << "the list of installed files names" << value << "outside the folder: left out";
+            continue;
+        }
+        entries << entry;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the installer leaves outside the installation folder, in the user's own folders:
 // - the uninstall record, an INI file "<data folder>/VORTAN/uninstall.ini" that the next installer
@@ -28,6 +29,20 @@ QString uninstallRecordPath();
 bool readUninstallRecord(UninstallRecord &record);
 // Replaces the whole record with the seven values; false when it could not be stored.
 bool writeUninstallRecord(const UninstallRecord &record);
+
+// The list of what an install put into its folder, kept beside the uninstall record so that the
+// next install removes those entries and nothing the user added: "<data folder>/VORTAN/
+// installed-files.json", the folder as the record names it and its entries relative to it (folders
+// end with "/").
+QString installedFilesPath();
+// Replaces the list; on failure no list is left (an old list would name another installation).
+bool writeInstalledFiles(const QString &installPath, const QStringList &entries);
+// The list for `installPath`: false when there is none, it cannot be read, or it was written for
+// another folder. Entries that are not plain relative paths inside the folder are left out (logged).
+bool readInstalledFiles(const QString &installPath, QStringList &entries);
+// True for a relative path that stays inside its folder: not empty, no leading "/", no "." or ".."
+// part, no empty part but a final "/".
+bool isInnerRelativePath(const QString &path);
 
 // "VORTAN HUB.exe" and "VORTAN HUB" both give "VORTAN HUB.desktop".
 QString shortcutFileName(const QString &exeName);

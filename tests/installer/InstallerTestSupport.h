@@ -27,15 +27,24 @@ QByteArray readFile(const QString &path);
 // The trailer fields of the shipped installer.
 QStringList shippedFields();
 
+// A stand-in for the hub program: the ELF header of the running test program (so of a program this
+// machine runs) and a few bytes more. Needs the application object.
+QByteArray sampleProgram();
+
 // A small hub installation as the payload: the executable (mode 0755), a catalogue and one
 // product with its configuration, macro folder, lighting table and data file.
 struct PayloadFile
 {
     QString name;
-    QByteArray data;
+    QByteArray data; // for a link, its target
     QFileDevice::Permissions permissions;
+    bool link = false; // stored with the Unix mode of a symbolic link
 };
 QList<PayloadFile> samplePayload();
+
+// Gives the central directory record of `name` in `zip` the Unix mode of a symbolic link (0120777),
+// made on Unix, as an archiver that keeps links writes it; false when there is no such entry.
+bool markAsLink(QByteArray &zip, const QString &name);
 
 // Packs files into an installer file at `path`; entries in the given order, folders first.
 bool writeInstaller(const QString &path, const QList<PayloadFile> &files,

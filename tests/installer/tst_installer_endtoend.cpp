@@ -1,7 +1,7 @@
 // The built "VORTAN HUB_setup" end to end on an X server: pressed with xdotool at the form's fixed
 // positions, it installs the hub into a private home, the installed hub starts, a second run
-// reinstalls over it keeping the user's macro and configuration, and a damaged copy refuses to
-// install and leaves the installation as it was. Screenshots of each state are saved.
+// reinstalls over it keeping the user's macro, configuration and own files, and a damaged copy
+// refuses to install and leaves the installation as it was. Screenshots of each state are saved.
 
 #include "InstallerTestSupport.h"
 
@@ -180,6 +180,9 @@ private slots:
         Registration::UninstallRecord record;
         QVERIFY(Registration::readUninstallRecord(record));
         QCOMPARE(record.installPath, target());
+        QStringList listed;
+        QVERIFY(Registration::readInstalledFiles(target(), listed));
+        QVERIFY(listed.size() >= count); // hidden entries too
         QVERIFY(QFileInfo(homePath() + QStringLiteral("/Desktop/VORTAN HUB.desktop")).isFile());
         QVERIFY(closeInstaller(setup, window, 766, 26)); // sysClose
 
@@ -201,7 +204,7 @@ private slots:
         QVERIFY(writeFile(target() + QStringLiteral("/Products/E2E/moidefConfig/mine.bin"), "{\"RunWay\":1}"));
         QVERIFY(writeFile(target() + QStringLiteral("/Products/E2E/UserConfig/mine.xml"), "<mine/>"));
         QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
-        QVERIFY(writeFile(target() + QStringLiteral("/not-shipped.txt"), "goes with the old installation"));
+        QVERIFY(writeFile(target() + QStringLiteral("/not-shipped.txt"), "the user's own file"));
         QProcess again;
         QVERIFY(startInstaller(again, QStringLiteral(VORTAN_INSTALLER_FILE)));
         window = findWindow(again.processId());
@@ -212,7 +215,8 @@ private slots:
         QCOMPARE(readFile(target() + QStringLiteral("/Products/E2E/moidefConfig/mine.bin")), QByteArray("{\"RunWay\":1}"));
         QCOMPARE(readFile(target() + QStringLiteral("/Products/E2E/UserConfig/mine.xml")), QByteArray("<mine/>"));
         QCOMPARE(readFile(target() + QStringLiteral("/data.ini")), QByteArray("[system]\nLanguageindex=1\n"));
-        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/not-shipped.txt")));
+        // The reinstall removes only what the first run installed.
+        QCOMPARE(readFile(target() + QStringLiteral("/not-shipped.txt")), QByteArray("the user's own file"));
         QVERIFY(closeInstaller(again, window, 766, 26));
 
         // A damaged copy fails and leaves the installation and its record as they were.

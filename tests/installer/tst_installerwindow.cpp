@@ -71,6 +71,7 @@ private slots:
     {
         QDir(target()).removeRecursively();
         QFile::remove(Registration::uninstallRecordPath());
+        QFile::remove(Registration::installedFilesPath());
         QDir(homePath() + QStringLiteral("/Desktop")).removeRecursively();
         QDir(homePath() + QStringLiteral("/.local/share/applications")).removeRecursively();
     }
@@ -269,8 +270,20 @@ private slots:
         QCOMPARE(record.displayVersion, QStringLiteral("1.1.0.1"));
         QCOMPARE(record.publisher, QStringLiteral("VORTAN"));
         QCOMPARE(record.uninstallString, QLatin1Char('"') + target() + QStringLiteral("/UnInstall\""));
-        QVERIFY(!QFileInfo::exists(old));
+        // The old install kept no list of its files: only its program went; the macro stays there
+        // and went with the user as well.
+        QCOMPARE(snapshot(old).keys(), QStringList() << "Products/" << "Products/PRD1/" << "Products/PRD1/moidefConfig/"
+                                                     << "Products/PRD1/moidefConfig/m.bin");
         QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/m.bin")), QByteArray("macro"));
+        // This install's list is kept beside the record, for the next one.
+        QStringList listed;
+        QVERIFY(Registration::readInstalledFiles(target(), listed));
+        QStringList payload;
+        for (const PayloadFile &f : samplePayload())
+            payload << f.name;
+        listed.sort();
+        payload.sort();
+        QCOMPARE(listed, payload);
         QVERIFY(!QFileInfo::exists(homePath() + QStringLiteral("/Desktop/Old Hub.desktop")));
         QVERIFY(!QFileInfo::exists(Registration::startMenuFolder() + QStringLiteral("/Old Hub.desktop")));
         QVERIFY(QFileInfo(homePath() + QStringLiteral("/Desktop/VORTAN HUB.desktop")).isFile());
@@ -298,16 +311,50 @@ private slots:
         QVERIFY(!QFileInfo::exists(Registration::startMenuFolder()));
     }
 
+    void damagedPayloadEndsInTheFailedState_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("previous"); // a working installation is there already
+        QTest::newRow("trailer no longer ends the file") << "trailer" << false;
+        QTest::newRow("trailer damaged over an installation") << "trailer" << true;
+        // A refused payload is a failure, never "安装完成": the working hub stays.
+        QTest::newRow("hub is a link") << "hub link" << true;
+        QTest::newRow("hub for another machine") << "hub machine" << true;
+    }
     void damagedPayloadEndsInTheFailedState()
     {
-        QByteArray bytes = readFile(m_payload);
-        bytes.append('x'); // the trailer no longer ends the file
+        QFETCH(QString, damage);
+        QFETCH(bool, previous);
+        if (previous) {
+            InstallBase first(nullptr, m_payload);
+            first.show();
+            QTest::mouseClick(button(&first, "installBtn"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(button(&first, "installBtn")->isVisible(), 20000);
+            QVERIFY(!first.hasFailed());
+        }
         const QString damaged = isolatedRoot() + QStringLiteral("/damaged");
-        QVERIFY(writeFile(damaged, bytes));
+        if (damage == QLatin1String("trailer")) {
+            QByteArray bytes = readFile(m_payload);
+            bytes.append('x'); // the trailer no longer ends the file
+            QVERIFY(writeFile(damaged, bytes));
+        } else {
+            QList<PayloadFile> files = samplePayload();
+            for (PayloadFile &f : files) {
+                if (f.name != QLatin1String("VORTAN HUB"))
+                    continue;
+                if (damage == QLatin1String("hub link"))
+                    f = {f.name, QByteArray("/bin/sh"), f.permissions, true};
+                else
+                    f.data[18] = char(f.data.at(18) ^ 0x40);
+            }
+            QVERIFY(writeInstaller(damaged, files));
+        }
+        const auto before = snapshot(homePath());
 
         StartRecorder starts;
         InstallBase w(nullptr, damaged);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QPushButton *installBtn = button(&w, "installBtn");
         QTest::mouseClick(installBtn, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(w.hasFailed(), 20000);
@@ -317,12 +364,15 @@ private slots:
         QVERIFY(installBtn->isVisible());
         QCOMPARE(installBtn->text(), QStringLiteral("关闭"));
         QVERIFY(!installBtn->property("installover").toBool());
-        QVERIFY(!QFileInfo::exists(Registration::uninstallRecordPath()));
-        QVERIFY(!QFileInfo::exists(target()));
+        // Nothing changed: no record, list or shortcut written, the installation as it was.
+        QCOMPARE(snapshot(homePath()), before);
+        QCOMPARE(QFileInfo::exists(Registration::uninstallRecordPath()), previous);
+        QCOMPARE(QFileInfo::exists(target()), previous);
 
         QTest::mouseClick(installBtn, Qt::LeftButton);
         QVERIFY(!w.isVisible());
         QVERIFY(starts.calls.isEmpty());
+        QFile::remove(damaged);
     }
 };
 

@@ -45,12 +45,30 @@ Run install(const QString &target, const QString &payload)
     return run;
 }
 
+// The uninstall record alone, as an install made before the list of installed files was kept.
 void writeRecord(const QString &installPath, const QString &exeName = QStringLiteral("VORTAN HUB"))
 {
     Registration::UninstallRecord r;
     r.installPath = installPath;
     r.exeName = exeName;
     QVERIFY(Registration::writeUninstallRecord(r));
+    QFile::remove(Registration::installedFilesPath());
+}
+
+// What the window records once an install is in place: the record and what the install put there.
+void recordInstall(const QString &installPath, const QStringList &files)
+{
+    writeRecord(installPath);
+    QVERIFY(Registration::writeInstalledFiles(installPath, files));
+}
+
+QStringList payloadNames()
+{
+    QStringList names;
+    for (const PayloadFile &f : samplePayload())
+        names << f.name;
+    names.sort();
+    return names;
 }
 
 QString iniValue(const QString &path, const QString &key)
@@ -104,6 +122,7 @@ private slots:
         QDir(target()).removeRecursively();
         QDir(outside()).removeRecursively();
         QFile::remove(Registration::uninstallRecordPath());
+        QFile::remove(Registration::installedFilesPath());
     }
 
     void freshInstall()
@@ -127,14 +146,20 @@ private slots:
             QCOMPARE(tree.value(f.name), f.data);
         QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
         QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+        // What the install put there, for the next one to remove.
+        QStringList installed = run.result.installedFiles;
+        installed.sort();
+        QCOMPARE(installed, payloadNames());
         // The worker leaves the record to the window.
         QVERIFY(!QFileInfo::exists(Registration::uninstallRecordPath()));
     }
 
     void reinstallKeepsTheUsersFiles()
     {
-        QVERIFY(install(target(), m_payload).result.success);
-        writeRecord(target());
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        // "stale.png" stands for a file that an older version installed and this one no longer ships.
+        recordInstall(target(), QStringList(first.result.installedFiles) << QStringLiteral("Products/PRD1/stale.png"));
         const QString prd = target() + QStringLiteral("/Products/PRD1");
         QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
         QVERIFY(writeFile(target() + QStringLiteral("/Log.txt"), "old log\r\n"));
@@ -147,6 +172,9 @@ private slots:
         QVERIFY(writeFile(prd + QStringLiteral("/rhythmLight.ini"), "[old]\n"));
         QVERIFY(writeFile(prd + QStringLiteral("/stale.png"), "from an old version"));
         QVERIFY(writeFile(target() + QStringLiteral("/.hidden"), "left alone"));
+        QVERIFY(writeFile(target() + QStringLiteral("/mine.txt"), "the user's own"));
+        QVERIFY(writeFile(target() + QStringLiteral("/notes/todo.txt"), "the user's folder"));
+        QVERIFY(writeFile(prd + QStringLiteral("/photo.png"), "beside installed files"));
         QSettings(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat)
             .setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
         QVariantMap lines;
@@ -177,8 +205,11 @@ private slots:
         // The lighting tables and everything else come from the payload.
         QCOMPARE(readFile(prd + QStringLiteral("/rhythmLight.ini")), QByteArray("[new]\n"));
         QVERIFY(!QFileInfo::exists(prd + QStringLiteral("/stale.png")));
-        // Hidden entries of the old installation stay, as they always did.
+        // Whatever the user put into the folder stays, hidden or not.
         QCOMPARE(readFile(target() + QStringLiteral("/.hidden")), QByteArray("left alone"));
+        QCOMPARE(readFile(target() + QStringLiteral("/mine.txt")), QByteArray("the user's own"));
+        QCOMPARE(readFile(target() + QStringLiteral("/notes/todo.txt")), QByteArray("the user's folder"));
+        QCOMPARE(readFile(prd + QStringLiteral("/photo.png")), QByteArray("beside installed files"));
         QVERIFY(hiddenLeftovers(homePath()).isEmpty());
 
         // An active configuration the new installation lacks is not carried.
@@ -194,21 +225,143 @@ private slots:
 
     void previousInstallationElsewhere()
     {
+        // Nothing added since: the whole folder goes, its emptied parent stays.
         const QString old = outside() + QStringLiteral("/apps/VORTAN");
-        QVERIFY(install(old, m_payload).result.success);
-        writeRecord(old);
-        QVERIFY(writeFile(old + QStringLiteral("/Products/PRD1/moidefConfig/kept.bin"), "macro"));
-
+        const Run first = install(old, m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(old, first.result.installedFiles);
         QVERIFY(install(target(), m_payload).result.success);
         QVERIFY(!QFileInfo::exists(old));
-        QVERIFY(QFileInfo(outside() + QStringLiteral("/apps")).isDir()); // its emptied parent stays
+        QVERIFY(QFileInfo(outside() + QStringLiteral("/apps")).isDir());
+    }
+
+    void reinstallElsewhereRemovesOnlyWhatWasInstalled()
+    {
+        const QString old = outside() + QStringLiteral("/apps/VORTAN");
+        const Run first = install(old, m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(old, first.result.installedFiles);
+        // What the hub and the user added to the installation afterwards.
+        const QMap<QString, QByteArray> added{
+            {QStringLiteral("data.ini"), "[system]\nLanguageindex=1\n"},
+            {QStringLiteral("Log.txt"), "log\r\n"},
+            {QStringLiteral(".hidden"), "hidden"},
+            {QStringLiteral("notes/todo.txt"), "a folder of the user's"},
+            {QStringLiteral("Products/PRD1/photo.png"), "beside installed files"},
+            {QStringLiteral("Products/PRD1/UserConfig/Mine.xml"), "<mine/>"},
+            {QStringLiteral("Products/PRD1/moidefConfig/kept.bin"), "macro"},
+        };
+        for (auto it = added.cbegin(); it != added.cend(); ++it)
+            QVERIFY(writeFile(old + QLatin1Char('/') + it.key(), it.value()));
+
+        QVERIFY(install(target(), m_payload).result.success);
+        // Every installed file is gone, and so is each folder that this left empty; nothing else.
+        QMap<QString, QByteArray> expected = added;
+        for (const char *folder : {"notes/", "Products/", "Products/PRD1/", "Products/PRD1/UserConfig/",
+                                   "Products/PRD1/moidefConfig/"})
+            expected.insert(QLatin1String(folder), QByteArray());
+        QCOMPARE(snapshot(old), expected);
+        // The user's data went with the user too.
+        QCOMPARE(readFile(target() + QStringLiteral("/data.ini")), added.value(QStringLiteral("data.ini")));
+        QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/UserConfig/Mine.xml")), QByteArray("<mine/>"));
         QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/kept.bin")), QByteArray("macro"));
+    }
+
+    // An install from before the list was kept, or a list that cannot be trusted for the folder:
+    // only the program that the record names is the installer's for sure.
+    void withoutAListOnlyTheProgramGoes_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("no list") << "none" << false;
+        QTest::newRow("list of another folder") << "other folder" << false;
+        QTest::newRow("damaged list") << "damaged" << false;
+        QTest::newRow("no list, same folder") << "none" << true;
+    }
+    void withoutAListOnlyTheProgramGoes()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, sameFolder);
+        const QString old = sameFolder ? target() : outside() + QStringLiteral("/apps/VORTAN");
+        const Run first = install(old, m_payload);
+        QVERIFY(first.result.success);
+        writeRecord(old);
+        if (list == QLatin1String("other folder"))
+            QVERIFY(Registration::writeInstalledFiles(outside() + QStringLiteral("/elsewhere"), first.result.installedFiles));
+        else if (list == QLatin1String("damaged"))
+            QVERIFY(writeFile(Registration::installedFilesPath(), "{\"InstallPath\": \"" + old.toUtf8() + "\", \"Fil"));
+        QVERIFY(writeFile(old + QStringLiteral("/Products/PRD1/stale.png"), "from an old version"));
+        QVERIFY(writeFile(old + QStringLiteral("/mine.txt"), "the user's"));
+        QVERIFY(writeFile(old + QStringLiteral("/YProduct.xml"), "an older catalogue"));
+        auto before = snapshot(old);
+
+        QVERIFY(install(target(), m_payload).result.success);
+        if (sameFolder) {
+            // The new files replace theirs; the rest is kept.
+            before.insert(QStringLiteral("YProduct.xml"), "<YProduct/>\n");
+            QCOMPARE(snapshot(target()), before);
+            QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+        } else {
+            before.remove(QStringLiteral("VORTAN HUB"));
+            QCOMPARE(snapshot(old), before);
+        }
+    }
+
+    // The list lies outside the installation folder, in the user's data: whatever it holds, the
+    // removal stays inside the folder and never goes through a link.
+    void listedEntriesStayInsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("link"); // made in the old installation, pointing at the victims
+        QTest::newRow("climbs out") << "../../victim/victim.txt" << "";
+        QTest::newRow("climbs out midway") << "Products/../../../victim/victim.txt" << "";
+        QTest::newRow("absolute") << "VICTIM/victim.txt" << "";
+        QTest::newRow("through a linked folder") << "linked/victim.txt" << "linked";
+        QTest::newRow("installed file replaced by a link") << "" << "YProduct.xml";
+        QTest::newRow("installed folder replaced by a link") << "" << "Products/PRD1/UserConfig";
+    }
+    void listedEntriesStayInsideTheFolder()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, link);
+        const QString old = outside() + QStringLiteral("/apps/VORTAN");
+        const QString victims = outside() + QStringLiteral("/victim");
+        QVERIFY(writeFile(victims + QStringLiteral("/victim.txt"), "not the installer's"));
+        QVERIFY(writeFile(victims + QStringLiteral("/YProduct.xml"), "not the installer's"));
+        QVERIFY(writeFile(victims + QStringLiteral("/Base.xml"), "not the installer's"));
+        const Run first = install(old, m_payload);
+        QVERIFY(first.result.success);
+        QStringList files = first.result.installedFiles;
+        if (!entry.isEmpty())
+            files << entry.replace(QStringLiteral("VICTIM"), victims);
+        recordInstall(old, files);
+        if (!link.isEmpty()) {
+            const QString at = old + QLatin1Char('/') + link;
+            if (QFileInfo(at).isDir())
+                QVERIFY(QDir(at).removeRecursively());
+            else
+                QFile::remove(at);
+            QVERIFY(QFile::link(link == QLatin1String("YProduct.xml") ? victims + QStringLiteral("/YProduct.xml")
+                                                                        : victims,
+                                at));
+        }
+        const auto before = snapshot(victims);
+
+        QVERIFY(install(target(), m_payload).result.success);
+        QCOMPARE(snapshot(victims), before);
+        // The rest of the old installation went all the same.
+        QVERIFY(!QFileInfo::exists(old + QStringLiteral("/VORTAN HUB")));
+        QVERIFY(!QFileInfo::exists(old + QStringLiteral("/Products/PRD1/PRD1_data.ini")));
+        // A link that stands where the installer put a file goes itself.
+        if (link == QLatin1String("YProduct.xml"))
+            QVERIFY(!QFileInfo(old + QStringLiteral("/YProduct.xml")).isSymLink());
     }
 
     void newFolderInsidePreviousOne()
     {
-        QVERIFY(install(target(), m_payload).result.success);
-        writeRecord(target());
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(target(), first.result.installedFiles);
         const QString inner = target() + QStringLiteral("/sub/VORTAN");
         QVERIFY(install(inner, m_payload).result.success);
         QVERIFY(QFileInfo(inner + QStringLiteral("/VORTAN HUB")).isFile());
@@ -230,6 +383,13 @@ private slots:
         QTest::newRow("hub not executable") << "hub not executable" << "安装失败" << true;
         QTest::newRow("hub is a folder") << "hub is a folder" << "安装失败" << true;
         QTest::newRow("trailer names another program") << "other program" << "安装失败" << true;
+        // Link entries are refused while unpacking; a hub this machine cannot run after it.
+        QTest::newRow("hub is a link") << "hub link" << "安装失败" << false;
+        QTest::newRow("a link among the data") << "data link" << "安装失败" << false;
+        QTest::newRow("hub is a script") << "hub script" << "安装失败" << true;
+        QTest::newRow("hub for another machine") << "hub machine" << "安装失败" << true;
+        QTest::newRow("hub of the other word size") << "hub class" << "安装失败" << true;
+        QTest::newRow("hub is an object file") << "hub object" << "安装失败" << true;
     }
     void failedInstallChangesNothing()
     {
@@ -246,7 +406,8 @@ private slots:
         QStringList fields = shippedFields();
         const QFileDevice::Permissions exec =
             QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-        const bool repack = unpacks; // those payloads are well formed, only packed differently
+        // Those payloads are well formed, only packed differently.
+        const bool repack = unpacks || damage.endsWith(QLatin1String(" link"));
         if (damage == QLatin1String("cut")) {
             bytes.chop(1);
         } else if (damage == QLatin1String("corrupt")) {
@@ -259,6 +420,9 @@ private slots:
             files = {{QStringLiteral("README.txt"), QByteArray("read me\n"), QFileDevice::ReadOwner | QFileDevice::WriteOwner}};
         } else if (damage == QLatin1String("other program")) {
             fields[1] = QStringLiteral("VORTAN HUB 2");
+        } else if (damage == QLatin1String("data link")) {
+            files.insert(5, {QStringLiteral("Products/PRD1/evil.ini"), QByteArray("/etc/passwd"),
+                             files.at(5).permissions, true});
         }
         for (PayloadFile &f : files) {
             if (f.name != QLatin1String("VORTAN HUB"))
@@ -267,6 +431,18 @@ private slots:
                 f.permissions &= ~exec;
             if (damage == QLatin1String("hub is a folder"))
                 f = {QStringLiteral("VORTAN HUB/"), QByteArray(), f.permissions};
+            if (damage == QLatin1String("hub link"))
+                f = {f.name, QByteArray("/bin/sh"), f.permissions, true};
+            if (damage == QLatin1String("hub script"))
+                f.data = "#!/bin/sh\nexit 0\n";
+            if (damage == QLatin1String("hub machine"))
+                f.data[18] = char(f.data.at(18) ^ 0x40); // e_machine, either byte order
+            if (damage == QLatin1String("hub class"))
+                f.data[4] = char(3 - f.data.at(4)); // 32-bit <-> 64-bit
+            if (damage == QLatin1String("hub object")) {
+                f.data[16] = char(1); // e_type ET_REL, either byte order
+                f.data[17] = char(1);
+            }
         }
         if (repack)
             QVERIFY(writeInstaller(payload, files, fields));
@@ -293,8 +469,10 @@ private slots:
 
     void linksInPreviousInstallationAreNotFollowed()
     {
-        QVERIFY(install(target(), m_payload).result.success);
-        writeRecord(target());
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        // "linkfile" stands where the previous install put a file.
+        recordInstall(target(), QStringList(first.result.installedFiles) << QStringLiteral("linkfile"));
         QVERIFY(writeFile(outside() + QStringLiteral("/precious/file.txt"), "mine"));
         QVERIFY(QFile::link(outside() + QStringLiteral("/precious"), target() + QStringLiteral("/Products/linkdir")));
         QVERIFY(QFile::link(outside() + QStringLiteral("/precious/file.txt"), target() + QStringLiteral("/linkfile")));
@@ -302,10 +480,59 @@ private slots:
                             target() + QStringLiteral("/Products/PRD1/UserConfig/linked")));
 
         QVERIFY(install(target(), m_payload).result.success);
+        QCOMPARE(snapshot(outside()).keys(), QStringList() << "precious/" << "precious/file.txt");
         QCOMPARE(readFile(outside() + QStringLiteral("/precious/file.txt")), QByteArray("mine"));
-        QVERIFY(!QFileInfo(target() + QStringLiteral("/Products/linkdir")).isSymLink());
+        // The listed entry goes as the link it is; the user's own links stay links, their targets
+        // neither copied nor removed.
         QVERIFY(!QFileInfo(target() + QStringLiteral("/linkfile")).isSymLink());
-        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/Products/PRD1/UserConfig/linked")));
+        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/linkfile")));
+        QVERIFY(QFileInfo(target() + QStringLiteral("/Products/linkdir")).isSymLink());
+        QVERIFY(QFileInfo(target() + QStringLiteral("/Products/PRD1/UserConfig/linked")).isSymLink());
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+    }
+
+    void elfHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<bool>("runs");
+        const QByteArray own = sampleProgram().left(64);
+        QVERIFY(own.startsWith("\x7f" "ELF"));
+        const bool little = own.at(5) == 1;
+        const auto with = [&own](int at, const QByteArray &bytes) {
+            QByteArray h = own;
+            h.replace(at, bytes.size(), bytes);
+            return h;
+        };
+        const auto half = [little](int v) {
+            const char lo = char(v & 0xFF), hi = char(v >> 8);
+            return little ? QByteArray{} + lo + hi : QByteArray{} + hi + lo;
+        };
+        const int machine = little ? quint8(own.at(18)) | quint8(own.at(19)) << 8
+                                   : quint8(own.at(19)) | quint8(own.at(18)) << 8;
+        QTest::newRow("this machine's program") << own << true;
+        QTest::newRow("fixed-address executable") << with(16, half(2)) << true;
+        QTest::newRow("object file") << with(16, half(1)) << false;
+        QTest::newRow("core file") << with(16, half(4)) << false;
+        QTest::newRow("other machine") << with(18, half(machine == 62 ? 183 : 62)) << false;
+        QTest::newRow("other word size") << with(4, QByteArray(1, char(3 - own.at(4)))) << false;
+        QTest::newRow("other byte order") << with(5, QByteArray(1, char(3 - own.at(5)))) << false;
+        QTest::newRow("unknown version") << with(6, QByteArray(1, char(2))) << false;
+        QTest::newRow("header cut short") << own.left(40) << false;
+        QTest::newRow("script") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+        QTest::newRow("a link's target as text") << QByteArray("/usr/bin/true") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void elfHeaders()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(bool, runs);
+        const QByteArray own = sampleProgram().left(64);
+        QString why;
+        QCOMPARE(Installer::elfHeaderRunsLike(header, own, &why), runs);
+        QCOMPARE(why.isEmpty(), runs);
+        // Without a readable header of its own the installer cannot tell, and refuses.
+        QVERIFY(!Installer::elfHeaderRunsLike(header, QByteArray("#!"), &why));
+        QVERIFY(!why.isEmpty());
     }
 
     void recordsThatDoNotCount_data()

@@ -297,6 +297,72 @@ private slots:
                  QStringLiteral("/t/VORTAN/b"));
     }
 
+    void linkModes_data()
+    {
+        QTest::addColumn<quint32>("attributes");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("no attributes") << quint32(0) << false;
+        QTest::newRow("DOS folder bit only") << quint32(0x10) << false;
+        QTest::newRow("regular file 0755") << quint32(0100755u << 16) << false;
+        QTest::newRow("folder 0755") << quint32((040755u << 16) | 0x10) << false;
+        QTest::newRow("socket 0755") << quint32(0140755u << 16) << false;
+        QTest::newRow("link 0777") << quint32(0120777u << 16) << true;
+        QTest::newRow("link without mode bits, DOS archive bit") << quint32((0120000u << 16) | 0x20) << true;
+    }
+    void linkModes()
+    {
+        QFETCH(quint32, attributes);
+        QFETCH(bool, link);
+        QCOMPARE(Installer::JlCompress::isLinkEntry(attributes), link);
+    }
+
+    // A link entry's data is its target: unpacked as a file it would stand as a few bytes of text
+    // where a program or data file belongs. The whole archive is refused and nothing stays.
+    void linkEntriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("linkTarget");
+        QTest::addColumn<int>("reported"); // entries unpacked before the link
+        QTest::newRow("the program") << "VORTAN HUB" << QByteArray("/bin/sh") << 2;
+        QTest::newRow("a data file in a folder") << "d/passwd" << QByteArray("/etc/passwd") << 2;
+        QTest::newRow("a folder") << "d/etc/" << QByteArray("/etc") << 2;
+        QTest::newRow("first entry") << "a.txt" << QByteArray("b.txt") << 0;
+    }
+    void linkEntriesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, linkTarget);
+        QFETCH(int, reported);
+        const QFileDevice::Permissions dirMode = fromMode(0755);
+        QList<PayloadPacker::ZipEntry> entries;
+        if (name != QLatin1String("a.txt"))
+            entries << PayloadPacker::ZipEntry{QStringLiteral("d/"), {}, dirMode}
+                    << PayloadPacker::ZipEntry{QStringLiteral("d/one.txt"), QByteArray("1"), fromMode(0644)};
+        entries << PayloadPacker::ZipEntry{name, linkTarget, fromMode(0777)}
+                << PayloadPacker::ZipEntry{QStringLiteral("last.txt"), QByteArray("2"), fromMode(0644)};
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip(entries, zip));
+        QVERIFY(markAsLink(zip, name));
+
+        QBuffer buffer(&zip);
+        QuaZip archive(&buffer);
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        QSignalSpy progress(&unpacker, &Installer::JlCompress::signalUnCompressProgress);
+        QVERIFY(unpacker.unpackArchive(archive, target.path()).isEmpty());
+        QCOMPARE(progress.size(), reported);
+        // What came before the link is taken back, and the link itself leaves nothing.
+        QVERIFY(snapshot(target.path()).isEmpty());
+
+        // The same entry as a plain file unpacks: only the link mode is refused.
+        QByteArray plain;
+        QVERIFY(PayloadPacker::makeZip(entries, plain));
+        QBuffer plainBuffer(&plain);
+        QuaZip plainArchive(&plainBuffer);
+        QTemporaryDir plainTarget;
+        QCOMPARE(unpacker.unpackArchive(plainArchive, plainTarget.path()).size(), entries.size());
+    }
+
     void removeUnpackedGoesOnAfterAFailure()
     {
         QTemporaryDir dir;

@@ -76,6 +76,47 @@ private slots:
         QFile::remove(folder);
     }
 
+    void installedFilesBelongToTheirFolder()
+    {
+        const QString path = Registration::installedFilesPath();
+        QCOMPARE(path, homePath() + QStringLiteral("/.local/share/VORTAN/installed-files.json"));
+        QFile::remove(path);
+        QStringList back{QStringLiteral("stale")};
+        QVERIFY(!Registration::readInstalledFiles(QStringLiteral("/opt/VORTAN"), back));
+        QVERIFY(back.isEmpty());
+
+        // Names with blanks, commas, quotes and line breaks come back as they were written.
+        const QStringList files{QStringLiteral("Products/"), QStringLiteral("VORTAN HUB"),
+                                QStringLiteral("a, \"b\".ini"), QStringLiteral("line\nbreak"),
+                                QStringLiteral("宏/一.xml")};
+        QVERIFY(Registration::writeInstalledFiles(QStringLiteral("/opt/my apps/VORTAN"), files));
+        QVERIFY(Registration::readInstalledFiles(QStringLiteral("/opt/my apps/VORTAN"), back));
+        QCOMPARE(back, files);
+        QVERIFY(Registration::readInstalledFiles(QStringLiteral("/opt/my apps//VORTAN/"), back));
+        // A list made for another folder is no list for this one.
+        QVERIFY(!Registration::readInstalledFiles(QStringLiteral("/opt/VORTAN"), back));
+        QVERIFY(back.isEmpty());
+
+        // A damaged list counts as none; a list whose entries leave the folder loses those.
+        for (const QByteArray &damaged : {QByteArray(), QByteArray("{\"InstallPath\": \"/x\", \"Files\": [\"a\""),
+                                          QByteArray("[\"a\"]"), QByteArray("{\"InstallPath\": \"/x\"}"),
+                                          QByteArray("{\"Files\": [\"a\"]}")}) {
+            QVERIFY(writeFile(path, damaged));
+            QVERIFY2(!Registration::readInstalledFiles(QStringLiteral("/x"), back), damaged.constData());
+        }
+        QVERIFY(writeFile(path, "{\"InstallPath\": \"/x\", \"Files\": [\"a/b\", \"../up\", \"/abs\", \"a/../../up\", "
+                                "\"./a\", \"a//b\", \"\", 7, \"c/\"]}"));
+        QVERIFY(Registration::readInstalledFiles(QStringLiteral("/x"), back));
+        QCOMPARE(back, QStringList() << "a/b" << "c/");
+
+        // A list that cannot be stored is reported (a file where its folder should be).
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(writeFile(folder, "not a folder"));
+        QVERIFY(!Registration::writeInstalledFiles(QStringLiteral("/x"), QStringList() << "a"));
+        QFile::remove(folder);
+    }
+
     void shortcutNames_data()
     {
         QTest::addColumn<QString>("exeName");
