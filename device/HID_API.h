@@ -151,6 +151,8 @@ private:
     };
     // Construction steps 1 to 6 and the release of the notifications held meanwhile (after 7).
     void startDevices();
+    // Has the HID service say, in the log, why a node of a catalogue device does not open.
+    void watchOpenFailures(const QList<ProductRecord> &catalogue);
     void releaseNotifications();
     void stopDevices();
     // An arrival's pause has run out: it is handled in its turn.

@@ -2,6 +2,8 @@
 
 #include "DeviceFixture.h"
 #include "device/HID_API.h"
+#include "base/CommonHelpers.h"
+#include "device/files/ProductCatalogue.h"
 #include "device/QHid_Report_Thread.h"
 #include "device/QKeyBoradMApMange.h"
 #include "base/QXM_Process.h"
@@ -10,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -69,7 +72,7 @@ private:
 private slots:
     void initTestCase()
     {
-        static TestSupport::TestInstall install(QStringList{"LingualDir"});
+        static TestSupport::TestInstall install(QStringList{"LingualDir", "YProduct.xml", "70-vortan-hub.rules"});
         QVERIFY(install.isValid());
         languageTableInstance()->setLanguage(1);
         HID_API::setDpiConfigSource([this](const QString &) { return current; });
@@ -348,6 +351,45 @@ private slots:
         currentSim()->failGetFeature(2);
         QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
         QVERIFY(!success);
+    }
+
+    // The device manager has the HID service tell, in the log, why a node of a catalogue device
+    // does not open, naming the udev rule that the installation folder holds.
+    void openFailuresGoToTheLog()
+    {
+        struct Watching : public Backend
+        {
+            HidOpenFailureWatch seen;
+            int calls = 0;
+            void watchOpenFailures(const HidOpenFailureWatch &watch) override
+            {
+                seen = watch;
+                ++calls;
+            }
+        } watching;
+        setHidBackend(&watching);
+        {
+            HID_API page;
+        }
+        setHidBackend(nullptr);
+
+        QCOMPARE(watching.calls, 1);
+        QSet<quint32> catalogue;
+        for (const ProductRecord &p : productCatalogue()) {
+            for (const std::optional<UsbIdRecord> &ids : {p.ProductBlue, p.Productusb})
+                if (ids)
+                    catalogue.insert(hidDeviceKey(ids->vendorId, ids->productId));
+        }
+        QVERIFY(!catalogue.isEmpty());
+        QCOMPARE(watching.seen.devices, catalogue);
+        QCOMPARE(watching.seen.udevRule, appDirPath() + QStringLiteral("/70-vortan-hub.rules"));
+        QVERIFY(QFile::exists(watching.seen.udevRule));
+        QVERIFY(watching.seen.log);
+        const QString line = QStringLiteral("cannot open /dev/hidraw7 of the device with vendor id 0x1209, product id 0x0001");
+        watching.seen.log(line);
+        QFile log(appDirPath() + QStringLiteral("/Log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(line + QStringLiteral("   ")));
     }
 
     void buttonMapAndCode()
