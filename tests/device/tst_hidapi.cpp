@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -390,6 +391,84 @@ private slots:
         QFile log(appDirPath() + QStringLiteral("/Log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(line + QStringLiteral("   ")));
+    }
+
+    // A mouse command that finds the mouse in another thread's exchange waits for it with the
+    // window's events processed, and gives up after a second.
+    void exchangeWaitKeepsEvents()
+    {
+        auto mouse = makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start();
+        for (const int holdMs : {150, HID_API::GuiExchangeWaitMs + 300}) {
+            currentSim()->clearRecords();
+            std::atomic<bool> taken{false};
+            std::thread holder([&] {
+                mouse->exchangeLock()->lock();
+                taken = true;
+                QThread::msleep(ulong(holdMs));
+                mouse->exchangeLock()->unlock();
+            });
+            while (!taken.load())
+                QThread::yieldCurrentThread();
+            ticks = 0;
+            QElapsedTimer waited;
+            waited.start();
+            const bool online = api->mouseLinkQuery();
+            const qint64 ms = waited.elapsed();
+            holder.join();
+            QVERIFY2(ticks > 0, "no timer fired during the wait");
+            if (holdMs < HID_API::GuiExchangeWaitMs) {
+                QVERIFY(online);
+                QVERIFY(ms >= holdMs - 20);
+            } else {
+                QVERIFY(!online);
+                QVERIFY(ms >= HID_API::GuiExchangeWaitMs - 20);
+                QVERIFY(currentSim()->received().isEmpty());
+            }
+        }
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // What runs on the GUI thread during a mouse command's pause (a timer here; a music frame or a
+    // queued signal in the hub) cannot put a report of its own on that mouse between the command's
+    // request and its reply: it is refused.
+    void nothingEntersAPausedExchange()
+    {
+        Clock::setScale(0.1);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
+        SimDevice *device = currentSim();
+        int tried = 0;
+        int refused = 0;
+        QTimer intruder;
+        intruder.setInterval(1);
+        connect(&intruder, &QTimer::timeout, this, [&] {
+            uchar report[520] = {};
+            ++tried;
+            if (!api->sendFeatureReport(report))
+                ++refused;
+        });
+        intruder.start();
+        uchar *config = api->readMouseConfig();
+        intruder.stop();
+        Clock::setScale(0);
+        QVERIFY(config);
+        std::free(config);
+        QVERIFY(tried > 0);
+        QCOMPARE(refused, tried);
+        const QVector<SimReport> traffic = device->traffic();
+        QCOMPARE(sent(device, SimReport::SetFeature).size(), 2); // link query, configuration read
+        for (int i = 0; i < traffic.size(); ++i) {
+            if (traffic.at(i).kind != SimReport::GetFeature)
+                continue;
+            QVERIFY(i > 0);
+            QCOMPARE(traffic.at(i - 1).kind, SimReport::SetFeature);
+            QCOMPARE(traffic.at(i - 1).bytes.at(2), traffic.at(i).bytes.at(2));
+        }
+        QVERIFY2(device->errors().total() == 0, qPrintable(device->errorLog().join('\n')));
     }
 
     void buttonMapAndCode()
