@@ -2,6 +2,8 @@
 #include "ui_HID_API.h"
 
 #include "DeviceExchange.h"
+#include "base/CommonHelpers.h"
+#include "device/files/ProductRecord.h"
 #include "protocol/KeyboardProtocol.h"
 #include "platform/HidBackend.h"
 
@@ -14,6 +16,9 @@ QPointer<HID_API> g_usbInstance;
 constexpr int FetchWorkLength = 2049;
 constexpr int SendWorkLength = 2052;
 constexpr int ReportLength = 520;
+// Shipped in the installation folder; it gives the user at the seat access to the catalogue's
+// devices.
+const char UdevRuleName[] = "70-vortan-hub.rules";
 }
 
 HID_API *GETUSBINSTANCE()
@@ -38,6 +43,23 @@ HID_API::~HID_API()
 {
     stopDevices();
     delete ui;
+}
+
+void HID_API::watchOpenFailures(const QList<ProductRecord> &catalogue)
+{
+    HidBackend *backend = hidBackend();
+    if (!backend)
+        return;
+    HidOpenFailureWatch watch;
+    for (const ProductRecord &product : catalogue) {
+        for (const std::optional<UsbIdRecord> &ids : {product.ProductBlue, product.Productusb}) {
+            if (ids)
+                watch.devices.insert(hidDeviceKey(ids->vendorId, ids->productId));
+        }
+    }
+    watch.udevRule = appDirPath() + QLatin1Char('/') + QLatin1String(UdevRuleName);
+    watch.log = [](const QString &line) { writeLog(line); };
+    backend->watchOpenFailures(watch);
 }
 
 bool HID_API::readDeviceFeature(DeviceRecord *record, uchar *buffer, int length)

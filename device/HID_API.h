@@ -88,6 +88,17 @@ public slots:
 private:
     QSharedPointer<const DpiConfigRecord> dpiConfig(const QString &productDir) const;
     bool writeMouseSetting(int DpiConfigRecord::*address, int value, const char *what);
+    // The mouse commands wait with events (their pauses, another thread's exchange), and the device
+    // may leave meanwhile. The record a command works on, kept alive across its waits: the shared
+    // record of the device map or of the current device; a record that is neither (one being
+    // registered) belongs to the caller, who keeps it.
+    std::shared_ptr<DeviceRecord> heldRecord(DeviceRecord *record) const;
+    // After a wait: whether the command's device is still there (its record not closed, still the
+    // record of its id, and still the current device when the command works on that).
+    bool mouseStillThere(const std::shared_ptr<DeviceRecord> &device, bool current) const;
+    // A pause of the mouse protocol (`ms` on the hub's clock) with events processed and the
+    // command's exchange marked paused; false, with a log line, when the device left meanwhile.
+    bool mousePause(const std::shared_ptr<DeviceRecord> &device, int ms, bool current, const char *what);
 
     std::shared_ptr<DeviceRecord> m_currentDevice;
     int mDroppedMusicFrames = 0;
@@ -151,6 +162,8 @@ private:
     };
     // Construction steps 1 to 6 and the release of the notifications held meanwhile (after 7).
     void startDevices();
+    // Has the HID service say, in the log, why a node of a catalogue device does not open.
+    void watchOpenFailures(const QList<ProductRecord> &catalogue);
     void releaseNotifications();
     void stopDevices();
     // An arrival's pause has run out: it is handled in its turn.

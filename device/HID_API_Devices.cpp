@@ -124,6 +124,7 @@ void HID_API::startDevices()
     });
 
     const QList<ProductRecord> catalogue = productCatalogue();
+    watchOpenFailures(catalogue);
     scanDevices(catalogue);
     // Written also when nothing is found: an empty catalogue or no device leaves a trace.
     writeLog(QStringLiteral("device scan: %1 catalogue products, %2 devices registered")

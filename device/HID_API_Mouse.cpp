@@ -35,6 +35,10 @@ void logNoDescription()
 {
     qDebug().noquote() << QStringLiteral("配置参数抓取异常");
 }
+
+// Waits for the mouse with events processed: another thread's exchange on it (a receiver's report
+// thread) may last up to a second, and the window must keep painting meanwhile.
+constexpr DeviceExchange::Wait GuiWait = DeviceExchange::Wait::WithEvents;
 } // namespace
 
 void HID_API::setDpiConfigSource(DpiConfigSource source)
@@ -50,22 +54,62 @@ QSharedPointer<const DpiConfigRecord> HID_API::dpiConfig(const QString &productD
     return reader.loadDpiConfig(productDir);
 }
 
-bool HID_API::mouseLinkQuery(DeviceRecord *record)
+std::shared_ptr<DeviceRecord> HID_API::heldRecord(DeviceRecord *record) const
 {
     if (!record)
-        record = m_currentDevice.get();
-    if (!record || record->kind != KindMouse)
+        return nullptr;
+    if (m_currentDevice.get() == record)
+        return m_currentDevice;
+    for (const std::shared_ptr<DeviceRecord> &registered : mDevices) {
+        if (registered.get() == record)
+            return registered;
+    }
+    return std::shared_ptr<DeviceRecord>(std::shared_ptr<DeviceRecord>(), record);
+}
+
+bool HID_API::mouseStillThere(const std::shared_ptr<DeviceRecord> &device, bool current) const
+{
+    // A device that leaves has its record closed (on_usb_Output) and dropped from the map.
+    if (!device || !device->handle)
+        return false;
+    if (current && m_currentDevice != device)
+        return false;
+    const std::shared_ptr<DeviceRecord> registered = mDevices.value(device->deviceId);
+    return !registered || registered == device;
+}
+
+bool HID_API::mousePause(const std::shared_ptr<DeviceRecord> &device, int ms, bool current, const char *what)
+{
+    {
+        DeviceExchange::Pause paused(device.get());
+        processEventsWithoutInput(Clock::scaledUs(ms));
+    }
+    if (mouseStillThere(device, current))
+        return true;
+    writeLog(QStringLiteral("mouse %1: device %2 went during the wait, nothing more is sent")
+                 .arg(QLatin1String(what))
+                 .arg(device->deviceId));
+    return false;
+}
+
+bool HID_API::mouseLinkQuery(DeviceRecord *record)
+{
+    // Bound to the current device only when no record is given: that is the one it asks about.
+    const bool current = !record;
+    const std::shared_ptr<DeviceRecord> device = record ? heldRecord(record) : m_currentDevice;
+    if (!device || device->kind != KindMouse)
         return false;
     uchar report[ReportLength];
-    buildLinkQuery(report, record->reportId);
+    buildLinkQuery(report, device->reportId);
     {
         // Request and reply are one exchange.
-        DeviceExchange exchange(record, GuiExchangeWaitMs);
-        if (!exchange.held())
+        DeviceExchange exchange(device.get(), GuiExchangeWaitMs, GuiWait);
+        if (!exchange.held() || !mouseStillThere(device, current))
             return false;
-        writeDeviceFeature(record, report, ReportLength);
-        Clock::sleep(ReplyPauseMs);
-        readDeviceFeature(record, report, ReportLength);
+        writeDeviceFeature(device.get(), report, ReportLength);
+        if (!mousePause(device, ReplyPauseMs, current, "link query"))
+            return false;
+        readDeviceFeature(device.get(), report, ReportLength);
     }
     if (report[8] != 0)
         return true;
@@ -76,24 +120,23 @@ bool HID_API::mouseLinkQuery(DeviceRecord *record)
 
 uchar *HID_API::readMouseConfig()
 {
-    DeviceRecord *record = m_currentDevice.get();
+    const std::shared_ptr<DeviceRecord> device = m_currentDevice;
     // Only a wired mouse is read; a receiver mouse's configuration is not reachable this way.
-    if (!record || record->kind != KindMouse || record->link.load() != LinkWired)
+    if (!device || device->kind != KindMouse || device->link.load() != LinkWired)
         return nullptr;
-    if (!mouseLinkQuery(nullptr))
+    // The link query waits: the device is looked at again after it.
+    if (!mouseLinkQuery(nullptr) || !mouseStillThere(device, true))
         return nullptr;
     uchar *report = static_cast<uchar *>(std::calloc(ReportLength, 1));
     if (!report)
         return nullptr;
-    buildConfigRead(report, record->reportId);
+    buildConfigRead(report, device->reportId);
     {
-        DeviceExchange exchange(record, GuiExchangeWaitMs);
-        if (!exchange.held() || !writeDeviceFeature(record, report, ReportLength)) {
-            std::free(report);
-            return nullptr;
-        }
-        Clock::sleep(ConfigReplyPauseMs);
-        if (!readDeviceFeature(record, report, ReportLength)) {
+        DeviceExchange exchange(device.get(), GuiExchangeWaitMs, GuiWait);
+        if (!exchange.held() || !mouseStillThere(device, true)
+            || !writeDeviceFeature(device.get(), report, ReportLength)
+            || !mousePause(device, ConfigReplyPauseMs, true, "configuration read")
+            || !readDeviceFeature(device.get(), report, ReportLength)) {
             std::free(report);
             return nullptr;
         }
@@ -108,6 +151,8 @@ uchar *HID_API::readMouseConfig()
 
 bool HID_API::writeMouseSetting(int DpiConfigRecord::*address, int value, const char *what)
 {
+    // The mouse the image is read from is the one it goes back to, and only while it is current.
+    const std::shared_ptr<DeviceRecord> device = m_currentDevice;
     uchar *report = readMouseConfig();
     if (!report)
         return false;
@@ -126,9 +171,12 @@ bool HID_API::writeMouseSetting(int DpiConfigRecord::*address, int value, const 
         return false;
     }
     report[2] = CMD_MOUSE_WRITE_CONFIG;
-    Clock::sleep(WritePauseMs);
+    if (!mousePause(device, WritePauseMs, true, what)) {
+        std::free(report);
+        return false;
+    }
     setChecksum(report);
-    const bool sent = writeDeviceFeature(m_currentDevice.get(), report, ReportLength);
+    const bool sent = writeDeviceFeature(device.get(), report, ReportLength);
     std::free(report);
     return sent;
 }
@@ -145,6 +193,7 @@ bool HID_API::setMouseReportRate(int value)
 
 bool HID_API::setMouseDpiLevels(const QVector<DpiLevelRecord> &levels, uchar current)
 {
+    const std::shared_ptr<DeviceRecord> device = m_currentDevice;
     uchar *report = readMouseConfig();
     if (!report)
         return false;
@@ -161,37 +210,40 @@ bool HID_API::setMouseDpiLevels(const QVector<DpiLevelRecord> &levels, uchar cur
                      .arg(skipped.join(QStringLiteral(", "))));
     report[2] = CMD_MOUSE_WRITE_CONFIG;
     setChecksum(report);
-    const bool sent = writeDeviceFeature(m_currentDevice.get(), report, ReportLength);
+    const bool sent = writeDeviceFeature(device.get(), report, ReportLength);
     std::free(report);
     return sent;
 }
 
 bool HID_API::setMouseKeyMap(const QMap<quint16, QString> &keys)
 {
-    if (!mouseLinkQuery(nullptr))
+    const std::shared_ptr<DeviceRecord> device = m_currentDevice;
+    if (!mouseLinkQuery(nullptr) || !mouseStillThere(device, true))
         return false;
-    DeviceRecord *record = m_currentDevice.get();
     uchar report[ReportLength];
     QList<quint16> skipped;
-    buildKeyMap(report, record->reportId, keys, &skipped);
+    buildKeyMap(report, device->reportId, keys, &skipped);
     for (quint16 address : qAsConst(skipped))
         writeLog(QStringLiteral("mouse button address %1 has no place in the report, not written").arg(address));
-    const bool sent = writeDeviceFeature(record, report, ReportLength);
-    Clock::sleep(KeyMapPauseMs);
+    const bool sent = writeDeviceFeature(device.get(), report, ReportLength);
+    // The map went out (or not) before this pause; what happens to the mouse during it is for the
+    // next command to find.
+    mousePause(device, KeyMapPauseMs, true, "button map");
     return sent;
 }
 
 QString HID_API::readMouseModelCode(DeviceRecord *record, uchar reportId)
 {
     const QString none = QStringLiteral("000000000000");
-    if (!record)
+    const std::shared_ptr<DeviceRecord> device = heldRecord(record);
+    if (!device)
         return none;
     uchar report[ReportLength];
     buildCodeRead(report, reportId);
-    DeviceExchange exchange(record, GuiExchangeWaitMs);
-    if (!exchange.held() || !writeDeviceFeature(record, report, ReportLength))
+    DeviceExchange exchange(device.get(), GuiExchangeWaitMs, GuiWait);
+    if (!exchange.held() || !mouseStillThere(device, false) || !writeDeviceFeature(device.get(), report, ReportLength))
         return none;
-    if (!readDeviceFeature(record, report, ReportLength))
+    if (!readDeviceFeature(device.get(), report, ReportLength))
         return none;
     return KeyboardProtocol::hexUpper(report + 8, 6);
 }
@@ -199,55 +251,49 @@ QString HID_API::readMouseModelCode(DeviceRecord *record, uchar reportId)
 MouseDpiState HID_API::readMouseDpiState(const QString &name, bool *success)
 {
     MouseDpiState state;
-    DeviceRecord *record = m_currentDevice.get();
-    if (!record || record->kind != KindMouse) {
+    const std::shared_ptr<DeviceRecord> device = m_currentDevice;
+    if (!device || device->kind != KindMouse) {
         if (success)
             *success = true;
         return state;
     }
+    if (success)
+        *success = false;
     uchar report[ReportLength];
-    buildQuery09(report, record->reportId);
+    buildQuery09(report, device->reportId);
     bool answered = false;
     {
-        DeviceExchange exchange(record, GuiExchangeWaitMs);
-        if (exchange.held()) {
-            writeDeviceFeature(record, report, ReportLength);
-            Clock::sleep(ReplyPauseMs);
-            answered = readDeviceFeature(record, report, ReportLength);
+        DeviceExchange exchange(device.get(), GuiExchangeWaitMs, GuiWait);
+        if (exchange.held() && mouseStillThere(device, true)) {
+            writeDeviceFeature(device.get(), report, ReportLength);
+            answered = mousePause(device, ReplyPauseMs, true, "state query")
+                       && readDeviceFeature(device.get(), report, ReportLength);
         }
     }
     // A mouse that did not answer has no state to show: never pass the request's bytes off as one.
-    if (!answered) {
-        if (success)
-            *success = false;
+    if (!answered)
         return state;
-    }
     const uchar query09 = report[8];
 
     const QSharedPointer<const DpiConfigRecord> config = dpiConfig(name);
     if (!config) {
         logNoDescription();
-        if (success)
-            *success = false;
         return state;
     }
-    Clock::sleep(StatePauseMs);
-    buildConfigRead(report, record->reportId);
+    if (!mousePause(device, StatePauseMs, true, "state read"))
+        return state;
+    buildConfigRead(report, device->reportId);
     bool read = false;
     {
-        DeviceExchange exchange(record, GuiExchangeWaitMs);
-        if (exchange.held() && writeDeviceFeature(record, report, ReportLength)) {
-            Clock::sleep(StatePauseMs);
-            read = readDeviceFeature(record, report, ReportLength);
-        }
+        DeviceExchange exchange(device.get(), GuiExchangeWaitMs, GuiWait);
+        if (exchange.held() && mouseStillThere(device, true) && writeDeviceFeature(device.get(), report, ReportLength))
+            read = mousePause(device, StatePauseMs, true, "state read")
+                   && readDeviceFeature(device.get(), report, ReportLength);
     }
     // Without a reply the request's zeros would pass for a mouse with no levels, and a reply that
     // fails its checksum would give levels the mouse never had.
-    if (!read || !replyChecksumOk(report)) {
-        if (success)
-            *success = false;
+    if (!read || !replyChecksumOk(report))
         return state;
-    }
     const DpiReading reading = readDpiLevels(report, *config);
     state.query09 = query09;
     state.sensor = reading.sensor;

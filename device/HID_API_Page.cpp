@@ -184,9 +184,16 @@ void HID_API::on_ItemList_itemClicked(QKeyLableItem *card, bool &online, MouseDp
         return;
 
     if (record->kind == YMOUSE) {
+        // The mouse reads wait with events, under the busy overlay (the click's handler hides it);
+        // the card may go with its device meanwhile, so nothing of it is used after the first.
+        const QString dir = card->dirpath;
+        showMainBusy();
         online = mouseLinkQuery(record.get());
-        if (online)
-            mouseConfig = readMouseDpiState(card->dirpath, &readResult);
+        if (online && m_currentDevice == record)
+            mouseConfig = readMouseDpiState(dir, &readResult);
+        // A mouse that left during the reads has nothing to open (its removal has been told).
+        if (m_currentDevice != record)
+            online = false;
         return;
     }
     if (record->kind != YKEYBORD)

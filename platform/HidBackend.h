@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
+
+#include <functional>
 
 // One top-level collection of a HID interface, as enumeration reports it. All collections of one
 // interface (one hidraw node) share its path and device id; each carries its own report lengths
@@ -23,6 +26,25 @@ struct HidInterfaceInfo
     int outputReportLength = 0;
     int featureReportLength = 0;
 };
+
+// The devices whose nodes the hub means to open, and where a backend says why one of their nodes
+// could not be opened. A device that is attached but cannot be opened would otherwise look as if
+// it were not there at all.
+struct HidOpenFailureWatch
+{
+    // Vendor and product ids (hidDeviceKey) of the devices the hub means to use; the nodes of other
+    // devices fail to open without a word.
+    QSet<quint32> devices;
+    // The udev rule that gives the user access to those devices, named when access is refused.
+    QString udevRule;
+    // Takes each line (the hub's log).
+    std::function<void(const QString &)> log;
+};
+
+inline quint32 hidDeviceKey(quint16 vendorId, quint16 productId)
+{
+    return (quint32(vendorId) << 16) | productId;
+}
 
 // An open interface; what it holds belongs to the backend that opened it.
 class HidHandle
@@ -75,6 +97,11 @@ public:
     // The device id of the interface at `path` (0 when it has none): the one rule that
     // registration and arrival both use.
     virtual quint32 deviceIdForPath(const QString &path) = 0;
+
+    // From now on, a node of a watched device that cannot be opened is reported: one line per node,
+    // device and reason, however often it is tried again. A backend whose opens cannot fail that way
+    // (the simulator) says nothing.
+    virtual void watchOpenFailures(const HidOpenFailureWatch &watch) { Q_UNUSED(watch) }
 };
 
 // The backend picked at start-up (the Linux one unless the simulator was chosen).

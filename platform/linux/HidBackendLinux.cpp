@@ -11,7 +11,12 @@
 
 #include <hidapi/hidapi.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -37,6 +42,24 @@ LinuxHandle *linuxHandle(HidHandle *handle)
 QString wideText(const wchar_t *text)
 {
     return text ? QString::fromWCharArray(text) : QString();
+}
+
+// The errno of opening the node as hidapi does; 0 when it opens.
+int openErrno(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+// A path as one word of a shell command, so the command can be pasted as it is.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -157,9 +180,18 @@ HidHandle *HidBackendLinux::openNode(const QString &path, const HidInterfaceInfo
 {
     if (!m_initialised)
         return nullptr;
-    hid_device *device = hid_open_path(path.toLocal8Bit().constData());
-    if (!device)
+    // The node is tried with open(2) first: hidapi only says that it failed, and the errno is what
+    // tells the user why (the node is root's, another program holds it, it has gone).
+    const NodeProbe probe = nodeProbe();
+    if (const int error = probe(path)) {
+        reportOpenFailure(path, collection, error);
         return nullptr;
+    }
+    hid_device *device = hid_open_path(path.toLocal8Bit().constData());
+    if (!device) {
+        reportOpenFailure(path, collection, probe(path));
+        return nullptr;
+    }
     auto *h = new LinuxHandle;
     h->device = device;
     if (hid_device_info *info = hid_get_device_info(device)) { // owned by the handle
@@ -281,4 +313,98 @@ int HidBackendLinux::longestInputReportLength(HidHandle *handle)
 quint32 HidBackendLinux::deviceIdForPath(const QString &path)
 {
     return HidPaths::deviceIdForPath(path, m_sysfsRoot);
+}
+
+void HidBackendLinux::watchOpenFailures(const HidOpenFailureWatch &watch)
+{
+    QMutexLocker lock(&m_watchMutex);
+    m_watch = watch;
+}
+
+void HidBackendLinux::setNodeProbe(NodeProbe probe)
+{
+    QMutexLocker lock(&m_watchMutex);
+    m_probe = std::move(probe);
+}
+
+QString HidBackendLinux::openFailureLine(const QString &path, quint16 vendorId, quint16 productId, int error,
+                                         const QString &udevRule)
+{
+    QString reason;
+    switch (error) {
+    case EACCES:
+        reason = QStringLiteral("permission denied (EACCES)");
+        break;
+    case EPERM:
+        reason = QStringLiteral("operation not permitted (EPERM)");
+        break;
+    case EBUSY:
+        reason = QStringLiteral("the device is busy (EBUSY): another program holds it");
+        break;
+    case ENOENT:
+        reason = QStringLiteral("no such node (ENOENT): the device was pulled out or its node was not made");
+        break;
+    case 0:
+        reason = QStringLiteral("the node opens, but hidapi could not use it as a HID device");
+        break;
+    default:
+        reason = QStringLiteral("%1 (errno %2)").arg(qt_error_string(error)).arg(error);
+        break;
+    }
+    const auto hex4 = [](quint16 value) { return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0')); };
+    QString line = QStringLiteral("cannot open ") + path + QStringLiteral(" of the device with vendor id ")
+                   + hex4(vendorId) + QStringLiteral(", product id ") + hex4(productId) + QStringLiteral(": ")
+                   + reason;
+    if ((error == EACCES || error == EPERM) && !udevRule.isEmpty()) {
+        // Without the rule the node stays root's: say which file gives the user access and how
+        // to install it.
+        line += QStringLiteral(". The udev rule ") + udevRule
+                + QStringLiteral(" gives the user at the seat access; install it with \"sudo cp ")
+                + shellQuoted(udevRule)
+                + QStringLiteral(" /etc/udev/rules.d/\" and \"sudo udevadm control --reload && sudo udevadm trigger\""
+                                 " (or plug the device in again)");
+    }
+    return line;
+}
+
+HidBackendLinux::NodeProbe HidBackendLinux::nodeProbe()
+{
+    QMutexLocker lock(&m_watchMutex);
+    if (m_probe)
+        return m_probe;
+    return openErrno;
+}
+
+void HidBackendLinux::reportOpenFailure(const QString &path, const HidInterfaceInfo *collection, int error)
+{
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    if (collection) {
+        vendorId = collection->vendorId;
+        productId = collection->productId;
+    } else {
+        HidPaths::HidSysfsName name;
+        if (!HidPaths::parseHidSysfsName(HidPaths::sysfsHidNameForNode(path, m_sysfsRoot), &name))
+            return;
+        vendorId = name.vendorId;
+        productId = name.productId;
+    }
+    // One line per node, device (a node's name comes back with the next device) and reason: the
+    // scan opens every collection of a node, and arrivals try again.
+    const QString key = path + QLatin1Char('|') + QString::number(deviceIdForPath(path)) + QLatin1Char('|')
+                        + QString::number(error);
+    HidOpenFailureWatch watch;
+    {
+        QMutexLocker lock(&m_watchMutex);
+        if (!m_watch.devices.contains(hidDeviceKey(vendorId, productId)) || m_reported.contains(key))
+            return;
+        m_reported.insert(key);
+        watch = m_watch;
+    }
+    const QString line = openFailureLine(path, vendorId, productId, error, watch.udevRule);
+    if (watch.log)
+        watch.log(line);
+    // Also for the user who started the hub from a terminal.
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }

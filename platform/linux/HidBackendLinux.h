@@ -3,6 +3,8 @@
 #include "platform/HidBackend.h"
 
 #include <QByteArray>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -15,7 +17,8 @@ struct HidCollectionInfo;
 // lengths from the node's report descriptor in sysfs (an interface opened for one collection
 // reports that collection's), device ids from the kernel's HID device name, one mutex per open
 // handle (hidapi rewrites a handle's error text in every call), and a timed read taken in slices
-// so that a feature call from the GUI thread waits at most one slice.
+// so that a feature call from the GUI thread waits at most one slice. A node of a watched device
+// that does not open is reported with its reason (see watchOpenFailures).
 class HidBackendLinux : public HidBackend
 {
 public:
@@ -37,6 +40,19 @@ public:
     int featureReportLength(HidHandle *handle) override;
     int longestInputReportLength(HidHandle *handle) override;
     quint32 deviceIdForPath(const QString &path) override;
+    void watchOpenFailures(const HidOpenFailureWatch &watch) override;
+
+    // The open(2) by which a node is tried before hidapi opens it: the errno of opening the node
+    // for reading and writing, as hidapi does, or 0 when it opens. A node that does not open is
+    // not handed to hidapi. Tests replace it (they run as root, who may open any node); null
+    // restores open(2).
+    using NodeProbe = std::function<int(const QString &path)>;
+    void setNodeProbe(NodeProbe probe);
+
+    // The line for a node that did not open: the node, the device's ids, the reason (the errno of
+    // the probe) and, when access was refused, the udev rule and the two commands that install it.
+    static QString openFailureLine(const QString &path, quint16 vendorId, quint16 productId, int error,
+                                   const QString &udevRule);
 
     // The longest slice, in real milliseconds, for which a timed read holds the handle's mutex.
     static constexpr int ReadSliceMs = 10;
@@ -64,7 +80,15 @@ private:
     QByteArray reportDescriptor(const QString &path) const;
     // Opens the node; the handle's lengths are those of `collection` when the descriptor lists it.
     HidHandle *openNode(const QString &path, const HidInterfaceInfo *collection);
+    NodeProbe nodeProbe();
+    // Writes the line for a node that did not open (`error`: the probe's errno), when its device is
+    // watched and the line for this node, device and reason was not written yet.
+    void reportOpenFailure(const QString &path, const HidInterfaceInfo *collection, int error);
 
     QString m_sysfsRoot;
     bool m_initialised = false;
+    QMutex m_watchMutex; // guards the three below: any thread may open
+    HidOpenFailureWatch m_watch;
+    NodeProbe m_probe;
+    QSet<QString> m_reported;
 };

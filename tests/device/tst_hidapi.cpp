@@ -2,6 +2,8 @@
 
 #include "DeviceFixture.h"
 #include "device/HID_API.h"
+#include "base/CommonHelpers.h"
+#include "device/files/ProductCatalogue.h"
 #include "device/QHid_Report_Thread.h"
 #include "device/QKeyBoradMApMange.h"
 #include "base/QXM_Process.h"
@@ -10,7 +12,9 @@
 #include <QSignalSpy>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -69,7 +73,7 @@ private:
 private slots:
     void initTestCase()
     {
-        static TestSupport::TestInstall install(QStringList{"LingualDir"});
+        static TestSupport::TestInstall install(QStringList{"LingualDir", "YProduct.xml", "70-vortan-hub.rules"});
         QVERIFY(install.isValid());
         languageTableInstance()->setLanguage(1);
         HID_API::setDpiConfigSource([this](const QString &) { return current; });
@@ -348,6 +352,123 @@ private slots:
         currentSim()->failGetFeature(2);
         QVERIFY(api->readMouseDpiState(QStringLiteral("MS1"), &success).levels.isEmpty());
         QVERIFY(!success);
+    }
+
+    // The device manager has the HID service tell, in the log, why a node of a catalogue device
+    // does not open, naming the udev rule that the installation folder holds.
+    void openFailuresGoToTheLog()
+    {
+        struct Watching : public Backend
+        {
+            HidOpenFailureWatch seen;
+            int calls = 0;
+            void watchOpenFailures(const HidOpenFailureWatch &watch) override
+            {
+                seen = watch;
+                ++calls;
+            }
+        } watching;
+        setHidBackend(&watching);
+        {
+            HID_API page;
+        }
+        setHidBackend(nullptr);
+
+        QCOMPARE(watching.calls, 1);
+        QSet<quint32> catalogue;
+        for (const ProductRecord &p : productCatalogue()) {
+            for (const std::optional<UsbIdRecord> &ids : {p.ProductBlue, p.Productusb})
+                if (ids)
+                    catalogue.insert(hidDeviceKey(ids->vendorId, ids->productId));
+        }
+        QVERIFY(!catalogue.isEmpty());
+        QCOMPARE(watching.seen.devices, catalogue);
+        QCOMPARE(watching.seen.udevRule, appDirPath() + QStringLiteral("/70-vortan-hub.rules"));
+        QVERIFY(QFile::exists(watching.seen.udevRule));
+        QVERIFY(watching.seen.log);
+        const QString line = QStringLiteral("cannot open /dev/hidraw7 of the device with vendor id 0x1209, product id 0x0001");
+        watching.seen.log(line);
+        QFile log(appDirPath() + QStringLiteral("/Log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(line + QStringLiteral("   ")));
+    }
+
+    // A mouse command that finds the mouse in another thread's exchange waits for it with the
+    // window's events processed, and gives up after a second.
+    void exchangeWaitKeepsEvents()
+    {
+        auto mouse = makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start();
+        for (const int holdMs : {150, HID_API::GuiExchangeWaitMs + 300}) {
+            currentSim()->clearRecords();
+            std::atomic<bool> taken{false};
+            std::thread holder([&] {
+                mouse->exchangeLock()->lock();
+                taken = true;
+                QThread::msleep(ulong(holdMs));
+                mouse->exchangeLock()->unlock();
+            });
+            while (!taken.load())
+                QThread::yieldCurrentThread();
+            ticks = 0;
+            QElapsedTimer waited;
+            waited.start();
+            const bool online = api->mouseLinkQuery();
+            const qint64 ms = waited.elapsed();
+            holder.join();
+            QVERIFY2(ticks > 0, "no timer fired during the wait");
+            if (holdMs < HID_API::GuiExchangeWaitMs) {
+                QVERIFY(online);
+                QVERIFY(ms >= holdMs - 20);
+            } else {
+                QVERIFY(!online);
+                QVERIFY(ms >= HID_API::GuiExchangeWaitMs - 20);
+                QVERIFY(currentSim()->received().isEmpty());
+            }
+        }
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
+    // What runs on the GUI thread during a mouse command's pause (a timer here; a music frame or a
+    // queued signal in the hub) cannot put a report of its own on that mouse between the command's
+    // request and its reply: it is refused.
+    void nothingEntersAPausedExchange()
+    {
+        Clock::setScale(0.1);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
+        SimDevice *device = currentSim();
+        int tried = 0;
+        int refused = 0;
+        QTimer intruder;
+        intruder.setInterval(1);
+        connect(&intruder, &QTimer::timeout, this, [&] {
+            uchar report[520] = {};
+            ++tried;
+            if (!api->sendFeatureReport(report))
+                ++refused;
+        });
+        intruder.start();
+        uchar *config = api->readMouseConfig();
+        intruder.stop();
+        Clock::setScale(0);
+        QVERIFY(config);
+        std::free(config);
+        QVERIFY(tried > 0);
+        QCOMPARE(refused, tried);
+        const QVector<SimReport> traffic = device->traffic();
+        QCOMPARE(sent(device, SimReport::SetFeature).size(), 2); // link query, configuration read
+        for (int i = 0; i < traffic.size(); ++i) {
+            if (traffic.at(i).kind != SimReport::GetFeature)
+                continue;
+            QVERIFY(i > 0);
+            QCOMPARE(traffic.at(i - 1).kind, SimReport::SetFeature);
+            QCOMPARE(traffic.at(i - 1).bytes.at(2), traffic.at(i).bytes.at(2));
+        }
+        QVERIFY2(device->errors().total() == 0, qPrintable(device->errorLog().join('\n')));
     }
 
     void buttonMapAndCode()

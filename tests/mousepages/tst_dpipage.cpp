@@ -373,7 +373,13 @@ private slots:
         QFETCH(int, expectedWrites);
         // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
         Clock::setScale(0.2);
-        QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        // The mouse commands process events in their own pauses: the mouse that rate and levels
+        // write to leaves right after the write (link query, configuration read, write), so that
+        // it is the page's wait it leaves in; lift-off leaves in the page's wait before its command.
+        if (write == 0)
+            QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        else
+            road.mouse()->unplugAfterReports(3);
         if (write == 0)
             page()->LodButtons.button(2)->click();
         else if (write == 1)
