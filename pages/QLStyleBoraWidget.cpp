@@ -97,6 +97,7 @@ QLStyleBoraWidget::QLStyleBoraWidget(QWidget *parent)
 
     setAppFont(ui->ConfigenameLabel, 15);
     connect(configDirs, &QConfigDirs::Itemclicked, this, &QLStyleBoraWidget::on_ConfigDirs_Itemclicked);
+    connect(configDirs, &QConfigDirs::ActiveConfigChange, this, &QLStyleBoraWidget::showConfigName);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLStyleBoraWidget::on_LanguageChange);
     connect(tabButtons, &QButtonGroup::idClicked, this, &QLStyleBoraWidget::TabBarClicked);
     connect(ui->layerNavigationBar, qOverload<int, QString>(&QLayerNavigationBar::ButtonChange), this,
