@@ -32,6 +32,7 @@ constexpr int ArrivalWaitMs = 1000;
 constexpr int TextNewDevice = 279;
 constexpr int TextDeviceOutput = 280;
 constexpr int TextMacroLimit = 131;
+constexpr int TextMacroNotFound = 178;
 const QString NoModelCode = QStringLiteral("000000000000");
 
 QString text(int id)
@@ -68,6 +69,7 @@ KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
     if (c.macroDir.isEmpty())
         c.macroDir = productDir + QStringLiteral("/moidefConfig");
     c.macroLimitText = text(TextMacroLimit);
+    c.macroMissingText = text(TextMacroNotFound);
 
     QSettings ini(c.dataIniPath, QSettings::IniFormat);
     const QVariant fn = ini.value(QStringLiteral("Fn_default/KeyCode"));

@@ -603,7 +603,12 @@ bool QHid_Report_Thread::syncKeyMap()
     }
     MacroUpload upload;
     if (!buildMacroUpload(macros, link, &upload)) {
-        showMacroLimitMessage();
+        if (!upload.missingMacro.isEmpty()) {
+            writeLog(QStringLiteral("key map not sent, macro file not found: ") + logValue(upload.missingMacro));
+            showMessageOnMainWindow(QColor(255, 0, 62), mSync.macroMissingText, true);
+        } else {
+            showMacroLimitMessage();
+        }
         emit ErrorPop(false, 1);
         return false;
     }
@@ -654,7 +659,14 @@ bool QHid_Report_Thread::buildMacroUpload(const QStringList &names, uchar link, 
     QVector<QVector<uchar>> buffers;
     for (const QString &name : names) {
         int way = 0, count = 0;
-        buffers << QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count);
+        const QVector<uchar> buffer = QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count);
+        // Every macro holds at least its name; nothing read means its file is gone. Sent as an
+        // empty macro, its keys would do nothing after a sync shown as a success.
+        if (buffer.isEmpty()) {
+            upload->missingMacro = name;
+            return false;
+        }
+        buffers << buffer;
     }
     bool tooLong = false;
     upload->stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);

@@ -27,6 +27,7 @@ struct KeyMapSyncContext
     // Default images of the layers other than 1, from the layout (layer -> 520 bytes).
     QHash<int, QByteArray> layerDefaults;
     QString macroLimitText;   // text 131, shown when the macros don't fit
+    QString macroMissingText; // text 178, shown when a key's macro has no file
     // Reads a key configuration file into its layers (runs on the report thread).
     std::function<QVector<KeyMapUpload::Layer>(const QString &file)> readLayers;
 };
@@ -146,11 +147,13 @@ private:
     {
         QByteArray stream;
         QVector<QByteArray> cableReports; // on the cable: the reports that carry the stream
+        QString missingMacro;             // a named macro without a readable file
     };
     bool syncKeyMap();
     bool writeKeyMapLayer(uchar *image, int layer, int length);
-    // The macro stream of `names` as `link` carries it; false when it passes a limit (too long
-    // a stream, more cable chunks or receiver packets than the keyboard takes).
+    // The macro stream of `names` as `link` carries it; false when a macro has no file (named in
+    // `missingMacro`) or the stream passes a limit (too long a stream, more cable chunks or
+    // receiver packets than the keyboard takes).
     bool buildMacroUpload(const QStringList &names, uchar link, MacroUpload *upload);
     bool sendMacroUpload(const MacroUpload &upload, uchar link);
     void showMacroLimitMessage();

@@ -4,6 +4,7 @@
 #include "base/QXM_Process.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,13 @@ public:
         return state;
     }
 };
+
+// The width a field needs to show `text` whole: the text, the line edit's margin of 2 pixels on
+// either side and room for the cursor.
+int fieldWidth(const QFontMetrics &metrics, const QString &text)
+{
+    return metrics.horizontalAdvance(text) + 2 * 2 + 2;
+}
 
 // The unit text id of a delay and the delay written in that unit.
 int unitOf(uint delay, QString *shown)
@@ -144,7 +152,13 @@ void QSleepItem::toreturn(QString str)
 
 void QSleepItem::followWidth(const QString &text)
 {
-    const int w = text.size() < 3 ? 50 : 12 * text.size() + 2;
+    // 12 pixels a character suits the font the block was drawn for, which Linux does not have; the
+    // font it falls back to draws digits wider, and an edit too narrow for its value shows it cut
+    // ("1…" for 999). So the block is never narrower than what the fonts at hand need for the text
+    // and for the unit under it.
+    int w = text.size() < 3 ? 50 : 12 * text.size() + 2;
+    w = qMax(w, fieldWidth(mEdit->fontMetrics(), text));
+    w = qMax(w, fieldWidth(mLabel->fontMetrics(), mLabel->text()));
     mEdit->resize(w, mEdit->height());
     mLabel->resize(w, mLabel->height());
     resize(w, height());

@@ -1,8 +1,23 @@
 #include "MouseButtonMap.h"
 
+#include "base/QXM_Process.h"
 #include "device/files/QBackLineMange.h"
 
 namespace MouseButtonMap {
+
+QString assignedTitle(const LeaderLineRecord &record, short *id)
+{
+    if (record.valueType == MACROITEM) {
+        if (id)
+            *id = 0;
+        return record.reName;
+    }
+    short resolved = 0;
+    const QString title = languageTableInstance()->codeByRef(record.reName, &resolved);
+    if (id)
+        *id = resolved;
+    return title;
+}
 
 QString macroCode(int index)
 {

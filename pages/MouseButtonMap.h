@@ -31,6 +31,11 @@ struct ButtonMap
 // among lines of one kind the later wins. Lines of another value type are left out.
 ButtonMap build(const QVector<ButtonLine> &lines);
 
+// The title a record assigns to its line, with its text id: an "@" and a number stands for the
+// text of that id in the current language, but a macro's title is the name of its file, kept as it
+// is whatever it looks like (a macro may well be called "@12"), with id 0.
+QString assignedTitle(const LeaderLineRecord &record, short *id);
+
 // The button map entry of the macro at `index`.
 QString macroCode(int index);
 

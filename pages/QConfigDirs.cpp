@@ -7,7 +7,6 @@
 #include "base/CommonHelpers.h"
 #include "base/CurrentProduct.h"
 #include "base/QXM_Process.h"
-#include "device/files/ConfigItemList.h"
 #include "device/files/ProductFileNames.h"
 
 #include <QDir>
@@ -27,27 +26,33 @@ enum Role { PathRole = Qt::UserRole, NameRole, BuiltInRole };
 
 // The product's active configuration ("default/UserConfig" of its settings file) follows a
 // rename or delete of its file, so it never names a file that is gone. `to` empty: the file was
-// deleted, and the built-in configuration, when the folder has one, is active again.
-void followActiveConfig(const QString &from, const QString &to, bool builtInExists)
+// deleted, and the built-in configuration, when the folder has one, is active again. Returns the
+// name that is active now when it changed, else an empty string.
+QString followActiveConfig(const QString &from, const QString &to, bool builtInExists)
 {
     const QString product = currentProductName();
     if (product.isEmpty())
-        return;
+        return QString();
     QSettings ini(productFolderPath(product) + QLatin1Char('/') + product + QStringLiteral("_data.ini"),
                   QSettings::IniFormat);
     ini.setIniCodec("utf-8");
     const QString key = QStringLiteral("default/UserConfig");
     if (ini.value(key).toString() != from)
-        return;
+        return QString();
+    QString active;
     if (!to.isEmpty())
-        ini.setValue(key, to);
+        active = to;
     else if (builtInExists)
-        ini.setValue(key, QConfigDirs::BuiltInName);
+        active = QConfigDirs::BuiltInName;
     else
-        return;
+        return QString();
+    ini.setValue(key, active);
     ini.sync();
-    if (ini.status() != QSettings::NoError)
+    if (ini.status() != QSettings::NoError) {
         writeLog(QStringLiteral("Active configuration not updated: ") + logValue(ini.fileName()));
+        return QString();
+    }
+    return active;
 }
 
 } // namespace
@@ -95,6 +100,14 @@ QString QConfigDirs::configFolder() const
     return product.isEmpty() ? QString() : product + QStringLiteral("/UserConfig");
 }
 
+QString QConfigDirs::configPath(const QString &name) const
+{
+    // A name with a dot would make a file the list never shows again ("a.b.xml" is not listed).
+    if (name.contains(QLatin1Char('.')))
+        return QString();
+    return ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+}
+
 QString QConfigDirs::dialogStartFolder()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -136,7 +149,9 @@ void QConfigDirs::refreshConfigFiles()
     if (product.isEmpty())
         return;
     const QString folder = configFolder();
-    const QStringList files = listUserConfigFiles(product);
+    // Only "<name>.xml": a name with a further dot is not a configuration of this panel.
+    const QStringList files =
+        ProductFileNames::listFolderFiles(folder, QStringLiteral("xml"), ProductFileNames::CompleteSuffix);
     const QString builtInFile = BuiltInName + kSuffix;
     if (files.contains(builtInFile))
         addRow(BuiltInName, folder + QLatin1Char('/') + builtInFile, true);
@@ -163,7 +178,7 @@ void QConfigDirs::on_But_AddFile_clicked()
     while (true) {
         if (!self || name.isEmpty())
             return;
-        path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+        path = configPath(name);
         if (path.isEmpty())
             ListMessage::show(ListMessage::NameRefused);
         else if (QFileInfo::exists(path))
@@ -195,9 +210,11 @@ void QConfigDirs::on_But_DeleteFile_clicked()
         ListMessage::show(ListMessage::DeleteFailed);
         return;
     }
-    followActiveConfig(rowName(item), QString(),
-                       QFileInfo::exists(configFolder() + QLatin1Char('/') + BuiltInName + kSuffix));
+    const QString active = followActiveConfig(
+        rowName(item), QString(), QFileInfo::exists(configFolder() + QLatin1Char('/') + BuiltInName + kSuffix));
     delete ui->ConfigFileListWidget->takeItem(ui->ConfigFileListWidget->row(item));
+    if (!active.isEmpty())
+        emit ActiveConfigChange(active);
 }
 
 void QConfigDirs::on_But_RenameFile_clicked()
@@ -214,7 +231,7 @@ void QConfigDirs::on_But_RenameFile_clicked()
         item = ui->ConfigFileListWidget->currentItem();
         if (!item || isBuiltInRow(item) || name.isEmpty())
             return;
-        path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+        path = configPath(name);
         if (path.isEmpty())
             ListMessage::show(ListMessage::NameRefused);
         else if (QFileInfo::exists(path) || name == BuiltInName)
@@ -229,10 +246,12 @@ void QConfigDirs::on_But_RenameFile_clicked()
         ListMessage::show(ListMessage::ChangeFailed);
         return;
     }
-    followActiveConfig(rowName(item), name, false);
+    const QString active = followActiveConfig(rowName(item), name, false);
     item->setText(name);
     item->setData(NameRole, name);
     item->setData(PathRole, path);
+    if (!active.isEmpty())
+        emit ActiveConfigChange(active);
 }
 
 void QConfigDirs::on_But_InPutFile_clicked()

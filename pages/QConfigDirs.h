@@ -37,6 +37,9 @@ public:
 signals:
     // Apply: the name of the configuration the user chose.
     void Itemclicked(QString text);
+    // The active configuration's file was renamed or deleted here: the name that is active now
+    // (the built-in one after a delete), so what shows the active name can follow at once.
+    void ActiveConfigChange(QString name);
 
 public slots:
     // Takes the button hints (and the built-in row's caption) in the current language.
@@ -52,6 +55,8 @@ private slots:
 
 private:
     QString configFolder() const;
+    // "<folder>/<name>.xml" for a name the panel can list again; empty for a refused name.
+    QString configPath(const QString &name) const;
     QString askName();
     QListWidgetItem *addRow(const QString &name, const QString &path, bool builtIn);
     QListWidgetItem *rowNamed(const QString &name) const;

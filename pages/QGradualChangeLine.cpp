@@ -2,6 +2,7 @@
 
 #include "LeaderLineGeometry.h"
 #include "ListMessage.h"
+#include "MouseButtonMap.h"
 #include "QLineInfo.h"
 #include "QLineLabelHead.h"
 #include "QMouseResetDialog.h"
@@ -68,7 +69,7 @@ void QGradualChangeLine::addLine(const LeaderLineRecord &record)
     short defaultId = 0;
     short reNameId = 0;
     const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
-    const QString reName = texts->codeByRef(record.reName, &reNameId);
+    const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
 
     auto *line = new QLineInfo(this);
     line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
@@ -240,6 +241,20 @@ void QGradualChangeLine::on_MouseDragMove(QPoint globalPos)
     }
 }
 
+void QGradualChangeLine::endSelectionByDrop(const QLineInfo *target)
+{
+    // A drop ends the selection: the line that was selected loses its marks, the lines its
+    // selection switched off work again and the reset dialog goes, since its answers would now
+    // find no selected line.
+    if (selectedIndex >= 0 && selectedIndex < lines.size() && lines.at(selectedIndex) != target) {
+        lines.at(selectedIndex)->setIdleColours();
+        heads.at(selectedIndex)->setHighlighted(false);
+    }
+    selectedIndex = -1;
+    enableAll();
+    placeResetDialog();
+}
+
 bool QGradualChangeLine::dropAllowed()
 {
     QLineInfo *line = dropLine;
@@ -250,7 +265,7 @@ bool QGradualChangeLine::dropAllowed()
             head->setHighlighted(false);
         dropLine = nullptr;
         dropHead = nullptr;
-        selectedIndex = -1;
+        endSelectionByDrop(line);
         update();
         // The message runs its own event loop; nothing of this page is used after it.
         ListMessage::show(NotChangeableText);
@@ -261,7 +276,7 @@ bool QGradualChangeLine::dropAllowed()
         if (head)
             head->setHighlighted(false);
         dropLine = nullptr;
-        selectedIndex = -1;
+        endSelectionByDrop(line);
         update();
         return false;
     }
@@ -287,7 +302,7 @@ void QGradualChangeLine::on_MouseDragRePress(QString text, QString code, uchar b
     line->valueType = buttonTyp;
     line->changedTitleId = id;
     dropLine = nullptr;
-    selectedIndex = -1;
+    endSelectionByDrop(line);
     update();
     QPointer<QGradualChangeLine> self(this);
     emit LineValueDtdaChange();
@@ -311,7 +326,7 @@ void QGradualChangeLine::on_MouseDragPixRePress(QString text, QPixmap img, QStri
     line->changedTitle = text;
     line->changedTitleId = 0;
     dropLine = nullptr;
-    selectedIndex = -1;
+    endSelectionByDrop(line);
     update();
     QPointer<QGradualChangeLine> self(this);
     emit LineValueDtdaChange();

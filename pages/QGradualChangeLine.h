@@ -73,6 +73,8 @@ private:
     // Steps 1 to 3 of a drop: whether the drop target may take a new function. Shows why not
     // for a button that cannot be changed; `self` tells whether the page survived that message.
     bool dropAllowed();
+    // A drop (taken or refused) ends the selection; `target` is the line it was meant for.
+    void endSelectionByDrop(const QLineInfo *target);
     void enableAll();
 
     QVector<QLineInfo *> lines;

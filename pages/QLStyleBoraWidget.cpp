@@ -57,6 +57,7 @@ enum Text : int {
     TextDefault = 10,
     TextProfile = 14,
     TextMacroLimit = 131,
+    TextMacroNotFound = 178,
     TextNotALayout = 144,
     TextLockPc = 229,
     TextKeyPos = 274,
@@ -97,6 +98,7 @@ QLStyleBoraWidget::QLStyleBoraWidget(QWidget *parent)
 
     setAppFont(ui->ConfigenameLabel, 15);
     connect(configDirs, &QConfigDirs::Itemclicked, this, &QLStyleBoraWidget::on_ConfigDirs_Itemclicked);
+    connect(configDirs, &QConfigDirs::ActiveConfigChange, this, &QLStyleBoraWidget::showConfigName);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLStyleBoraWidget::on_LanguageChange);
     connect(tabButtons, &QButtonGroup::idClicked, this, &QLStyleBoraWidget::TabBarClicked);
     connect(ui->layerNavigationBar, qOverload<int, QString>(&QLayerNavigationBar::ButtonChange), this,
@@ -318,7 +320,7 @@ void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
         short defaultId = 0;
         short reNameId = 0;
         const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
-        const QString reName = texts->codeByRef(record.reName, &reNameId);
+        const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
         line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
                       record.defaultCode);
         line->defaultTitleId = quint16(defaultId);
@@ -381,7 +383,16 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
         QJsonConfing store;
         for (const QString &name : map.macros) {
             int runWay = 0, runOne = 0;
-            buffers.append(store.readMacroFile(name, &runWay, &runOne));
+            const QVector<uchar> buffer = store.readMacroFile(name, &runWay, &runOne);
+            // A macro always holds at least its name: nothing read means its file is gone (or
+            // unreadable). Sent as an empty macro, the button would do nothing while the page
+            // reported success; the mouse keeps what it has instead.
+            if (buffer.isEmpty()) {
+                writeLog(QStringLiteral("mouse buttons not written, macro file not found: ") + logValue(name));
+                ListMessage::show(TextMacroNotFound, QColor(255, 0, 62));
+                return;
+            }
+            buffers.append(buffer);
         }
         bool tooLong = false;
         bool refused = false;

@@ -60,8 +60,9 @@ void QMacro_Item::mousePressEvent(QMouseEvent *event)
         return;
     if (!m_pressTime.isValid())
         m_pressTime = QDateTime::currentDateTime();
-    if (deleteBox().contains(event->pos()))
-        emit DeleteItem(m_liftText);
+    // A macro file is the user's work: only a whole click in the delete box deletes it, never a
+    // press that goes on to drag the row from its right end.
+    m_pressInDeleteBox = deleteBox().contains(event->pos());
 }
 
 void QMacro_Item::mouseMoveEvent(QMouseEvent *event)
@@ -79,8 +80,11 @@ void QMacro_Item::mouseMoveEvent(QMouseEvent *event)
 
 void QMacro_Item::mouseReleaseEvent(QMouseEvent *event)
 {
+    const bool dragged = m_dragging;
+    const bool pressInDeleteBox = m_pressInDeleteBox;
     m_pressTime = QDateTime();
     m_dragging = false;
+    m_pressInDeleteBox = false;
     const QString name = m_liftText;
     const bool inside = rect().contains(event->pos());
     const bool inDeleteBox = deleteBox().contains(event->pos());
@@ -90,7 +94,9 @@ void QMacro_Item::mouseReleaseEvent(QMouseEvent *event)
     if (!self)
         return;
     if (event->button() == Qt::LeftButton) {
-        if (inside && !inDeleteBox) {
+        if (inDeleteBox && pressInDeleteBox && !dragged) {
+            emit DeleteItem(name);
+        } else if (inside && !inDeleteBox) {
             if (MainWidget *main = GETMAININSTANCE()) {
                 main->fadeOutBackground(300);
                 main->on_TabChangeEditkeysDefinition(name, true);

@@ -6,7 +6,7 @@
 
 // A macro row of the macro list: one macro file of the product's macro folder. A press held for
 // more than 200 ms and then moved drags the macro; a left click opens it in the macro editor, a
-// right click renames it, the "X" at its right end deletes it.
+// right click renames it, a click (press and release) on the "X" at its right end deletes it.
 class QMacro_Item : public QConfigListItemBase
 {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
     static QPixmap dragPicture();
 
 signals:
-    // The delete box was pressed; the macro's name.
+    // The delete box was clicked (pressed and released in it, no drag); the macro's name.
     void DeleteItem(QString MacroFile);
     // A left-button release outside the row; the macro's name.
     void OPenMacroFile(QString MacroFile);
@@ -48,5 +48,6 @@ private:
     bool m_hovered = false;
     bool m_linked = false;
     QDateTime m_pressTime; // set from a left press to the next release
+    bool m_pressInDeleteBox = false; // the left press began in the delete box
     QString m_filePath;
 };

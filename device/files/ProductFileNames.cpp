@@ -43,7 +43,13 @@ QString stripSuffix(const QString &fileName, const QString &suffix)
     return fileName;
 }
 
-QStringList listFolderFiles(const QString &folder, const QString &suffix)
+bool hasSuffix(const QString &fileName, const QString &suffix, SuffixRule rule)
+{
+    const QFileInfo info(fileName);
+    return (rule == CompleteSuffix ? info.completeSuffix() : info.suffix()) == suffix;
+}
+
+QStringList listFolderFiles(const QString &folder, const QString &suffix, SuffixRule rule)
 {
     QStringList names;
     if (folder.isEmpty())
@@ -55,7 +61,7 @@ QStringList listFolderFiles(const QString &folder, const QString &suffix)
     for (const QFileInfo &e : entries) {
         if (e.isSymLink() || !e.isFile())
             continue;
-        if (e.suffix() != suffix)
+        if (!hasSuffix(e.fileName(), suffix, rule))
             continue;
         if (!isValidName(stripSuffix(e.fileName(), dotted)))
             continue;

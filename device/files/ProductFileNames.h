@@ -21,9 +21,16 @@ QString filePathInFolder(const QString &folder, const QString &name, const QStri
 // "a.b"); the file name itself when it does not end in the suffix.
 QString stripSuffix(const QString &fileName, const QString &suffix);
 
-// The plain files of `folder` (not of its subfolders, no symbolic links) whose suffix after the
-// last dot is exactly `suffix` and whose name without ".<suffix>" passes the name check, sorted
+// Which part of a file name must be the suffix: what follows its last dot ("a.b.bin" is a "bin"
+// file), or all that follows its first dot ("a.b.xml" is no "xml" file, its suffix is "b.xml").
+enum SuffixRule { LastSuffix, CompleteSuffix };
+
+// Whether `fileName` has exactly `suffix` (without its dot) under `rule`.
+bool hasSuffix(const QString &fileName, const QString &suffix, SuffixRule rule = LastSuffix);
+
+// The plain files of `folder` (not of its subfolders, no symbolic links) that have exactly
+// `suffix` under `rule` and whose name without ".<suffix>" passes the name check, sorted
 // case-insensitively and then case-sensitively so the order is the same on every run.
-QStringList listFolderFiles(const QString &folder, const QString &suffix);
+QStringList listFolderFiles(const QString &folder, const QString &suffix, SuffixRule rule = LastSuffix);
 
 } // namespace ProductFileNames

@@ -700,6 +700,67 @@ private slots:
         QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
     }
 
+    // A key's macro whose file is gone (or unreadable) stops the sync before anything is sent:
+    // the keyboard keeps its key map and macros rather than take the macro as an empty one.
+    void missingMacroSendsNothing_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QByteArray>("content"); // the file of the second macro; empty: no file
+        QTest::newRow("no file, cable") << false << QByteArray();
+        QTest::newRow("no file, receiver") << true << QByteArray();
+        QTest::newRow("not a macro, cable") << false << QByteArray("{\"other\": {}}");
+    }
+    void missingMacroSendsNothing()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QByteArray, content);
+        QTemporaryDir files;
+        QVERIFY(QJsonConfing(files.path()).writeMacroFile("123", QJsonConfing::encodeMdfData(bytesOf(macro123())), 1, 1));
+        if (!content.isEmpty()) {
+            QFile gone(files.filePath("gone.bin"));
+            QVERIFY(gone.open(QIODevice::WriteOnly));
+            gone.write(content);
+        }
+        QVector<KeyMapUpload::Layer> layers = sampleLayers(3);
+        KeyMapUpload::KeyAssignment lost;
+        lost.type = 3;
+        lost.keyName = "KEY_B";
+        lost.text = "gone";
+        layers[0].insert(lost.keyName, lost);
+        QHid_Threads_Manage manage;
+        Dev d = plug(receiver);
+        d.record->ensureKeyMap();
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.on_GrabKeyBoradConfigMaps();
+        manage.waitForIdle();
+        manage.setSyncContextProvider([&](uint) {
+            KeyMapSyncContext c = context(layers);
+            c.macroDir = files.path();
+            return c;
+        });
+        QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
+        d.sim->clearRecords();
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 1);
+        for (int layer = 0; layer < 3; ++layer)
+            QCOMPARE(d.sim->keyMapWrites(layer), 0);
+        QCOMPARE(d.sim->macroWrites(), 0);
+        QCOMPARE(countSent(d.sim, receiver ? 0x01 : 0x03), 0);
+        QCOMPARE(countSent(d.sim, receiver ? 0x03 : 0x05), 0);
+        QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
+
+        // With the macro back, the same sync goes through.
+        QVERIFY(QJsonConfing(files.path()).writeMacroFile("gone", QJsonConfing::encodeMdfData(bytesOf(macro123())), 1, 1));
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 2, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(1).at(1).toInt(), 0);
+        QCOMPARE(d.sim->macroWrites(), 1);
+    }
+
     // Removing a receiver keyboard that still answers (the hub closing, say) ends a key-map sync
     // between two packets, not after the rest of the layer, and does not take it for asleep.
     void removalEndsChunkedWrite()

@@ -99,6 +99,27 @@ private slots:
         QCOMPARE(ProductFileNames::filePathInFolder(folder, name, ".bin").isEmpty(), !valid);
     }
 
+    // Macro files are listed by their last suffix ("a.b.bin" is the macro "a.b"); configurations
+    // by all that follows the first dot, so "a.b.xml" is not one.
+    void suffixRules()
+    {
+        using namespace ProductFileNames;
+        const QDir dir(folder);
+        QVERIFY(dir.mkpath("."));
+        for (const char *name : {"a.xml", "a.b.xml", "c.xml.xml", "d.XML", "e.bin", "f.g.bin", "h.bin.bak", "i.xml.bin"}) {
+            QFile f(dir.filePath(QLatin1String(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(listFolderFiles(folder, "xml"), (QStringList{"a.b.xml", "a.xml", "c.xml.xml"}));
+        QCOMPARE(listFolderFiles(folder, "xml", CompleteSuffix), QStringList{"a.xml"});
+        QCOMPARE(listFolderFiles(folder, "bin"), (QStringList{"e.bin", "f.g.bin", "i.xml.bin"}));
+        QCOMPARE(listFolderFiles(folder, "bin", CompleteSuffix), QStringList{"e.bin"});
+        QVERIFY(hasSuffix("a.b.xml", "xml"));
+        QVERIFY(!hasSuffix("a.b.xml", "xml", CompleteSuffix));
+        QVERIFY(hasSuffix("a.b.xml", "b.xml", CompleteSuffix));
+        QVERIFY(!hasSuffix("a", "xml", CompleteSuffix));
+    }
+
     void writeThenReadKeepsBytesAndRunMode()
     {
         QJsonConfing store;

@@ -3,6 +3,7 @@
 #include "device/KeyMapUpload.h"
 #include "device/QKeyBoradMApMange.h"
 #include "device/files/ProductDataIni.h"
+#include "device/files/QJsonConfing.h"
 #include "frame/QLR_PopWidget.h"
 #include "lighting/QLightConfigWIdget.h"
 
@@ -16,6 +17,17 @@
 #include <cstdlib>
 
 using namespace KeyboardPageFixture;
+
+// A macro file of `product`, so that keys which name the macro have it to send (a key whose
+// macro has no file is refused by the key-map sync).
+inline bool writeMacroFile(const QString &product, const QString &name)
+{
+    QByteArray buffer(1, char(name.toUtf8().size()));
+    buffer += name.toUtf8() + QByteArray::fromHex("0000001e8000501e");
+    const QVector<uchar> bytes(buffer.begin(), buffer.end());
+    return QJsonConfing(appDirPath() + QStringLiteral("/Products/%1/moidefConfig").arg(product))
+        .writeMacroFile(name, QJsonConfing::encodeMdfData(bytes), 1, 1);
+}
 
 namespace {
 
@@ -462,6 +474,7 @@ private slots:
     void leavesDuringAQuestion()
     {
         QFETCH(QString, question);
+        QVERIFY(writeMacroFile(QStringLiteral("PRD1"), QStringLiteral("m1")));
         const quint32 id = openKeyboard(QStringLiteral("PRD1"), false);
         clickView(page(), "ButBora");
         dropOn(board(), QStringLiteral("KEY_F1"), macro(QStringLiteral("m1")));

@@ -1,6 +1,7 @@
 #include "KeyboardPageFixture.h"
 
 #include "QDisplayInformation.h"
+#include "device/files/QJsonConfing.h"
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QDir>
@@ -11,6 +12,17 @@
 #include <QSettings>
 
 using namespace KeyboardPageFixture;
+
+// A macro file of `product`, so that keys which name the macro have it to send (a key whose
+// macro has no file is refused by the key-map sync).
+inline bool writeMacroFile(const QString &product, const QString &name)
+{
+    QByteArray buffer(1, char(name.toUtf8().size()));
+    buffer += name.toUtf8() + QByteArray::fromHex("0000001e8000501e");
+    const QVector<uchar> bytes(buffer.begin(), buffer.end());
+    return QJsonConfing(appDirPath() + QStringLiteral("/Products/%1/moidefConfig").arg(product))
+        .writeMacroFile(name, QJsonConfing::encodeMdfData(bytes), 1, 1);
+}
 
 // Screenshots of the keyboard page to look at: every product on each of its four views, a key with
 // its popup, and painting. They are written to the screenshot folder.
@@ -55,6 +67,8 @@ private slots:
         ini.sync();
         Clock::setScale(0.05); // the card click's two seconds stay long enough for a read on a busy machine
         setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        for (const char *product : {"PRD1", "PRD2", "PRD3", "PRD4"})
+            QVERIFY(writeMacroFile(QLatin1String(product), QStringLiteral("burst")));
     }
 
     void cleanupTestCase()

@@ -134,22 +134,24 @@ private slots:
     }
 
     // The built-in configuration first, as "Default"; then the folder's own files by name. The
-    // template in the subfolder, folders and other suffixes are not listed.
+    // template in the subfolder, folders, other suffixes and names whose suffix is more than
+    // "xml" ("a.b.xml", "c.xml.xml") are not listed.
     void listing()
     {
-        resetFolder({"imageAndLines", "Race", "a.b", "zeta"});
+        resetFolder({"imageAndLines", "Race", "a.b", "c.xml", "zeta"});
         QVERIFY(QDir().mkpath(folder + "/sub.xml"));
         writeFile(folder + "/LOUD.XML", "x");
         writeFile(folder + "/notes.ini", "x");
+        writeFile(folder + "/old.xml.bak", "x");
         QConfigDirs panel;
         QCOMPARE(panel.fileList()->count(), 0);
         panel.refreshConfigFiles();
-        QCOMPARE(rows(panel), (QStringList{text(10), "a.b", "Race", "zeta"}));
+        QCOMPARE(rows(panel), (QStringList{text(10), "Race", "zeta"}));
         QListWidgetItem *builtIn = panel.fileList()->item(0);
         QVERIFY(QConfigDirs::isBuiltInRow(builtIn));
         QCOMPARE(QConfigDirs::rowName(builtIn), QStringLiteral("imageAndLines"));
         QCOMPARE(QConfigDirs::rowPath(builtIn), folder + "/imageAndLines.xml");
-        QListWidgetItem *race = panel.fileList()->item(2);
+        QListWidgetItem *race = panel.fileList()->item(1);
         QVERIFY(!QConfigDirs::isBuiltInRow(race));
         QCOMPARE(QConfigDirs::rowPath(race), folder + "/Race.xml");
         QVERIFY(!race->icon().isNull());
@@ -158,7 +160,7 @@ private slots:
         panel.resize(285, 536);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        panel.fileList()->setCurrentRow(2);
+        panel.fileList()->setCurrentRow(1);
         QVERIFY(TestSupport::saveScreenshot(&panel, QStringLiteral("configdirs")));
 
         // A keyboard's folder has no built-in configuration: every row is an ordinary one.
@@ -199,6 +201,8 @@ private slots:
         QTest::newRow("built-in in use") << QStringList{"imageAndLines", ""} << QList<int>{140} << "" << false;
         QTest::newRow("refused, then new") << QStringList{"a/b", "Ace"} << QList<int>{108} << "Ace" << false;
         QTest::newRow("blank edge") << QStringList{" Ace", ""} << QList<int>{108} << "" << false;
+        // "v1.2.xml" would never be listed again.
+        QTest::newRow("dotted, then new") << QStringList{"v1.2", "Ace"} << QList<int>{108} << "Ace" << false;
         QTest::newRow("template missing") << QStringList{"Ace"} << QList<int>{276} << "" << true;
     }
 
@@ -283,6 +287,8 @@ private slots:
                                        << QStringList{builtIn, "Fast"};
         QTest::newRow("refused") << "Race" << QStringList{"a:b", ""} << QList<int>{108} << false
                                  << QStringList{builtIn, "Race"};
+        QTest::newRow("dotted, then new") << "Race" << QStringList{"Fast.old", "Fast"} << QList<int>{108} << false
+                                          << QStringList{builtIn, "Fast"};
         QTest::newRow("file gone") << "Race" << QStringList{"Fast"} << QList<int>{276} << true
                                    << QStringList{builtIn, "Race"};
         QTest::newRow("built-in chosen") << "imageAndLines" << QStringList{"Fast"} << QList<int>{} << false

@@ -372,7 +372,7 @@ private slots:
         removeMacros("PRM1");
     }
 
-    // The delete box removes the macro's file and its row at once, without asking; a file that
+    // A click on the delete box removes the macro's file and its row at once, without asking; a file that
     // can't be deleted is reported once and row and file stay. The page's tab widget deletes
     // macros the same way.
     void macroDelete()
@@ -388,8 +388,23 @@ private slots:
         QConfigList *macros = page.dragSources.at(2);
         QCOMPARE(rowTexts(macros), (QStringList{text(203), "Fire", "Other", "Third"}));
 
+        // A press alone, or one released elsewhere, deletes nothing; a press that drags neither.
         QPointer<QConfigListItemBase> fire = row(macros, "Fire");
         mouse(fire, QEvent::MouseButtonPress, Qt::LeftButton, deleteBox(fire));
+        QVERIFY(QFileInfo::exists(folder + "/Fire.bin"));
+        mouse(fire, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(-20, -20));
+        QVERIFY(QFileInfo::exists(folder + "/Fire.bin"));
+        mouse(fire, QEvent::MouseButtonPress, Qt::LeftButton, deleteBox(fire));
+        QTest::qWait(250);
+        mouse(fire, QEvent::MouseMove, Qt::LeftButton, deleteBox(fire) - QPoint(2, 0));
+        QVERIFY(fire->isDragging());
+        mouse(fire, QEvent::MouseButtonRelease, Qt::LeftButton, deleteBox(fire));
+        QVERIFY(QFileInfo::exists(folder + "/Fire.bin"));
+        QCOMPARE(rowTexts(macros), (QStringList{text(203), "Fire", "Other", "Third"}));
+
+        // Pressed and released in the box: gone at once, without a question.
+        mouse(fire, QEvent::MouseButtonPress, Qt::LeftButton, deleteBox(fire));
+        mouse(fire, QEvent::MouseButtonRelease, Qt::LeftButton, deleteBox(fire));
         QVERIFY(!QFileInfo::exists(folder + "/Fire.bin"));
         QCOMPARE(rowTexts(macros), (QStringList{text(203), "Other", "Third"}));
         QTRY_VERIFY(!fire);
@@ -401,6 +416,7 @@ private slots:
         ModalSteps steps;
         steps.message().message();
         mouse(other, QEvent::MouseButtonPress, Qt::LeftButton, deleteBox(other));
+        mouse(other, QEvent::MouseButtonRelease, Qt::LeftButton, deleteBox(other));
         QTest::qWait(100);
         QCOMPARE(steps.messages, QStringList{text(142)});
         QCOMPARE(rowTexts(macros), (QStringList{text(203), "Other", "Third"}));

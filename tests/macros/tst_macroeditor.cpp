@@ -454,6 +454,48 @@ private slots:
         QCOMPARE(canvas()->serializeMacroSteps(), records(QStringLiteral("K+65/10 K-65/10 M+0/90000")));
     }
 
+    // In edit-time mode every delay is read whole, three and four digits and the converted units
+    // alike, in the font the system falls back to; so is a delay while it is typed.
+    void delaysAreReadableInEditTime()
+    {
+        openMacro(QStringLiteral("slow"), false);
+        QVERIFY(page()->loadMacro(makeMacroBuffer(QStringLiteral("slow"),
+                                                  records(QStringLiteral("K+65/100 K-65/555 M+0/999 M-0/1234 K+66/45678"))),
+                                  1, 1));
+        child<QRadioButton>("ButEditTime")->click();
+        QCOMPARE(describe(canvas()), QStringLiteral("S/100 K+65/100 S/555 K-65/555 S/999 M+0/999 S/1234 M-0/1234 "
+                                                    "S/45678 K+66/45678"));
+        const auto shownWhole = [](QSleepItem *block, const QString &text) {
+            const QLineEdit *edit = block->edit();
+            return edit->fontMetrics().elidedText(text, Qt::ElideRight, edit->width() - 4) == text;
+        };
+        const QStringList shown{"100", "555", "999", "1.23", "45.68"};
+        for (int i = 0; i < shown.size(); ++i) {
+            auto *block = qobject_cast<QSleepItem *>(canvas()->stepItems().at(2 * i));
+            QVERIFY(block);
+            QCOMPARE(block->edit()->placeholderText(), shown.at(i));
+            QVERIFY2(shownWhole(block, shown.at(i)), qPrintable(shown.at(i)));
+            // The block and its step do not overlap.
+            const QWidget *step = canvas()->stepItems().at(2 * i + 1);
+            QVERIFY(block->geometry().right() < step->geometry().left() || block->y() != step->y());
+        }
+
+        // Typed in milliseconds: four digits stay in view while typed, and after Enter.
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        auto *block = qobject_cast<QSleepItem *>(canvas()->stepItems().at(0));
+        QTest::mouseClick(block->edit(), Qt::LeftButton);
+        block->edit()->selectAll();
+        QTest::keyClicks(block->edit(), QStringLiteral("8765"));
+        QVERIFY(block->edit()->fontMetrics().horizontalAdvance(QStringLiteral("8765")) + 4 <= block->edit()->width());
+        QTest::keyClick(block->edit(), Qt::Key_Return);
+        QCOMPARE(block->shownText(), QStringLiteral("8.77"));
+        QVERIFY(shownWhole(block, QStringLiteral("8.77")));
+        QCOMPARE(canvas()->stepItems().at(1)->delayValue(), 8765u);
+        QTest::qWait(50);
+        QVERIFY(TestSupport::saveScreenshot(main.get(), QStringLiteral("macro_editor_long_delays")));
+    }
+
     // Deleting a step while times are edited takes its delay block with it; deleting a block
     // gives its step no delay.
     void deleteInEditTime()

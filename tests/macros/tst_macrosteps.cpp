@@ -137,7 +137,10 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<int>("width");
         QTest::newRow("10 ms") << 10 << "10" << 127 << 50;
+        QTest::newRow("100 ms") << 100 << "100" << 127 << 50;
+        QTest::newRow("888 ms") << 888 << "888" << 127 << 50;
         QTest::newRow("999 ms") << 999 << "999" << 127 << 50;
+        QTest::newRow("9.99 s") << 9990 << "9.99" << 130 << 50;
         QTest::newRow("1 s") << 1000 << "1.00" << 130 << 50;
         QTest::newRow("90 s") << 90000 << "1.50" << 129 << 50;
         QTest::newRow("12.5 min") << 750000 << "12.50" << 129 << 62;
@@ -158,7 +161,16 @@ private slots:
         QCOMPARE(block->unitLabel()->text(), languageTableInstance()->codeById(unit));
         QCOMPARE(block->edit()->placeholderText(), shown);
         QCOMPARE(block->edit()->text(), QString());
-        QCOMPARE(block->width(), width);
+        QVERIFY(block->width() >= width);
+        // The value is shown whole in the font the system gives the edit (a line edit cuts a
+        // placeholder that does not fit, within its margin of 2 pixels on either side), and so is
+        // the unit under it.
+        const QFontMetrics metrics = block->edit()->fontMetrics();
+        QCOMPARE(metrics.elidedText(shown, Qt::ElideRight, block->edit()->width() - 4), shown);
+        QVERIFY(block->unitLabel()->fontMetrics().horizontalAdvance(block->unitLabel()->text())
+                <= block->unitLabel()->width());
+        QCOMPARE(block->unitLabel()->width(), block->edit()->width());
+        QCOMPARE(block->width(), qMax(50, block->edit()->width()));
         QCOMPARE(block->height(), 50);
         QCOMPARE(block->ClassTyp(), 4);
         QScopedPointer<QEditMacroItemBase> copy(block->clone());

@@ -10,13 +10,16 @@
 #include "device/files/QBackLineMange.h"
 #include "device/files/QDpiConfigMange.h"
 #include "device/files/QUserKeyBordConfig.h"
+#include "frame/QCaroonMaskLabel.h"
 #include "pages/QConfigDirs.h"
 #include "pages/QConfigList.h"
+#include "pages/QConfigListItemBase.h"
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLayerNavigationBar.h"
 #include "pages/QLeftMuenTabWidget.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
+#include "pages/QMacro_Item.h"
 #include "pages/QMouseResetDialog.h"
 #include "pages/QLStyleMouseTabWidget.h"
 
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QWindow>
 
 using namespace MousePageFixture;
 
@@ -50,6 +54,65 @@ class TestButtonPage : public QObject
     int macroBase = 0;
 
     static QPoint labelCentre(const QLineInfo *l) { return l->head->mapToGlobal(l->head->rect().center()); }
+
+    // Real input through the main window: the window system delivers each event to the widget
+    // under the point (or to the one a pressed button holds), as it does for the user.
+    QWindow *window() const { return road.main->windowHandle(); }
+    QPoint at(const QWidget *w, const QPoint &local) const { return w->mapTo(road.main.get(), local); }
+    // The user waits for the page's fade to end before the next press (the fading picture lies
+    // over the window while it lasts).
+    void settle() const
+    {
+        for (QPointer<QCaroonMaskLabel> fade : road.main->findChildren<QCaroonMaskLabel *>())
+            QTRY_VERIFY(!fade || !fade->isVisible());
+    }
+    void press(const QWidget *w, const QPoint &local)
+    {
+        settle();
+        QTest::mousePress(window(), Qt::LeftButton, {}, at(w, local));
+    }
+    void moveTo(const QWidget *w, const QPoint &local) { QTest::mouseMove(window(), at(w, local)); }
+    void release(const QWidget *w, const QPoint &local) { QTest::mouseRelease(window(), Qt::LeftButton, {}, at(w, local)); }
+    // The point is taken before the press: what the press does may take the widget away.
+    void click(const QWidget *w, const QPoint &local)
+    {
+        settle();
+        const QPoint point = at(w, local);
+        QTest::mousePress(window(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, point);
+    }
+    void click(const QWidget *w) { click(w, w->rect().center()); }
+
+    // The row of a left tab's list that carries `code`, scrolled into view with its tab shown.
+    QConfigListItemBase *commandRow(int tab, const QString &code)
+    {
+        click(page()->tabButtons->button(tab));
+        QConfigList *l = page()->dragSources.at(tab);
+        for (int i = 0; i < l->count(); ++i) {
+            if (l->rowWidget(i) && l->rowWidget(i)->code() == code) {
+                l->scrollToItem(l->item(i));
+                QCoreApplication::processEvents();
+                return l->rowWidget(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // A row pressed, moved and released over `target` at `local`: a drag from the list.
+    void dragRow(QWidget *row, const QWidget *target, const QPoint &local)
+    {
+        QVERIFY(row);
+        settle();
+        const QPoint start = at(row, row->rect().center());
+        const QPoint end = at(target, local);
+        const bool macro = qobject_cast<QMacro_Item *>(row);
+        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        if (macro)
+            QTest::qWait(250); // a macro row drags only after a press of more than 200 ms
+        QTest::mouseMove(window(), start + QPoint(8, 0));
+        QTest::mouseMove(window(), end);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+    }
 
     void dropFunction(const QLineInfo *target, const QString &label, const QString &code, ushort left, ushort centre)
     {
@@ -89,6 +152,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(road.start());
+        // The main window at its own size, as the user first meets it.
+        road.main->resize(1100, 904);
         QVERIFY(road.openCard());
     }
 
@@ -499,14 +564,26 @@ private slots:
     }
 
     // The mouse leaves while a drop's message is up: the page is emptied, nothing is used after.
+    void mouseLeavesDuringAMessage_data()
+    {
+        QTest::addColumn<bool>("lostMacro");
+        QTest::newRow("button that cannot change") << false;
+        QTest::newRow("macro file not found") << true;
+    }
     void mouseLeavesDuringAMessage()
     {
+        QFETCH(bool, lostMacro);
+        if (lostMacro) {
+            // A line that names a macro whose file is gone; the drop on another line is refused.
+            setIniValue(QStringLiteral("MouseLines/420_10_60_190"), QStringList{"Lost", "0x00", "MACROITEM"});
+            QVERIFY(road.reopen());
+        }
         QPointer<QGradualChangeLine> top = layer(0);
-        QPointer<QLineInfo> left = line(0, 0);
+        QPointer<QLineInfo> left = line(0, lostMacro ? 1 : 0);
         MessageWatcher messages;
         messages.onShown = [this] { road.sim->unplug(road.mouseId); QTest::qWait(50); };
         dropFunction(left, QStringLiteral("Ctrl + C"), QStringLiteral("00010600"), 0, 210);
-        QCOMPARE(messages.texts, QStringList{text(277)});
+        QCOMPARE(messages.texts, QStringList{text(lostMacro ? 178 : 277)});
         QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
         QTRY_VERIFY(!top);
         QVERIFY(!left);
@@ -609,6 +686,202 @@ private slots:
             if (t->isActive())
                 timer = t;
         QVERIFY(!timer);
+    }
+
+    // A drop ends the selection of a line: the reset dialog goes with it and the other lines work
+    // again; the next selection's "Default key" resets its button. All through the window.
+    void dropEndsTheSelection()
+    {
+        QPointer<QLineInfo> selected = line(0, 2);
+        QPointer<QLineInfo> target = line(0, 1);
+        QMouseResetDialog *dialog = resetDialogInstance();
+        click(selected, selected->startPoint);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!target->isEnabled());
+
+        QConfigListItemBase *cut = commandRow(0, QStringLiteral("00011b00"));
+        QVERIFY(cut);
+        dragRow(cut, target->head, target->head->rect().center());
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.button(12), QByteArray::fromHex("00011b00"));
+        QCOMPARE(target->head->titleText(), text(213));
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(layer(0)->selectedIndex, -1);
+        QVERIFY(!selected->head->highlighted);
+        QVERIFY(!selected->pressed);
+        for (QLineInfo *l : layer(0)->lineWidgets())
+            QVERIFY(l->isEnabled());
+
+        // A new selection, and its "Default key" puts the default back on the mouse.
+        click(target, target->startPoint);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->pos(), QPoint(target->head->anchorX, target->head->anchorY));
+        click(dialog->defaultButton());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(mapWrites(), 2);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap());
+        QCOMPARE(target->head->titleText(), text(245));
+
+        // A drop refused by a button that cannot change ends a selection as well.
+        click(selected, selected->startPoint);
+        QVERIFY(dialog->isVisible());
+        MessageWatcher messages;
+        dragRow(commandRow(0, QStringLiteral("00011b00")), line(0, 0)->head, line(0, 0)->head->rect().center());
+        QCOMPARE(messages.texts, QStringList{text(277)});
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(layer(0)->selectedIndex, -1);
+        QVERIFY(target->isEnabled());
+        QCOMPARE(mapWrites(), 2);
+    }
+
+    // A macro whose file is gone is not sent as an empty macro: the write is refused with "The
+    // macro file was not found", and the mouse keeps its buttons and macros as they were. Once
+    // the button is given another function, writes go through again.
+    void deletedMacroIsNotSent()
+    {
+        const QVector<uchar> fire = writeMacro(QStringLiteral("Fire"), {0x20, 0x00, 0x32, 0x04});
+        dropMacro(line(0, 2), QStringLiteral("Fire"));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({fire}));
+        const QByteArray map = road.mouse()->buttonMap();
+        const QStringList kept = storedLine("420_10_60_190");
+        QCOMPARE(kept, (QStringList{"Fire", "0x00", "MACROITEM"}));
+
+        // Deleted through its row's delete box in the macro list.
+        click(page()->tabButtons->button(2));
+        QConfigListItemBase *row = nullptr;
+        for (int i = 0; i < page()->dragSources.at(2)->count(); ++i)
+            if (page()->dragSources.at(2)->rowWidget(i)->liftText() == QLatin1String("Fire"))
+                row = page()->dragSources.at(2)->rowWidget(i);
+        QVERIFY(row);
+        moveTo(row, QPoint(row->width() - 10, row->height() / 2));
+        click(row, QPoint(row->width() - 10, row->height() / 2));
+        QVERIFY(!QFileInfo::exists(productFile("moidefConfig/Fire.bin")));
+        Road::dropNotice();
+
+        // A change on the page as it stands, and again on the page opened anew from what the
+        // settings file keeps.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 1)
+                QVERIFY(road.reopen());
+            QCOMPARE(line(0, 2)->reTitle(), QStringLiteral("Fire"));
+            MessageWatcher messages;
+            dropFunction(line(0, 1), QStringLiteral("Ctrl + X"), QStringLiteral("00011b00"), 0, 213);
+            QCOMPARE(messages.texts, QStringList{text(178)});
+            QCOMPARE(mapWrites(), 1);
+            QCOMPARE(macroWrites(), 1);
+            QCOMPARE(road.mouse()->buttonMap(), map);
+            QCOMPARE(road.mouse()->macroPayload(), streamPayload({fire}));
+            QVERIFY(!Road::notice());
+            QCOMPARE(storedLine("420_10_60_190"), kept);
+        }
+
+        // "Default key" on the macro's button: nothing names the lost macro, the write goes out.
+        click(line(0, 2), line(0, 2)->startPoint);
+        click(resetDialogInstance()->defaultButton());
+        QCOMPARE(mapWrites(), 2);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00011b00"}}));
+        QCOMPARE(Road::notice()->text(), text(275));
+    }
+
+    // A macro may be named like a text reference ("@" and a number): it stays that macro when it
+    // is kept in the settings file, read from a configuration and written again, never the text
+    // of that number.
+    void macroNamedLikeATextReference()
+    {
+        const QString name = QStringLiteral("@245");
+        const QVector<uchar> macro = writeMacro(name, {0x20, 0x00, 0x32, 0x04});
+        writeMacro(text(245), {0x21, 0x00, 0x33, 0x04}); // what the text of 245 would name
+        dropMacro(line(0, 3), name);
+        QCOMPARE(road.button(20), QByteArray::fromHex("03010000"));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({macro}));
+        QCOMPARE(storedLine("68_300_300_60"), (QStringList{name, "0x00", "MACROITEM"}));
+
+        // Opened again from what the settings file keeps.
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 3)->reTitle(), name);
+        QCOMPARE(line(0, 3)->head->titleText(), name);
+        QCOMPARE(line(0, 3)->head->textId, quint16(0));
+        dropFunction(line(0, 1), QStringLiteral("Ctrl + X"), QStringLiteral("00011b00"), 0, 213);
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({macro}));
+        QCOMPARE(road.button(20), QByteArray::fromHex("03010000"));
+
+        // A configuration made from the page carries it, and applying it keeps it a macro.
+        const QString mine = productFile("UserConfig/Mine.xml");
+        QVERIFY(QUserKeyBordConfig().writeUserKeyConfig(mine, page()->lineLayoutInfo(), page()->lineGroups()));
+        emit page()->configPanel()->Itemclicked(QStringLiteral("imageAndLines"));
+        QCOMPARE(line(0, 3)->valueType, uchar(0));
+        road.mouse()->clearRecords();
+        emit page()->configPanel()->Itemclicked(QStringLiteral("Mine"));
+        QCOMPARE(line(0, 3)->reTitle(), name);
+        QCOMPARE(line(0, 3)->head->mode, uchar(2));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({macro}));
+        // After a language switch too.
+        languageTableInstance()->setLanguage(0);
+        emit languageTableInstance()->LanguageChange();
+        QCOMPARE(line(0, 3)->reTitle(), name);
+        languageTableInstance()->setLanguage(1);
+        emit languageTableInstance()->LanguageChange();
+        QFile::remove(mine);
+    }
+
+    // The name of the active configuration follows a rename or delete of its file in the panel at
+    // once; every step through the window.
+    void configurationNameFollowsRenameAndDelete()
+    {
+        for (const char *name : {"Race", "Sprint", "Walk", "Stroll"})
+            QFile::remove(productFile(QStringLiteral("UserConfig/%1.xml").arg(QLatin1String(name))));
+        QVERIFY(QFile::copy(productFile("UserConfig/imageAndLines.xml"), productFile("UserConfig/Race.xml")));
+        auto *label = child<QLabel>("ConfigenameLabel");
+        click(child<QPushButton>("ButConfig"));
+        QConfigDirs *panel = page()->configPanel();
+        QVERIFY(panel->isVisible());
+        const auto rowOf = [panel](const QString &name) -> QListWidgetItem * {
+            for (int i = 0; i < panel->fileList()->count(); ++i)
+                if (QConfigDirs::rowName(panel->fileList()->item(i)) == name)
+                    return panel->fileList()->item(i);
+            return nullptr;
+        };
+        const auto clickRow = [this, panel](QListWidgetItem *item) {
+            QVERIFY(item);
+            click(panel->fileList()->viewport(), panel->fileList()->visualItemRect(item).center());
+            QCOMPARE(panel->fileList()->currentItem(), item);
+        };
+        clickRow(rowOf("Race"));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        QCOMPARE(label->text(), QStringLiteral("Race"));
+        QCOMPARE(mapWrites(), 1);
+
+        ModalAnswerer rename;
+        rename.forClass("QInputDialogCopy").typeAndClick(QStringLiteral("InputEdit"), QStringLiteral("Sprint"),
+                                                        QStringLiteral("But_Confirm"));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_RenameFile")));
+        QVERIFY(rename.acted());
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Sprint"));
+        QCOMPARE(label->text(), QStringLiteral("Sprint"));
+
+        // Another configuration's rename leaves the name alone.
+        QVERIFY(QFile::copy(productFile("UserConfig/imageAndLines.xml"), productFile("UserConfig/Walk.xml")));
+        click(child<QPushButton>("ButConfig"));
+        click(child<QPushButton>("ButConfig"));
+        clickRow(rowOf("Walk"));
+        ModalAnswerer other;
+        other.forClass("QInputDialogCopy").typeAndClick(QStringLiteral("InputEdit"), QStringLiteral("Stroll"),
+                                                       QStringLiteral("But_Confirm"));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_RenameFile")));
+        QVERIFY(other.acted());
+        QCOMPARE(label->text(), QStringLiteral("Sprint"));
+
+        clickRow(rowOf("Stroll"));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_DeleteFile")));
+        QCOMPARE(label->text(), QStringLiteral("Sprint"));
+        clickRow(rowOf("Sprint"));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_DeleteFile")));
+        QVERIFY(!QFile::exists(productFile("UserConfig/Sprint.xml")));
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QCOMPARE(label->text(), text(10));
+        QCOMPARE(mapWrites(), 1);
+        click(child<QPushButton>("ButConfig"));
+        QVERIFY(!panel->isVisible());
     }
 
     // The lock covers the lists with a red "X" and disables them.

@@ -4,6 +4,7 @@
 // again when it is opened anew. A mouse that leaves while the name is asked opens no editor.
 #include "MousePageFixture.h"
 
+#include "frame/QCaroonMaskLabel.h"
 #include "macros/QAnimateInputWidget.h"
 #include "macros/QEditPage.h"
 #include "pages/QConfigList.h"
@@ -16,7 +17,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QWindow>
 
 using namespace MousePageFixture;
 
@@ -98,12 +101,29 @@ class TestMouseMacroRoad : public QObject
         sendMouse(row, QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
     }
 
+    // Real input through the main window: each event reaches the widget under the point, or the
+    // one a pressed button holds.
+    QPoint at(const QWidget *w, const QPoint &local) const { return w->mapTo(road.main.get(), local); }
+    void press(const QWidget *w, const QPoint &local)
+    {
+        // The user waits for the page's fade to end first: its picture lies over the window.
+        for (QPointer<QCaroonMaskLabel> fade : road.main->findChildren<QCaroonMaskLabel *>())
+            QTRY_VERIFY(!fade || !fade->isVisible());
+        QTest::mousePress(road.main->windowHandle(), Qt::LeftButton, {}, at(w, local));
+    }
+    void release(const QWidget *w, const QPoint &local)
+    {
+        QTest::mouseRelease(road.main->windowHandle(), Qt::LeftButton, {}, at(w, local));
+    }
+    static QPoint deleteBox(const QWidget *row) { return QPoint(row->width() - 10, row->height() / 2); }
+
 private slots:
     void initTestCase()
     {
         hooks = new SimInputHooks(this);
         setInputHooks(hooks);
         QVERIFY(road.start());
+        road.main->resize(1100, 904); // the main window at its own size
     }
 
     void cleanupTestCase()
@@ -178,6 +198,61 @@ private slots:
         QCOMPARE(line(0, 3)->head->titleText(), QStringLiteral("Combo"));
         QTRY_VERIFY(!line(0, 3)->animating);
         QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_buttonpage_macro")));
+    }
+
+    // A macro file is deleted only by a click on its row's delete box. A press there that goes on
+    // to drag the row assigns the macro and keeps it; a press there released elsewhere keeps it.
+    void onlyAClickOnTheDeleteBoxDeletes()
+    {
+        const QVector<uchar> fire = writeMacro(QStringLiteral("Fire"), {0x20, 0x00, 0x32, 0x04});
+        writeMacro(QStringLiteral("Jump"), {0x20, 0x00, 0x10, 0x2c});
+        QAbstractButton *macroTab = page()->tabButtons->button(2);
+        press(macroTab, macroTab->rect().center());
+        release(macroTab, macroTab->rect().center());
+        QVERIFY(page()->macroTabChecked());
+        QPointer<QConfigListItemBase> row = macroRow(QStringLiteral("Fire"));
+        QVERIFY(row);
+
+        // Pressed on the "X", held, dragged onto the back button's label and let go there. The
+        // points are taken first: a press that deleted the row would take it away.
+        QLineInfo *back = line(0, 3);
+        const QPoint box = at(row, deleteBox(row));
+        const QPoint beside = at(row, QPoint(40, row->height() / 2));
+        const QPoint onBack = at(back->head, back->head->rect().center());
+        QWindow *window = road.main->windowHandle();
+        QTest::mouseMove(window, box);
+        press(row, deleteBox(row));
+        QTest::qWait(250);
+        QTest::mouseMove(window, box - QPoint(8, 0));
+        QTest::mouseMove(window, onBack);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onBack);
+        QVERIFY(QFileInfo::exists(productFile("moidefConfig/Fire.bin")));
+        QVERIFY(row);
+        QCOMPARE(back->reTitle(), QStringLiteral("Fire"));
+        QCOMPARE(road.button(20), QByteArray::fromHex("03010000"));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({fire}));
+
+        // Pressed on the "X" and released off the row, without a drag.
+        press(row, deleteBox(row));
+        release(page(), page()->rect().center());
+        QVERIFY(QFileInfo::exists(productFile("moidefConfig/Fire.bin")));
+        QVERIFY(row);
+
+        // Pressed beside the "X" and released on it.
+        QTest::mousePress(window, Qt::LeftButton, {}, beside);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, box);
+        QVERIFY(QFileInfo::exists(productFile("moidefConfig/Fire.bin")));
+        QCOMPARE(road.main->pageContainer()->currentWidget(), static_cast<QWidget *>(road.mousePage()));
+
+        // A click on the "X": the file and its row go, the other macro stays.
+        press(row, deleteBox(row));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, box);
+        QVERIFY(!QFileInfo::exists(productFile("moidefConfig/Fire.bin")));
+        QTRY_VERIFY(!row);
+        QVERIFY(!macroRow(QStringLiteral("Fire")));
+        QVERIFY(macroRow(QStringLiteral("Jump")));
+        QVERIFY(QFileInfo::exists(productFile("moidefConfig/Jump.bin")));
+        QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
     // The mouse leaves while the new macro's name is asked: no editor is opened for it.
