@@ -182,6 +182,8 @@ private slots:
             QVERIFY(notice->isVisible());
             QCOMPARE(notice->text(), languageTableInstance()->codeById(144)); // "The file cannot be parsed properly!"
             QCOMPARE(log().count(line), 1);
+            if (damage == QLatin1String("section"))
+                TestSupport::saveScreenshot(main.get(), QStringLiteral("lighting_music_tab_damaged_tables"));
         }
 
         // The user picks "Dazzling_rock": what could be read is read (its gain stands before the
