@@ -114,12 +114,120 @@ bool readDataFile(const QString &path, QByteArray &bytes, QString *why)
     return true;
 }
 
+namespace {
+
+// The text of an XML file as the parser decodes it for its markup: UTF-16 and UTF-32 by their byte
+// order mark or, for UTF-16 without one, by the zero byte beside the first "<"; else byte for byte
+// as UTF-8, which keeps every ASCII character of an ASCII-compatible encoding where it is.
+QString markupText(const QByteArray &bytes)
+{
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    QTextCodec *codec = QTextCodec::codecForUtfText(bytes, utf8);
+    if (codec == utf8 && bytes.size() >= 2) {
+        if (bytes.at(0) == '<' && bytes.at(1) == '\0')
+            codec = QTextCodec::codecForName("UTF-16LE");
+        else if (bytes.at(0) == '\0' && bytes.at(1) == '<')
+            codec = QTextCodec::codecForName("UTF-16BE");
+    }
+    return codec->toUnicode(bytes);
+}
+
+// Finds whether elements nest deeper than `limit`, without building anything: start, end and
+// empty-element tags are told apart from comments, CDATA sections, processing instructions,
+// declarations (the document type with its internal subset) and quoted attribute values the way
+// the parser tells them apart. Malformed markup is counted on the deep side (a stray end tag does
+// not lower the depth below 0, anything else after "<" opens an element), so a damaged file can
+// never hide its nesting. Returns the line of the first element beyond the limit, 0 when none is.
+int lineBeyondDepth(const QString &text, int limit)
+{
+    const int n = text.size();
+    const QChar *s = text.constData();
+    const auto at = [&](int i, QLatin1String literal) { return text.midRef(i, literal.size()) == literal; };
+    // Past the first `end` from i; n when there is none (the parser stops at the end too).
+    const auto past = [&](int i, QLatin1String end) {
+        const int found = text.indexOf(end, i);
+        return found < 0 ? n : found + end.size();
+    };
+    int depth = 0;
+    int i = 0;
+    while (i < n) {
+        i = text.indexOf(QLatin1Char('<'), i);
+        if (i < 0)
+            break;
+        if (at(i, QLatin1String("<!--"))) {
+            i = past(i + 4, QLatin1String("-->"));
+        } else if (at(i, QLatin1String("<![CDATA["))) {
+            i = past(i + 9, QLatin1String("]]>"));
+        } else if (at(i, QLatin1String("<?"))) {
+            i = past(i + 2, QLatin1String("?>"));
+        } else if (at(i, QLatin1String("<!"))) {
+            // A declaration: quoted literals, and an internal subset in brackets that holds
+            // declarations, comments and processing instructions of its own.
+            int brackets = 0;
+            QChar quote;
+            for (i += 2; i < n; ++i) {
+                const QChar c = s[i];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (brackets > 0 && at(i, QLatin1String("<!--"))) {
+                    i = past(i + 4, QLatin1String("-->")) - 1;
+                } else if (brackets > 0 && at(i, QLatin1String("<?"))) {
+                    i = past(i + 2, QLatin1String("?>")) - 1;
+                } else if (c == QLatin1Char('[')) {
+                    ++brackets;
+                } else if (c == QLatin1Char(']')) {
+                    brackets = qMax(0, brackets - 1);
+                } else if (c == QLatin1Char('>') && brackets == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (at(i, QLatin1String("</"))) {
+            i = past(i + 2, QLatin1String(">"));
+            depth = qMax(0, depth - 1);
+        } else {
+            // A start tag; its attribute values may hold ">" and "/".
+            QChar quote;
+            int j = i + 1;
+            for (; j < n; ++j) {
+                const QChar c = s[j];
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+            if (j >= n)
+                break; // an unterminated tag: the parser stops there
+            const bool empty = s[j - 1] == QLatin1Char('/');
+            if (!empty && ++depth > limit)
+                return text.leftRef(i).count(QLatin1Char('\n')) + 1;
+            i = j + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 bool loadDomFromFile(const QString &path, QDomDocument &doc, QString *why)
 {
     doc = QDomDocument();
     QByteArray bytes;
     if (!readDataFile(path, bytes, why))
         return false;
+    // Checked before the parser runs: it would build (and recurse through) every level.
+    if (const int line = lineBeyondDepth(markupText(bytes), MaxXmlDepth)) {
+        if (why)
+            *why = QStringLiteral("elements nested deeper than %1 levels (line %2)").arg(MaxXmlDepth).arg(line);
+        return false;
+    }
     QDomDocument parsed;
     QString message;
     int line = 0;

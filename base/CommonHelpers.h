@@ -28,9 +28,14 @@ constexpr qint64 MaxDataFileBytes = 8 * 1024 * 1024;
 // missing, not a file, cannot be read, too large.
 bool readDataFile(const QString &path, QByteArray &bytes, QString *why = nullptr);
 
-// Parses a whole XML file. A missing, too large, unreadable or malformed file gives an empty
-// document: a truncated file is never taken for a valid shorter one. `why` (when given) says why,
-// for a malformed file with the parser's message, line and column.
+// Elements nested deeper than this are refused before a document is built: the DOM parser recurses
+// once per level and a file a few hundred KB long could exhaust the stack. The shipped files nest a
+// handful of levels.
+constexpr int MaxXmlDepth = 256;
+
+// Parses a whole XML file. A missing, too large, unreadable, malformed or too deeply nested file
+// gives an empty document: a truncated file is never taken for a valid shorter one. `why` (when
+// given) says why, for a malformed file with the parser's message, line and column.
 QDomDocument loadDomFromFile(const QString &path);
 bool loadDomFromFile(const QString &path, QDomDocument &doc, QString *why = nullptr);
 

@@ -15,7 +15,10 @@
 #include "frame/MainWidget.h"
 #include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QSettings>
@@ -40,12 +43,73 @@ constexpr int LongestColourTaskMs = 10000;
 constexpr int PreviewRows = 20;
 constexpr int TextNoPreview = 291;
 
+// What a settings object says about reading its file; empty when it read it (a missing file
+// reads as empty and is no fault). A file that only partly parses keeps what parsed.
+QString statusText(const QSettings &settings, const QString &path)
+{
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return QString();
+    case QSettings::AccessError:
+        return QFileInfo(path).isDir() ? QStringLiteral("a folder stands in its place")
+                                       : QStringLiteral("it cannot be read");
+    case QSettings::FormatError:
+        return QStringLiteral("it is not in INI form, read only as far as it parses");
+    }
+    return QStringLiteral("unknown status");
+}
+
+// The faults found per file with the file's size and time then. Qt parses a file again only when
+// it changed and reports nothing on the openings in between, so a fault holds until the file
+// changes; and it is logged once for that state of the file.
+struct IniFault
+{
+    QString why;
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+QHash<QString, IniFault> &iniFaults()
+{
+    static QHash<QString, IniFault> faults;
+    return faults;
+}
+
 QSettings *openIni(const QString &path)
 {
     auto *settings = new QSettings(path, QSettings::IniFormat);
     settings->setIniCodec("utf-8");
+    const QFileInfo info(path);
+    const QString why = statusText(*settings, path);
+    QHash<QString, IniFault> &faults = iniFaults();
+    const auto known = faults.constFind(path);
+    const bool unchanged = known != faults.constEnd() && known->size == info.size()
+        && known->modified == info.lastModified();
+    if (why.isEmpty()) {
+        if (!unchanged)
+            faults.remove(path);
+    } else if (!unchanged || known->why != why) {
+        faults.insert(path, IniFault{why, info.size(), info.lastModified()});
+        writeLog(QStringLiteral("%1: settings file damaged, %2").arg(logValue(path), why));
+    }
     return settings;
 }
+
+} // namespace
+
+// Why the settings file at `path` could not be read when it was last opened, as long as it has not
+// changed since; empty when it could. The music tab asks it of "rhythmLight.ini".
+QString settingsFileFault(const QString &path)
+{
+    const QHash<QString, IniFault> &faults = iniFaults();
+    const auto known = faults.constFind(path);
+    if (known == faults.constEnd())
+        return QString();
+    const QFileInfo info(path);
+    return known->size == info.size() && known->modified == info.lastModified() ? known->why : QString();
+}
+
+namespace {
 
 // The current keyboard's key-map buffers, or none.
 QKeyBoradMApMange *currentKeyMap()

@@ -23,6 +23,7 @@ namespace {
 // Pause between stopping the capture and clearing the music display.
 constexpr int OffWaitMs = 100;
 constexpr int TextNoAudioDevice = 337;
+constexpr int TextUnreadableFile = 144;
 constexpr int NoDeviceFontPx = 14;
 
 // The gain as the label shows it and as the visualiser uses it: the slider gives 0 to 200.
@@ -33,6 +34,9 @@ QString gainText(int value)
 
 } // namespace
 
+// Defined with the reading of the settings files (QLightConfigWIdget.cpp).
+QString settingsFileFault(const QString &path);
+
 void QLightConfigWIdget::on_AudionLightWidget_itemClicked(QListWidgetItem *)
 {
     applyEditAttributes(QString());
@@ -40,12 +44,21 @@ void QLightConfigWIdget::on_AudionLightWidget_itemClicked(QListWidgetItem *)
 }
 
 // Without a sound output there is nothing to capture: the tab says so and its controls are off.
+// Without a readable "rhythmLight.ini" the music effects have no key groups to light, and the hub
+// cannot make them again: the tab says that too.
 void QLightConfigWIdget::updateMusicDeviceState()
 {
     const bool noDevice = !audioMonitorInstance();
-    ui->Audion_NoDevice->setText(noDevice ? textById(TextNoAudioDevice) : QString());
+    bool noKeyGroups = false;
+    if (!noDevice) {
+        std::unique_ptr<QSettings> ini(openRhythmLightIni());
+        noKeyGroups = ini && !settingsFileFault(ini->fileName()).isEmpty();
+    }
+    ui->Audion_NoDevice->setText(noDevice      ? textById(TextNoAudioDevice)
+                                 : noKeyGroups ? textById(TextUnreadableFile)
+                                               : QString());
     setAppFont(ui->Audion_NoDevice, NoDeviceFontPx);
-    ui->Audion_NoDevice->setVisible(noDevice);
+    ui->Audion_NoDevice->setVisible(noDevice || noKeyGroups);
     for (QWidget *w : {static_cast<QWidget *>(ui->AudionLightWidget), static_cast<QWidget *>(ui->Audion_light_Speed),
                        static_cast<QWidget *>(ui->Audin_Gian_Slider), static_cast<QWidget *>(ui->Audin_Gian_Value),
                        static_cast<QWidget *>(ui->Audio_light_Lumin), static_cast<QWidget *>(ui->Audio_Slider_Smoot),

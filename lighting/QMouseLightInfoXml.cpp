@@ -58,9 +58,10 @@ QMap<int, MouseLightModeRecord> QMouseLightInfoXml::readLightModelConfig(const Q
                                                                        QString &directionConfig)
 {
     QMap<int, MouseLightModeRecord> modes;
-    const QDomElement root = loadDomFromFile(path).documentElement();
-    if (root.tagName() != QLatin1String("LightModel"))
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("LightModel"), doc))
         return modes;
+    const QDomElement root = doc.documentElement();
 
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();

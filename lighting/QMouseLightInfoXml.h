@@ -17,9 +17,10 @@ public:
     explicit QMouseLightInfoXml(QObject *parent = nullptr);
 
     // The modes by their name text id. Outputs whose element or attribute the file lacks keep the
-    // caller's values; a missing or unreadable file, or another root, gives no modes and touches no
-    // output. A mode whose entry in a present per-mode list is missing or malformed, and a zone whose
-    // rectangle or colour is short, is left out (and logged), never read past its data.
+    // caller's values; a missing or unreadable file, or another root, gives no modes, touches no
+    // output and is logged. A mode whose entry in a present per-mode list is missing or malformed,
+    // and a zone whose rectangle or colour is short, is left out (and logged), never read past its
+    // data.
     QMap<int, MouseLightModeRecord> readLightModelConfig(const QString &path, QString &imageName,
                                                          QMap<int, QVector<MouseLedZone>> &zoneLists,
                                                          qint16 &currentAddress, uchar &currentValue, bool &pageOpen,

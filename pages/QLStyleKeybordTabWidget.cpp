@@ -50,6 +50,22 @@ constexpr int LastModeByte = 135;
 
 const QColor Grey(178, 179, 180);
 
+// The active configuration loads no assignments when it cannot be read, and the next save would
+// write over all the user had: a copy is kept beside it first. True when it cannot be read.
+constexpr int TextUnreadableFile = 144;
+bool keepUnreadableConfiguration(const QString &path)
+{
+    QString why;
+    if (path.isEmpty() || !QConfigBuildManage_Pro::isUnreadable(path, &why))
+        return false;
+    const QString copy = QConfigBuildManage_Pro::keepDamagedCopy(path);
+    writeLog(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2); %3")
+                 .arg(logValue(path), why,
+                      copy.isEmpty() ? QStringLiteral("no copy of it could be kept")
+                                     : QStringLiteral("it is kept as \"%1\"").arg(logValue(copy))));
+    return true;
+}
+
 } // namespace
 
 QLStyleKeybordTabWidget *keyboardPageInstance()
@@ -225,6 +241,7 @@ void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
             configName = ini->value(QStringLiteral("default/UserConfig")).toString();
     }
     ui->ConfigenameLabel->setText(configName);
+    const bool configUnreadable = keepUnreadableConfiguration(configFilePath());
     board->loadKeyAssignments(configFilePath());
     // One layer per caption, whatever the file held, so every layer the selector offers exists.
     const int captions = ui->LevaCombox->count();
@@ -259,6 +276,12 @@ void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
         }
     } else if (link == LinkWirelessOnline) {
         ui->ButAudionLight->setEnabled(false);
+    }
+    if (configUnreadable) {
+        if (!self || serial != mLoadSerial)
+            return; // the keyboard left during the message above
+        if (MainWidget *main = GETMAININSTANCE())
+            main->showMessageBox(Grey, textById(TextUnreadableFile), true);
     }
 }
 

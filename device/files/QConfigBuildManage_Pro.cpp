@@ -6,6 +6,8 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <algorithm>
@@ -149,7 +151,18 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
                 return KeyAssignmentLayers();
             }
         } else if (e.tagName() == QLatin1String("Keylevel_ID")) {
-            byNumber.insert(e.attribute(QStringLiteral("ID")).toUInt(), e);
+            // A layer whose number is damaged is left out: taken as layer 0 it would replace the
+            // standard layer's assignments with its own.
+            const QString id = e.attribute(QStringLiteral("ID"));
+            bool ok = false;
+            const uint number = id.toUInt(&ok, 10);
+            if (!ok || number > MaxLayerId) {
+                writeLog(QStringLiteral("%1: a layer with ID \"%2\" left out, not a layer number from 0 to %3")
+                             .arg(logValue(path), logValue(id))
+                             .arg(MaxLayerId));
+                continue;
+            }
+            byNumber.insert(number, e);
         }
     }
     const int count = byNumber.size();
@@ -163,6 +176,62 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
         }
     }
     return layers;
+}
+
+bool QConfigBuildManage_Pro::isUnreadable(const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    QDomDocument doc;
+    QString reason;
+    if (!loadDomFromFile(path, doc, &reason)) {
+        if (why)
+            *why = reason;
+        return true;
+    }
+    const QString tag = doc.documentElement().tagName();
+    if (tag != QLatin1String("KeyBoardRoot")) {
+        if (why)
+            *why = QStringLiteral("its root element is \"%1\", not \"KeyBoardRoot\"").arg(logValue(tag));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 Block = 64 * 1024;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(Block);
+        if (x.isEmpty() || x != fb.read(Block))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+} // namespace
+
+QString QConfigBuildManage_Pro::keepDamagedCopy(const QString &path)
+{
+    constexpr int MaxCopies = 100;
+    for (int k = 1; k <= MaxCopies; ++k) {
+        const QString copy = path + (k == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(k));
+        const QFileInfo there(copy);
+        if (there.exists() || there.isSymLink()) {
+            if (there.isFile() && !there.isSymLink() && sameBytes(path, copy))
+                return copy;
+            continue;
+        }
+        return QFile::copy(path, copy) ? copy : QString();
+    }
+    return QString();
 }
 
 bool QConfigBuildManage_Pro::writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,

@@ -25,7 +25,9 @@ public:
     explicit QConfigBuildManage_Pro(QObject *parent = nullptr);
 
     // The layers of the file; none when it is missing, malformed, not a key configuration, or
-    // names another product in its `Product` element.
+    // names another product in its `Product` element. A `Keylevel_ID` whose ID is not a decimal
+    // number from 0 to MaxLayerId is logged and left out.
+    static constexpr uint MaxLayerId = 255; // the layer travels to the keyboard in one byte
     KeyAssignmentLayers readKeyAssignments(const QString &path, const QString &productName);
     KeyAssignmentLayers readKeyAssignments(const QString &path);
 
@@ -36,6 +38,19 @@ public:
                              const QStringList &layerCaptions, const QString &productName);
     bool writeKeyAssignments(const QString &path, const KeyAssignmentLayers &layers,
                              const QStringList &layerCaptions);
+
+    // Whether something stands at `path` that cannot be read as a key configuration: an empty,
+    // truncated, damaged, too large or too deeply nested file, another kind of XML file, or a
+    // folder. A missing file is not unreadable, nor is a readable configuration of another
+    // product. `why` (when given) says why.
+    static bool isUnreadable(const QString &path, QString *why = nullptr);
+
+    // Keeps a copy of the file at `path` beside it, so that a save cannot take the only copy of
+    // what the user had: "<file>.damaged", or "<file>.damaged-2", "-3"... when a copy with other
+    // bytes holds the name before; a copy with the same bytes is kept once. The lists of
+    // configurations never show these (their suffix is not ".xml"). Returns the copy's path, empty
+    // when none could be made.
+    static QString keepDamagedCopy(const QString &path);
 
     // A `KeyEdit` element as an assignment; none for any other node.
     static std::optional<_KeyValueInfo> readKeyEdit(const QDomNode &node);

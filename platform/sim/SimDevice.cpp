@@ -218,13 +218,18 @@ qint64 SimDevice::replyAtUs() const
     return nowUs() + Clock::scaledUs(m_replyDelayMs);
 }
 
-void SimDevice::enqueueLocked(const QByteArray &report, bool reply)
+void SimDevice::enqueueLocked(const QByteArray &report, bool reply, bool answer)
 {
     const qint64 at = reply ? replyAtUs() : 0;
     if (!m_setup.foreignInput.isEmpty())
-        m_input.enqueue(Pending { m_setup.foreignInput.at(m_foreignNext++ % m_setup.foreignInput.size()), at });
-    m_input.enqueue(Pending { report, at });
+        m_input.enqueue(Pending { m_setup.foreignInput.at(m_foreignNext++ % m_setup.foreignInput.size()), at, false });
+    m_input.enqueue(Pending { report, at, answer });
     m_inputReady.wakeAll();
+}
+
+bool SimDevice::answerPendingLocked() const
+{
+    return std::any_of(m_input.cbegin(), m_input.cend(), [](const Pending &p) { return p.answer; });
 }
 
 void SimDevice::interleaveLocked(int at)

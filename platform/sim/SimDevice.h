@@ -37,11 +37,14 @@ struct SimErrors
     int unexpectedReport = 0; // a report kind the interface does not have
     int tooSoon = 0;          // a cable reply fetched, or a receiver chunk sent, before its pause
     int cutInput = 0;         // an input report read into a buffer too short for it
+    int strayByte = 0;        // a receiver request with a byte set that must be 0 (bytes 3-18)
+    int requestOverlap = 0;   // a receiver request sent while the reply to the one before is unread
 
     int total() const
     {
         return badChecksum + wrongReportId + wrongLength + wrongLengthField + chunkGap + chunkWrap
-            + unknownCommand + badHeader + unexpectedReport + tooSoon + cutInput;
+            + unknownCommand + badHeader + unexpectedReport + tooSoon + cutInput + strayByte
+            + requestOverlap;
     }
 };
 
@@ -171,6 +174,7 @@ protected:
     {
         QByteArray bytes;
         qint64 availableUs = 0;
+        bool answer = false; // part of the reply to a receiver request (not an event, not an echo)
     };
     struct FeatureMacro
     {
@@ -182,7 +186,10 @@ protected:
     void record(SimReport::Direction dir, SimReport::Kind kind, const uchar *data, int length);
     void error(int SimErrors::*counter, const QString &what);
     bool takeFault(int &counter);
-    void enqueueLocked(const QByteArray &report, bool reply);
+    // `answer`: the report is (part of) the reply to a receiver request.
+    void enqueueLocked(const QByteArray &report, bool reply, bool answer = false);
+    // Whether a reply to a receiver request still waits in the input queue, read or not yet due.
+    bool answerPendingLocked() const;
     void interleaveLocked(int at);
     bool noteHostReportLocked();
     qint64 replyAtUs() const;

@@ -26,9 +26,23 @@ void SimKeyboardReceiver::outputLocked(const QByteArray &r)
         return; // a packet that fails its sum is dropped, never echoed
     }
     const uchar cmd = uchar(r.at(1));
+    // A request is its command, 0x01 and zeros. The receiver answers one request at a time: one
+    // that comes while its reply to the request before still waits for the host is refused, as is
+    // one with a stray byte; neither gets an answer.
     const auto isRequest = [&]() {
+        const QString what = QStringLiteral("request %1").arg(cmd, 2, 16, QLatin1Char('0'));
         if (uchar(r.at(2)) != 0x01) {
-            error(&SimErrors::unknownCommand, QStringLiteral("request %1 with byte 2 = %2").arg(cmd, 2, 16, QLatin1Char('0')).arg(uchar(r.at(2))));
+            error(&SimErrors::unknownCommand, what + QStringLiteral(" with byte 2 = %1").arg(uchar(r.at(2))));
+            return false;
+        }
+        for (int i = 3; i <= 18; ++i) {
+            if (r.at(i) != 0) {
+                error(&SimErrors::strayByte, what + QStringLiteral(" with byte %1 = %2").arg(i).arg(uchar(r.at(i))));
+                return false;
+            }
+        }
+        if (answerPendingLocked()) {
+            error(&SimErrors::requestOverlap, what + QStringLiteral(" while the reply to the request before is unread"));
             return false;
         }
         return true;
@@ -38,7 +52,7 @@ void SimKeyboardReceiver::outputLocked(const QByteArray &r)
         // The receiver itself answers the link query, also while the keyboard sleeps.
         if (isRequest()) {
             interleaveLocked(0);
-            enqueueLocked(wirelessPacket(0x07, 0x01, 0x00, 0x01, QByteArray(1, char(m_online ? 1 : 0))), true);
+            enqueueLocked(wirelessPacket(0x07, 0x01, 0x00, 0x01, QByteArray(1, char(m_online ? 1 : 0))), true, true);
         }
         break;
     case 0x05:
@@ -47,7 +61,7 @@ void SimKeyboardReceiver::outputLocked(const QByteArray &r)
             if (takeFault(m_zeroCodeReplies))
                 code = QByteArray(7, '\0');
             interleaveLocked(0);
-            enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, code), true);
+            enqueueLocked(wirelessPacket(0x05, 0x01, 0x00, 0x07, code), true, true);
         }
         break;
     case 0x44:
@@ -109,7 +123,7 @@ void SimKeyboardReceiver::readReplyLocked(uchar cmd, int count, const QByteArray
         }
         if (corrupt && k == m_corruptIndex)
             p[19] = char(uchar(p.at(19)) + 1);
-        enqueueLocked(p, true);
+        enqueueLocked(p, true, true);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "QConfigBuildManage_Pro.h"
 #include "base/QXM_Process.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,6 +143,107 @@ private slots:
         QCOMPARE(layers.at(0).size(), 1);
         QCOMPARE(layers.at(0).value("KEY_A").text, QString("second"));
         QVERIFY(layers.at(1).isEmpty());
+    }
+
+    // A layer whose ID is no layer number is logged and left out; before, it was read as layer 0
+    // and replaced the standard layer, and all its assignments were gone without a word.
+    void damagedLayerIdsAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("idAttribute");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("not a number") << QByteArray(R"(ID="NaN")") << "NaN";
+        QTest::newRow("negative, beyond 32 bits") << QByteArray(R"(ID="-99999999999")") << "-99999999999";
+        QTest::newRow("hexadecimal prefix only") << QByteArray(R"(ID="0x")") << "0x";
+        QTest::newRow("hexadecimal") << QByteArray(R"(ID="0x1")") << "0x1";
+        QTest::newRow("empty") << QByteArray(R"(ID="")") << "";
+        QTest::newRow("missing") << QByteArray() << "";
+        QTest::newRow("beyond a byte") << QByteArray(R"(ID="256")") << "256";
+        QTest::newRow("beyond 32 bits") << QByteArray(R"(ID="4294967296")") << "4294967296";
+    }
+
+    void damagedLayerIdsAreLeftOut()
+    {
+        QFETCH(QByteArray, idAttribute);
+        QFETCH(QString, logged);
+        const QString path = write("ids.xml", config(R"(
+            <Product name="PRD1"/>
+            <Keylevel_ID name="a" ID="0">
+                <KeyEdit KeyButtonName="KEY_A" KeyValueTyp="Attrib_MacroValue" LeftValue="a"/>
+                <KeyEdit KeyButtonName="KEY_B" KeyValueTyp="Attrib_MacroValue" LeftValue="b"/>
+            </Keylevel_ID>
+            <Keylevel_ID name="b" ID="1"><KeyEdit KeyButtonName="KEY_C" KeyValueTyp="Attrib_MacroValue" LeftValue="c"/></Keylevel_ID>
+            <Keylevel_ID name="bad" )" + idAttribute + R"(><KeyEdit KeyButtonName="KEY_Z" KeyValueTyp="Attrib_MacroValue" LeftValue="z"/></Keylevel_ID>
+            <Keylevel_ID name="c" ID="2"><KeyEdit KeyButtonName="KEY_D" KeyValueTyp="Attrib_MacroValue" LeftValue="d"/></Keylevel_ID>)"));
+        QFile::remove(install->filePath("Log.txt"));
+        const KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(layers.size(), 3);
+        QCOMPARE(layers.at(0).keys().size(), 2);
+        QCOMPARE(layers.at(0).value("KEY_A").text, QString("a"));
+        QCOMPARE(layers.at(0).value("KEY_B").text, QString("b"));
+        QCOMPARE(layers.at(1).value("KEY_C").text, QString("c"));
+        QCOMPARE(layers.at(2).value("KEY_D").text, QString("d"));
+        QFile log(install->filePath("Log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains(path + QStringLiteral(": a layer with ID \"%1\" left out").arg(logged)), qPrintable(text));
+    }
+
+    // What cannot be read as a key configuration, as opposed to what is simply not there or of
+    // another product; and the copy kept of it.
+    void unreadableConfigurations_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("readable") << config("<Product name=\"PRD1\"/>") << false << "";
+        QTest::newRow("another product") << config("<Product name=\"PRD9\"/>") << false << "";
+        QTest::newRow("empty") << QByteArray() << true << "not well-formed XML";
+        QTest::newRow("truncated") << config("<Keylevel_ID ID=\"0\">").left(70) << true << "not well-formed XML";
+        QTest::newRow("NUL bytes") << QByteArray(64, '\0') << true << "not well-formed XML";
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n") << true << "not well-formed XML";
+        QTest::newRow("leader lines") << QByteArray("<Backinfos/>") << true << "its root element is \"Backinfos\"";
+    }
+
+    void unreadableConfigurations()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, unreadable);
+        QFETCH(QString, why);
+        const QString path = write("u.xml", text);
+        QString reason;
+        QCOMPARE(QConfigBuildManage_Pro::isUnreadable(path, &reason), unreadable);
+        QVERIFY2(unreadable ? reason.startsWith(why) : reason.isEmpty(), qPrintable(reason));
+        QVERIFY(!QConfigBuildManage_Pro::isUnreadable(dir.filePath("none.xml")));
+        QVERIFY(QConfigBuildManage_Pro::isUnreadable(dir.path(), &reason));
+        QCOMPARE(reason, QStringLiteral("not a file"));
+    }
+
+    void damagedCopiesKeepEachVersionOnce()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Base.xml");
+        const auto bytes = [](const QString &p) {
+            QFile f(p);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+        };
+        const auto put = [&](const QByteArray &b) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(b);
+        };
+        put("first damage");
+        QCOMPARE(QConfigBuildManage_Pro::keepDamagedCopy(path), path + ".damaged");
+        QCOMPARE(QConfigBuildManage_Pro::keepDamagedCopy(path), path + ".damaged"); // kept once
+        put("other damage");
+        QCOMPARE(QConfigBuildManage_Pro::keepDamagedCopy(path), path + ".damaged-2");
+        put("first damage");
+        QCOMPARE(QConfigBuildManage_Pro::keepDamagedCopy(path), path + ".damaged");
+        QCOMPARE(bytes(path + ".damaged"), QByteArray("first damage"));
+        QCOMPARE(bytes(path + ".damaged-2"), QByteArray("other damage"));
+        // A folder cannot be copied.
+        QVERIFY(QDir().mkpath(folder.filePath("Dir.xml")));
+        QVERIFY(QConfigBuildManage_Pro::keepDamagedCopy(folder.filePath("Dir.xml")).isEmpty());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
     }
 
     void foreignOrBrokenFilesHaveNoLayers_data()

@@ -34,6 +34,9 @@ private slots:
     void readFaults();
     void echoFaults();
     void replyDelayFollowsTheClock();
+    void refusedRequests_data();
+    void refusedRequests();
+    void requestAfterTheReplyIsRead();
 };
 
 void TstSimKeyboardReceiver::linkQueryAnswersAlsoWhenAsleep()
@@ -360,6 +363,86 @@ void TstSimKeyboardReceiver::replyDelayFollowsTheClock()
     t.start();
     QVERIFY(rig.read(500).isEmpty());
     QVERIFY(t.elapsed() >= 9);
+}
+
+// A request with byte `index` set to `value`, its checksum made good again.
+static QByteArray strayRequest(uchar cmd, int index, uchar value)
+{
+    QByteArray p = packet(0x13, cmd, 0x01);
+    p[index] = char(value);
+    p[19] = char(sum(p, 0, 18));
+    return p;
+}
+
+// A receiver answers a request that is its command, 0x01 and zeros, one at a time: a stray byte,
+// or a request sent while the reply to the one before still waits to be read, is counted and
+// answered with nothing.
+void TstSimKeyboardReceiver::refusedRequests_data()
+{
+    QTest::addColumn<QVector<QByteArray>>("packets");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<int>("replies");
+    QTest::newRow("configuration read, byte 3") << QVector<QByteArray> { strayRequest(0x44, 3, 0x01) } << "strayByte" << 0;
+    QTest::newRow("base map read, byte 18") << QVector<QByteArray> { strayRequest(0x49, 18, 0x80) } << "strayByte" << 0;
+    QTest::newRow("link query, byte 5") << QVector<QByteArray> { strayRequest(0x07, 5, 0x01) } << "strayByte" << 0;
+    QTest::newRow("code request, byte 4") << QVector<QByteArray> { strayRequest(0x05, 4, 0x07) } << "strayByte" << 0;
+    QTest::newRow("second read before the first reply is read")
+        << QVector<QByteArray> { packet(0x13, 0x44, 0x01), packet(0x13, 0x42, 0x01) } << "requestOverlap" << 10;
+    QTest::newRow("the same read again") << QVector<QByteArray> { packet(0x13, 0x49, 0x01), packet(0x13, 0x49, 0x01) }
+                                         << "requestOverlap" << 35;
+    QTest::newRow("link query behind a read reply")
+        << QVector<QByteArray> { packet(0x13, 0x42, 0x01), packet(0x13, 0x07, 0x01) } << "requestOverlap" << 27;
+    QTest::newRow("code request behind a link answer")
+        << QVector<QByteArray> { packet(0x13, 0x07, 0x01), packet(0x13, 0x05, 0x01) } << "requestOverlap" << 1;
+}
+
+void TstSimKeyboardReceiver::refusedRequests()
+{
+    QFETCH(QVector<QByteArray>, packets);
+    QFETCH(QString, counter);
+    QFETCH(int, replies);
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
+    for (const QByteArray &p : packets)
+        QCOMPARE(rig.write(p), 20); // the receiver takes the packet; it only answers nothing
+    const QVector<QByteArray> in = rig.readAll();
+    QCOMPARE(in.size(), replies);
+    for (const QByteArray &reply : in)
+        QCOMPARE(reply.at(1), packets.first().at(1)); // the first request's reply, nothing of the second
+    const SimErrors e = rig.dev->errors();
+    QCOMPARE(counter == QLatin1String("strayByte") ? e.strayByte : e.requestOverlap, 1);
+    QCOMPARE(e.total(), 1);
+}
+
+// Once the host has read the reply, the next request is answered; events and echoes that wait
+// in the queue do not hold a request back. A reply that is not due yet is still unread.
+void TstSimKeyboardReceiver::requestAfterTheReplyIsRead()
+{
+    Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
+    rig.write(packet(0x13, 0x44, 0x01));
+    QCOMPARE(rig.readAll().size(), 10);
+    rig.dev->sendBattery(40);
+    rig.write(packet(0x13, 0x04, 10, 0, 14, QByteArray(14, '\x01'))); // echoed, echo unread
+    rig.write(packet(0x13, 0x07, 0x01));
+    QCOMPARE(rig.readAll().size(), 3);
+    rig.dev->setExtraChunk();
+    rig.write(packet(0x13, 0x44, 0x01));
+    for (int k = 0; k < 10; ++k)
+        QCOMPARE(rig.read().size(), 20);
+    rig.write(packet(0x13, 0x05, 0x01)); // the surplus chunk is still there
+    QCOMPARE(rig.dev->errors().requestOverlap, 1);
+    QCOMPARE(rig.readAll().size(), 1); // the surplus chunk, no code reply
+    rig.write(packet(0x13, 0x05, 0x01));
+    QCOMPARE(rig.read().mid(1, 1), hex("05"));
+
+    Clock::setScale(0.02);
+    rig.dev->setReplyDelayMs(5000); // 100 ms of real time
+    rig.write(packet(0x13, 0x07, 0x01));
+    QVERIFY(rig.read(0).isEmpty());
+    rig.write(packet(0x13, 0x07, 0x01)); // the host gave up too soon
+    QCOMPARE(rig.dev->errors().requestOverlap, 2);
+    QCOMPARE(rig.read(50000).size(), 20);
+    QVERIFY(rig.read(0).isEmpty()); // one answer
+    QCOMPARE(rig.dev->errors().total(), 2);
 }
 
 VORTAN_TEST_MAIN(TstSimKeyboardReceiver)

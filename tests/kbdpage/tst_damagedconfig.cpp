@@ -1,0 +1,211 @@
+#include "KeyboardPageFixture.h"
+
+#include "QConfigListItemBase.h"
+#include "frame/QLR_PopWidget.h"
+
+#include <QFile>
+#include <QMouseEvent>
+
+using namespace KeyboardPageFixture;
+
+// A keyboard whose active key configuration cannot be read: the page says so when it opens, the
+// unreadable file is kept beside it before anything writes over it, and the user's next drop
+// saves and sends as on any keyboard. The keyboard may also leave while the notice is up.
+class TestDamagedConfig : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    QString configPath() const { return install->filePath(QStringLiteral("Products/PRD1/UserConfig/Base.xml")); }
+    QString copyPath() const { return configPath() + QStringLiteral(".damaged"); }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    QString log() const { return QString::fromUtf8(fileBytes(install->filePath(QStringLiteral("Log.txt")))); }
+
+    // Writes the configuration's bytes; "too large" makes a sparse file past the loader's limit.
+    void putConfig(const QByteArray &bytes, bool tooLarge)
+    {
+        QFile::remove(configPath());
+        QFile::remove(copyPath());
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (tooLarge)
+            QVERIFY(file.resize(MaxDataFileBytes + 1));
+        else
+            file.write(bytes);
+    }
+
+    // The hub's main window at its own size with one PRD1 keyboard on the cable.
+    quint32 plugAndShow()
+    {
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->main.reset(new MainWidget);
+        hub->main->resize(1100, 904);
+        hub->main->show();
+        return id;
+    }
+
+    static void mouse(QWidget *target, QEvent::Type type, const QPoint &global)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // The user drags the row "Ctrl + C" of the open function list onto the key.
+    void dragCopyOnto(const char *keyName)
+    {
+        clickView(hub->page(), "ButBora");
+        QConfigListItemBase *row = nullptr;
+        for (QConfigList *list : hub->page()->findChildren<QConfigList *>()) {
+            for (int i = 0; list->isVisible() && i < list->count() && !row; ++i) {
+                QConfigListItemBase *r = list->rowWidget(i);
+                if (r && r->liftText() == QLatin1String("Ctrl + C")) {
+                    row = r;
+                    list->scrollToItem(list->item(i));
+                }
+            }
+        }
+        QVERIFY2(row && row->isVisible(), "no row Ctrl + C in sight");
+        QMultifunKeyButton *key = hub->board()->keyByName(QString::fromLatin1(keyName));
+        QVERIFY(key);
+        const QPoint start = centreOf(row);
+        const QPoint target = centreOf(key);
+        QCursor::setPos(start);
+        mouse(row, QEvent::MouseButtonPress, start);
+        QCursor::setPos(start + QPoint(8, 0));
+        mouse(row, QEvent::MouseMove, start + QPoint(8, 0));
+        QCursor::setPos(target);
+        mouse(row, QEvent::MouseMove, target);
+        mouse(row, QEvent::MouseButtonRelease, target);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase() { setAudioLoopbackFactory(nullptr); }
+
+    void init() { hub.reset(new Hub); }
+
+    void cleanup()
+    {
+        if (hub)
+            QCOMPARE(hub->sim->totalErrors(), 0);
+        hub.reset();
+        if (QLR_PopWidget *notice = QLR_PopWidget::current())
+            delete notice;
+    }
+
+    void unreadableConfiguration_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::addColumn<QString>("why");
+        const QByteArray saved = fileBytes(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"));
+        QTest::newRow("truncated") << saved.left(saved.size() / 2) << false << "not well-formed XML";
+        QTest::newRow("empty") << QByteArray() << false << "not well-formed XML";
+        QTest::newRow("NUL bytes") << QByteArray(300, '\0') << false << "not well-formed XML";
+        QTest::newRow("garbage") << QByteArray("PK\x03\x04 not a configuration") << false << "not well-formed XML";
+        QTest::newRow("too large") << QByteArray() << true << "too large";
+        QTest::newRow("another kind of file") << QByteArray("<?xml version=\"1.0\"?><Backinfos/>") << false
+                                              << "its root element is \"Backinfos\"";
+    }
+
+    void unreadableConfiguration()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tooLarge);
+        QFETCH(QString, why);
+        putConfig(bytes, tooLarge);
+        const QByteArray damaged = fileBytes(configPath());
+        MessageWatcher watcher;
+        const quint32 id = plugAndShow();
+        QVERIFY(hub->open(id));
+        QTRY_VERIFY(watcher.texts.contains(text(144)));
+        QCOMPARE(watcher.texts.size(), 1);
+        QCOMPARE(fileBytes(copyPath()), damaged);
+        QVERIFY2(log().contains(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2")
+                                    .arg(configPath(), why)),
+                 qPrintable(log()));
+        QVERIFY(log().contains(QStringLiteral("it is kept as \"%1\"").arg(copyPath())));
+        QVERIFY(!hub->main->mMaskGrayLabel->isVisible());
+
+        // The user goes on: the drop writes a configuration with the key and sends it.
+        dragCopyOnto("KEY_F1");
+        QVERIFY(hub->settle());
+        const KeyAssignmentLayers saved = QConfigBuildManage_Pro().readKeyAssignments(configPath(), QStringLiteral("PRD1"));
+        QCOMPARE(saved.size(), 3);
+        QCOMPARE(saved.at(0).value(QStringLiteral("KEY_F1")).text, text(210)); // "Copy"
+        QTRY_COMPARE(hub->device(id)->keyMap(0).mid(hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8, 4),
+                     QByteArray::fromHex("00010600"));
+        QCOMPARE(fileBytes(copyPath()), damaged);
+
+        // Opened again, the configuration reads: no notice, no other copy.
+        QTest::mouseClick(child<QPushButton>(hub->page(), "ButExit"), Qt::LeftButton);
+        QTRY_COMPARE(hub->main->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->open(id));
+        QVERIFY(hub->settle());
+        QCOMPARE(watcher.texts.size(), 1);
+        QCOMPARE(hub->board()->layerCount(), 3);
+        QVERIFY(!QFile::exists(configPath() + QStringLiteral(".damaged-2")));
+    }
+
+    // A readable configuration, also one of another product, raises no notice and leaves no copy.
+    void readableConfigurationIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::newRow("this product") << "PRD1";
+        QTest::newRow("another product") << "PRD2";
+    }
+
+    void readableConfigurationIsLeftAlone()
+    {
+        QFETCH(QString, product);
+        QByteArray bytes = fileBytes(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"));
+        bytes.replace("name=\"PRD1\"", "name=\"" + product.toUtf8() + "\"");
+        putConfig(bytes, false);
+        MessageWatcher watcher;
+        const quint32 id = plugAndShow();
+        QVERIFY(hub->open(id));
+        QVERIFY(hub->settle());
+        QTest::qWait(50);
+        QVERIFY(watcher.texts.isEmpty());
+        QVERIFY(!QFile::exists(copyPath()));
+    }
+
+    // The keyboard leaves while the notice is up: the page empties, nothing is saved over the
+    // unreadable file, and its copy stays.
+    void keyboardLeavesDuringTheNotice()
+    {
+        putConfig("<KeyBoardRoot><Keylevel_ID ID=\"0\">", false);
+        const QByteArray damaged = fileBytes(configPath());
+        MessageWatcher watcher;
+        const quint32 id = plugAndShow();
+        watcher.onShown = [&] { hub->sim->unplug(id); };
+        hub->api()->deviceCards().value(id)->on_test();
+        QTRY_VERIFY(!watcher.texts.isEmpty());
+        QCOMPARE(watcher.texts.first(), text(144));
+        QTRY_COMPARE(hub->main->pageContainer()->currentIndex(), 0);
+        QCOMPARE(hub->board()->layerCount(), 0);
+        QCOMPARE(fileBytes(configPath()), damaged);
+        QCOMPARE(fileBytes(copyPath()), damaged);
+        QTRY_VERIFY(hub->main->mMaskGrayLabel->isHidden());
+    }
+};
+
+VORTAN_TEST_MAIN(TestDamagedConfig)
+#include "tst_damagedconfig.moc"
