@@ -104,15 +104,20 @@ private slots:
     }
 
     // One key per layout record, placed and named as the layout says, its legend from the legend
-    // table; the board takes the picture's size.
+    // table; the board takes the picture's size at the scale that fits its area.
     void keysFromTheLayout()
     {
         QCOMPARE(board()->keys().size(), 84);
         QCOMPARE(board()->keyLightOffsets().size(), 84);
-        QCOMPARE(board()->size(), QImage(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png"))).size());
+        const QSize picture = QImage(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png"))).size();
+        const qreal scale = board()->displayScale();
+        QVERIFY(scale > 0.3 && scale <= 1);
+        QCOMPARE(board()->size(), QSize(qRound(picture.width() * scale), qRound(picture.height() * scale)));
         QMultifunKeyButton *f1 = key("KEY_F1");
         QVERIFY(f1);
-        QCOMPARE(f1->geometry(), QRect(66, 22, 40, 40));
+        QCOMPARE(f1->layoutRect, QRect(66, 22, 40, 40));
+        QCOMPARE(f1->geometry(), QRect(qRound(66 * scale), qRound(22 * scale), qRound(106 * scale) - qRound(66 * scale),
+                                       qRound(62 * scale) - qRound(22 * scale)));
         QCOMPARE(f1->text(), QStringLiteral("F1"));
         QCOMPARE(f1->Effectpos, 11);
         QCOMPARE(int(f1->Diypos), 9);
@@ -126,6 +131,63 @@ private slots:
         hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(board()->findChildren<QMultifunKeyButton *>().size(), 84);
+    }
+
+    // The board shrinks to fit its area, never grows past the picture: picture, keys, hit-tests,
+    // the selection and the key colours all follow the one scale.
+    void scaledBoard_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("room to spare") << QSize(2000, 2000) << 1.0;
+        QTest::newRow("no area") << QSize() << 1.0;
+        QTest::newRow("half the width") << QSize(372, 2000) << 0.5;
+        QTest::newRow("lower than the picture") << QSize(2000, 200) << 200.0 / 315;
+    }
+    void scaledBoard()
+    {
+        QFETCH(QSize, area);
+        QFETCH(qreal, scale);
+        const QImage picture(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png")));
+        board()->fitInto(area);
+        QVERIFY(qAbs(board()->displayScale() - scale) < 1e-9);
+        const QSize size(qRound(744 * scale), qRound(315 * scale));
+        QCOMPARE(board()->size(), size);
+        QCOMPARE(picture.size(), QSize(744, 315));
+        // The picture as the board shows it: the product picture at the board's size.
+        const QImage shown = render(board());
+        const QImage expected = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint p : {QPoint(size.width() / 2, 3), QPoint(3, size.height() / 2), key("KEY_F1")->geometry().center()})
+            QCOMPARE(QColor(shown.pixel(p)), QColor(expected.pixel(p)));
+        // Each key at its layout place times the scale, inside the board, found where it shows.
+        for (QMultifunKeyButton *k : board()->keys()) {
+            const QRect r = k->layoutRect;
+            const QRect at(qRound(r.x() * scale), qRound(r.y() * scale),
+                           qRound((r.x() + r.width()) * scale) - qRound(r.x() * scale),
+                           qRound((r.y() + r.height()) * scale) - qRound(r.y() * scale));
+            QCOMPARE(k->geometry(), at);
+            QVERIFY(board()->rect().contains(k->geometry()));
+            QCOMPARE(board()->keyAt(board()->mapToGlobal(k->geometry().center())), k);
+        }
+        // A drop lands on the key shown under the cursor.
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        dropOn(board(), QStringLiteral("KEY_F6"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(on(0, "KEY_F6"));
+        QCOMPARE(syncs.count(), 1);
+        // The key colours and the selection rectangle at the same scale.
+        QLightConfigWIdget *light = page()->lightPage();
+        light->selectLightEffect(97);
+        board()->on_PageChange(1);
+        board()->on_ReSetStandardDiy(true);
+        board()->on_LightColorChange(10, 200, 30);
+        dragOnBoard(key("KEY_F1")->geometry().topLeft() - QPoint(1, 1), key("KEY_F2")->geometry().center());
+        const QImage lit = render(board());
+        for (const char *name : {"KEY_F1", "KEY_F2"}) {
+            QCOMPARE(key(name)->buttonColor(), QColor(10, 200, 30));
+            QCOMPARE(QColor(lit.pixel(key(name)->geometry().center())), QColor(10, 200, 30));
+        }
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(0, 0, 0));
+        board()->on_PageChange(0);
     }
 
     // What a drop does: on the key under the cursor, on the layer of the selector; the key's own
