@@ -181,6 +181,9 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
         assignment = nullptr;
         QMultifunKeyBoard *b = board();
         QLStyleKeybordTabWidget *page = keyboardPageInstance();
+        // The popup told of the function the key is losing.
+        if (held && page)
+            page->hideKeyInfoPopup();
         if (held && b) {
             // The record belongs to the layer, which deletes it (or keeps it when the layer no
             // longer holds it for this key).

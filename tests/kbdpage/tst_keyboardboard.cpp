@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,16 @@ class TestKeyboardBoard : public QObject
         QMouseEvent move(QEvent::MouseMove, QPointF(to), board()->mapToGlobal(to), Qt::NoButton, button, Qt::NoModifier);
         QApplication::sendEvent(board(), &move);
         sendMouse(board(), QEvent::MouseButtonRelease, to, button);
+    }
+
+    // The pointer moves over a widget of the main window (its middle, or `local`): the window gets
+    // the move and sends the enter and leave events.
+    void pointTo(QWidget *w, QPoint local = QPoint())
+    {
+        QWindow *window = hub->main->windowHandle();
+        const QPoint at = w->mapTo(hub->main.get(), local.isNull() ? w->rect().center() : local);
+        QCursor::setPos(window->mapToGlobal(at));
+        QTest::mouseMove(window, at);
     }
 
     QImage render(QWidget *w)
@@ -391,46 +403,83 @@ private slots:
         QCOMPARE(saved().size(), 3);
     }
 
-    // The key popup: text 3 with the function (a macro's name inside text 5) and text 4 with the part
-    // of the key's name after its last "_"; leaving deletes it, the next key makes a new one.
+    // The key popup, as the pointer moves over the keys: text 3 with the function (a macro's name
+    // inside text 5) and text 4 with the part of the key's name after its last "_". It opens beside
+    // the pointer, never under it and never taking input, large enough for its two lines; moving
+    // on the key keeps it, the next key makes a new one.
     void keyPopup()
     {
         dropOn(board(), QStringLiteral("KEY_F1"), macro(QStringLiteral("burst")));
         dropOn(board(), QStringLiteral("KEY_F2"), function(QStringLiteral("Copy"), 0x00010600));
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QPointer<QDisplayInformation> first = page()->keyInfoPopup();
         QVERIFY(first);
-        // Placed at the cursor; it grows past 130 x 70 as far as its two lines need.
-        QCOMPARE(first->pos(), QCursor::pos());
+        QVERIFY(first->isVisible());
+        const QPoint cursor = QCursor::pos();
+        QVERIFY(!first->geometry().contains(cursor));
+        QVERIFY(first->geometry().adjusted(-40, -40, 40, 40).contains(cursor));
         QVERIFY(first->width() >= 130 && first->height() >= 70);
+        const QList<QLabel *> lines = first->findChildren<QLabel *>();
+        QCOMPARE(lines.size(), 2);
+        for (const QLabel *line : lines) {
+            QVERIFY2(line->width() >= line->sizeHint().width(), qPrintable(line->text()));
+            QVERIFY2(line->height() >= line->sizeHint().height(), qPrintable(line->text()));
+        }
+        QVERIFY(first->windowFlags() & Qt::WindowTransparentForInput);
+        QVERIFY(first->testAttribute(Qt::WA_TransparentForMouseEvents));
         QString macroText = text(5);
         macroText.replace(QStringLiteral("%s"), QStringLiteral("burst"));
         QCOMPARE(first->currentText(), text(3) + macroText);
         QCOMPARE(first->nameText(), text(4) + QStringLiteral("F1"));
-        QApplication::sendEvent(key("KEY_F1"), &enter); // a second enter keeps the one popup
+        pointTo(key("KEY_F1"), QPoint(2, 2)); // moving on the key keeps the one popup
         QCOMPARE(page()->keyInfoPopup(), first.data());
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(key("KEY_F1"), &leave);
+        pointTo(key("KEY_F2"));
         QVERIFY(!first);
-        QVERIFY(!page()->keyInfoPopup());
-        QApplication::sendEvent(key("KEY_F2"), &enter);
         QVERIFY(page()->keyInfoPopup());
         QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + QStringLiteral("Copy"));
-        QApplication::sendEvent(key("KEY_F2"), &leave);
         // A key without a function opens none; nor does any key outside the key view.
-        QApplication::sendEvent(key("KEY_F3"), &enter);
+        pointTo(key("KEY_F3"));
         QVERIFY(!page()->keyInfoPopup());
         board()->setPageMode(1);
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QVERIFY(!page()->keyInfoPopup());
         board()->setPageMode(0);
-        QApplication::sendEvent(key("KEY_F1"), &leave);
+        pointTo(key("KEY_F3"));
         // Leaving the page takes a popup along (its key is gone).
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QPointer<QDisplayInformation> open = page()->keyInfoPopup();
+        QVERIFY(open);
         page()->releaseKeyboardPage();
         QVERIFY(!open);
+    }
+
+    // Where the popup opens: beside the pointer on its screen, on the other side of it at the
+    // screen's edges, never under it.
+    void keyPopupPlace_data()
+    {
+        QTest::addColumn<QPoint>("fromTopLeft");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("bottom");
+        QTest::newRow("middle") << QPoint(200, 150) << false << false;
+        QTest::newRow("right edge") << QPoint(2, 150) << true << false;
+        QTest::newRow("bottom edge") << QPoint(200, 2) << false << true;
+        QTest::newRow("bottom right corner") << QPoint(0, 0) << true << true;
+    }
+    void keyPopupPlace()
+    {
+        QFETCH(QPoint, fromTopLeft);
+        QFETCH(bool, right);
+        QFETCH(bool, bottom);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint cursor(right ? screen.right() - fromTopLeft.x() : screen.left() + fromTopLeft.x(),
+                            bottom ? screen.bottom() - fromTopLeft.y() : screen.top() + fromTopLeft.y());
+        const QSize size(300, 100);
+        const QRect popup(QLStyleKeybordTabWidget::keyInfoPopupPlace(cursor, size), size);
+        QVERIFY(!popup.contains(cursor));
+        QVERIFY(screen.contains(popup));
+        QVERIFY(popup.adjusted(-40, -40, 40, 40).contains(cursor));
+        QCOMPARE(popup.center().x() < cursor.x(), right);
+        QCOMPARE(popup.center().y() < cursor.y(), bottom);
     }
 
     // How a key is drawn: the key draws a frame of its kind over the picture in key assignment;
