@@ -493,8 +493,9 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
         return; // the keyboard left during the question
     const QString path = configFilePath();
     QMultifunKeyBoard *board = ui->KeyBoardWidget_Pro;
-    board->clearKeyAssignments();
-    if (path.isEmpty() || !board->saveKeyAssignments(0, path)) {
+    // The keys lose their functions once the emptied configuration is written, not before: a
+    // failed write leaves them as the file still has them.
+    if (path.isEmpty() || !board->saveClearedKeyAssignments(path)) {
         writeLog(QStringLiteral("keyboard page: the reset could not save the key configuration \"%1\"")
                      .arg(path.isEmpty() ? ui->ConfigenameLabel->text() : path));
         if (GETMAININSTANCE())

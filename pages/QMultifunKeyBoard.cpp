@@ -380,6 +380,16 @@ bool QMultifunKeyBoard::loadKeyAssignments(QString path)
     return true;
 }
 
+bool QMultifunKeyBoard::saveClearedKeyAssignments(const QString &path)
+{
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    const QStringList captions = page ? page->layerNames() : QStringList();
+    if (!QConfigBuildManage_Pro().writeKeyAssignments(path, KeyAssignmentLayers(keyLayers.size()), captions))
+        return false;
+    clearKeyAssignments();
+    return true;
+}
+
 bool QMultifunKeyBoard::saveKeyAssignments(int, QString path)
 {
     KeyAssignmentLayers layers;

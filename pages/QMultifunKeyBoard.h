@@ -69,6 +69,9 @@ public:
     int keyPosByName(QString name) const;
     // Every assignment of every layer deleted; the layers stay.
     void clearKeyAssignments();
+    // Writes every layer, without assignments, to `path`, and only when that succeeded deletes
+    // every assignment (as clearKeyAssignments); false, with the board unchanged, when it failed.
+    bool saveClearedKeyAssignments(const QString &path);
     // Every assignment and every layer deleted.
     void freeKeyLayers();
     void clearRhythmGroups();
