@@ -200,6 +200,9 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
             color[0] = b->paintColor[0];
             color[1] = b->paintColor[1];
             color[2] = b->paintColor[2];
+            // Opaque, as a key the selection rectangle paints: the keyboard's stored colours show
+            // translucent, and a painted key would otherwise look paler than the colour it got.
+            color[3] = 255;
             // The colour goes to the keyboard once this press is over: its write may wait with
             // events, and a key must not be inside its own event while the keyboard it belongs
             // to can be taken away.
