@@ -14,9 +14,17 @@ QDisplayInformation::QDisplayInformation(QWidget *parent)
     , ui(new Ui::QDisplayInformation)
 {
     ui->setupUi(this);
+    // The labels take the font themselves: the form's style sheet keeps them from inheriting it.
     setAppFont(this, 35);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint);
+    setAppFont(ui->CurValue, 35);
+    setAppFont(ui->DefultValue, 35);
+    // It shows beside the pointer and never takes it: a window that took the pointer would take it
+    // from the key under it, which would close it, open it again and lose the key's clicks.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint
+                   | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 QDisplayInformation::~QDisplayInformation()

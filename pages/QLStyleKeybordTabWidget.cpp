@@ -38,6 +38,9 @@ namespace {
 QPointer<QLStyleKeybordTabWidget> g_keyboardPage;
 
 constexpr int LoadWaitMs = 100;
+// The notice line under the on-screen keyboard.
+constexpr int NoticeGap = 10;
+constexpr int NoticeHeight = 50;
 constexpr int TextLayer = 307;
 constexpr int TextNoAudioDevice = 337;
 constexpr int TextMacroChanged = 117;
@@ -513,8 +516,9 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
         return; // the keyboard left during the question
     const QString path = configFilePath();
     QMultifunKeyBoard *board = ui->KeyBoardWidget_Pro;
-    board->clearKeyAssignments();
-    if (path.isEmpty() || !board->saveKeyAssignments(0, path)) {
+    // The keys lose their functions once the emptied configuration is written, not before: a
+    // failed write leaves them as the file still has them.
+    if (path.isEmpty() || !board->saveClearedKeyAssignments(path)) {
         writeLog(QStringLiteral("keyboard page: the reset could not save the key configuration \"%1\"")
                      .arg(path.isEmpty() ? ui->ConfigenameLabel->text() : path));
         if (GETMAININSTANCE())
@@ -530,12 +534,16 @@ void QLStyleKeybordTabWidget::placeKeyBoard()
 {
     QWidget *area = ui->Widget4;
     QMultifunKeyBoard *board = ui->KeyBoardWidget_Pro;
+    // The board shrinks to its area, with room for the notice line on either side of it (the
+    // line sits below, the centring mirrors it above): a key out of sight could neither be
+    // assigned nor painted.
+    board->fitInto(QSize(area->width(), area->height() - 2 * (NoticeGap + NoticeHeight)));
     board->resize(board->minimumSize());
     const int x = (area->width() - board->width()) / 2;
     const int y = (area->height() - board->height()) / 2;
     board->move(x, y);
-    ui->DispInfoLabel->resize(area->width(), 50);
-    ui->DispInfoLabel->move(0, y + board->height() + 10);
+    ui->DispInfoLabel->resize(area->width(), NoticeHeight);
+    ui->DispInfoLabel->move(0, y + board->height() + NoticeGap);
 }
 
 void QLStyleKeybordTabWidget::resizeEvent(QResizeEvent *event)

@@ -61,6 +61,9 @@ public:
     QKeyBoradConfigSet *systemPage() const;
     QLeftMuenTabWidget *leftTabs() const;
     QDisplayInformation *keyInfoPopup() const { return mKeyInfoPopup.data(); }
+    // Where the key popup of that size opens for the pointer at `cursor`: beside it, on the
+    // pointer's screen, never under it.
+    static QPoint keyInfoPopupPlace(const QPoint &cursor, const QSize &size);
     const QVector<QConfigList *> &listPages() const { return mListPages; }
 
     QButtonGroup *mViewGroup = nullptr;

@@ -24,6 +24,8 @@
 #include <QButtonGroup>
 #include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -42,6 +44,11 @@ constexpr int LongestDiyUploadMs = 10000;
 constexpr int LastDiyByte = 391;
 constexpr int FirstDiyByte = 8;
 constexpr uchar DiyWriteCommand = 0x06;
+// The key popup: its least size, and how far beside the pointer it opens.
+constexpr int PopupMinWidth = 130;
+constexpr int PopupMinHeight = 70;
+constexpr int PopupOffsetX = 16;
+constexpr int PopupOffsetY = 20;
 
 } // namespace
 
@@ -133,12 +140,35 @@ void QLStyleKeybordTabWidget::showKeyInfoPopup(QString keyObjectName, QString fu
     if (mKeyInfoPopup)
         return;
     auto *popup = new QDisplayInformation(nullptr);
-    const QPoint at = QCursor::pos();
-    popup->setGeometry(at.x(), at.y(), 130, 70);
     const int underscore = keyObjectName.lastIndexOf(QLatin1Char('_'));
     popup->setTexts(functionText, underscore < 0 ? keyObjectName : keyObjectName.mid(underscore + 1));
+    // At least its usual size, and as large as its two lines need.
+    popup->adjustSize();
+    const QSize size = popup->size().expandedTo(QSize(PopupMinWidth, PopupMinHeight));
+    popup->setGeometry(QRect(keyInfoPopupPlace(QCursor::pos(), size), size));
     popup->show();
     mKeyInfoPopup = popup;
+}
+
+QPoint QLStyleKeybordTabWidget::keyInfoPopupPlace(const QPoint &cursor, const QSize &size)
+{
+    // Below and right of the pointer; on the other side of it where the screen ends. It never
+    // lies under the pointer, so the key keeps the pointer while the popup is up.
+    const QScreen *screen = QGuiApplication::screenAt(cursor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint at = cursor + QPoint(PopupOffsetX, PopupOffsetY);
+    if (room.isValid()) {
+        if (at.x() + size.width() - 1 > room.right())
+            at.setX(qMax(room.left(), cursor.x() - PopupOffsetX - size.width()));
+        if (at.y() + size.height() - 1 > room.bottom())
+            at.setY(qMax(room.top(), cursor.y() - PopupOffsetY - size.height()));
+        // Still over the pointer (a screen smaller than the popup): beside it on the right.
+        if (QRect(at, size).contains(cursor))
+            at.setX(cursor.x() + PopupOffsetX);
+    }
+    return at;
 }
 
 void QLStyleKeybordTabWidget::hideKeyInfoPopup()

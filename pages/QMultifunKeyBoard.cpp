@@ -166,8 +166,8 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
                          .arg(record->Diypos)
                          .arg(diyNum));
         auto *key = new QMultifunKeyButton(this);
-        key->setFixedSize(record->width, record->height);
-        key->move(record->x, record->y);
+        key->layoutRect = QRect(record->x, record->y, record->width, record->height);
+        placeKey(key);
         key->setObjectName(record->KeyName);
         const QString legend = By_KeyBord_Key_Info_toXml::keyCapLegend(record->KeyText);
         key->legend = legend != QLatin1String("NULL") ? legend : record->KeyText;
@@ -205,9 +205,61 @@ void QMultifunKeyBoard::setKeyboardImage(QString path)
         cachedSize = file.size();
         cachedImage = keyboardImage;
     }
-    const QSize size = keyboardImage.isNull() ? QSize(0, 0) : keyboardImage.size();
+    applyScale(true);
+}
+
+void QMultifunKeyBoard::fitInto(const QSize &area)
+{
+    const QSize wanted = area.isEmpty() ? QSize() : area;
+    if (wanted == m_fitArea)
+        return;
+    m_fitArea = wanted;
+    applyScale(false);
+}
+
+QRect QMultifunKeyBoard::scaled(const QRect &layout) const
+{
+    // Both edges of a key go through the same rounding, so neighbouring keys keep their gap and
+    // no key reaches past the board's own scaled edge.
+    const auto at = [this](int v) { return qRound(v * m_scale); };
+    const int left = at(layout.x());
+    const int top = at(layout.y());
+    return QRect(left, top, qMax(1, at(layout.x() + layout.width()) - left),
+                 qMax(1, at(layout.y() + layout.height()) - top));
+}
+
+void QMultifunKeyBoard::placeKey(QMultifunKeyButton *key) const
+{
+    const QRect place = scaled(key->layoutRect);
+    key->setFixedSize(place.size());
+    key->move(place.topLeft());
+}
+
+void QMultifunKeyBoard::applyScale(bool force)
+{
+    const QSize picture = keyboardImage.isNull() ? QSize(0, 0) : keyboardImage.size();
+    qreal scale = 1;
+    if (!picture.isEmpty() && m_fitArea.isValid())
+        scale = qMin<qreal>(1, qMin(qreal(m_fitArea.width()) / picture.width(),
+                                    qreal(m_fitArea.height()) / picture.height()));
+    if (!force && qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    const QSize size(qRound(picture.width() * m_scale), qRound(picture.height() * m_scale));
+    // Scaled once here rather than at every paint: the preview repaints the board many times a
+    // second, and a picture of the board's own size is drawn as it is.
+    if (keyboardImage.isNull() || size == picture)
+        m_shownImage = keyboardImage;
+    else
+        m_shownImage = keyboardImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     setMinimumSize(size);
     setMaximumSize(size);
+    for (QMultifunKeyButton *key : qAsConst(m_keyList))
+        placeKey(key);
+    // The keys' colours lie at their old places.
+    m_colourLayer.reset(QSize());
+    m_dirtyArea = QRect();
     update();
 }
 
@@ -325,6 +377,16 @@ bool QMultifunKeyBoard::loadKeyAssignments(QString path)
     if (keyLayers.size() < 2)
         return false;
     showKeyLayer(0);
+    return true;
+}
+
+bool QMultifunKeyBoard::saveClearedKeyAssignments(const QString &path)
+{
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    const QStringList captions = page ? page->layerNames() : QStringList();
+    if (!QConfigBuildManage_Pro().writeKeyAssignments(path, KeyAssignmentLayers(keyLayers.size()), captions))
+        return false;
+    clearKeyAssignments();
     return true;
 }
 

@@ -46,8 +46,14 @@ public:
     // One key button per layout record; records whose light offset lies outside a colour frame
     // are left out (and logged). The records stay the caller's.
     void buildKeyButtons(const QList<KeyLayoutRecord *> &layout, bool border);
-    // The product picture; the board takes its size (0 x 0 when it does not load).
+    // The product picture; the board takes its size at the board's scale (0 x 0 when it does not
+    // load).
     void setKeyboardImage(QString path);
+    // Shows the board at the largest scale, at most 1, at which the picture fits `area` (an empty
+    // area: the picture's own size). Picture, keys, selection rectangle, key colours and every
+    // hit-test and drop follow it alike, as they all work on the keys' places on the board.
+    void fitInto(const QSize &area);
+    qreal displayScale() const { return m_scale; }
     // Appends `count` empty layers.
     void addKeyLayers(uchar count);
     // Replaces every layer by those of a key configuration; true when it had two layers or more
@@ -63,6 +69,9 @@ public:
     int keyPosByName(QString name) const;
     // Every assignment of every layer deleted; the layers stay.
     void clearKeyAssignments();
+    // Writes every layer, without assignments, to `path`, and only when that succeeded deletes
+    // every assignment (as clearKeyAssignments); false, with the board unchanged, when it failed.
+    bool saveClearedKeyAssignments(const QString &path);
     // Every assignment and every layer deleted.
     void freeKeyLayers();
     void clearRhythmGroups();
@@ -178,6 +187,11 @@ private:
     static bool showsKeyColours(uchar mode) { return mode == 1 || mode == 2; }
     void paintKeyColours(QPainter &painter, const QRect &area);
     void paintSelection(QPainter &painter);
+    // The board's scale from the picture and the area it was fitted into; the board's size, the
+    // picture it shows and every key's place follow from it.
+    void applyScale(bool force);
+    QRect scaled(const QRect &layout) const;
+    void placeKey(QMultifunKeyButton *key) const;
 
     // The music visualiser's own helpers.
     void loadRhythmGroups(uchar code);
@@ -185,6 +199,9 @@ private:
     bool musicSwitchedOn() const;
 
     QVector<QMultifunKeyButton *> m_keyList; // every key, in layout order
+    QSize m_fitArea;      // where the board is to fit; none: the picture's own size
+    qreal m_scale = 1;    // of the picture and the keys' places, at most 1
+    QImage m_shownImage;  // the picture at the board's scale, as painted
     QRect m_dirtyArea; // around the keys whose colour changed since the last repaint
     KeyColourLayer m_colourLayer; // the keys' colours as the board lays them over its picture
     QTimer m_repaintTimer;

@@ -345,8 +345,8 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
 void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (!keyboardImage.isNull())
-        painter.drawImage(rect(), keyboardImage);
+    if (!m_shownImage.isNull())
+        painter.drawImage(event->rect(), m_shownImage, event->rect());
     if (pageMode == 1) {
         paintSelection(painter);
         if (dimmed) {

@@ -181,6 +181,9 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
         assignment = nullptr;
         QMultifunKeyBoard *b = board();
         QLStyleKeybordTabWidget *page = keyboardPageInstance();
+        // The popup told of the function the key is losing.
+        if (held && page)
+            page->hideKeyInfoPopup();
         if (held && b) {
             // The record belongs to the layer, which deletes it (or keeps it when the layer no
             // longer holds it for this key).
@@ -197,6 +200,9 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
             color[0] = b->paintColor[0];
             color[1] = b->paintColor[1];
             color[2] = b->paintColor[2];
+            // Opaque, as a key the selection rectangle paints: the keyboard's stored colours show
+            // translucent, and a painted key would otherwise look paler than the colour it got.
+            color[3] = 255;
             // The colour goes to the keyboard once this press is over: its write may wait with
             // events, and a key must not be inside its own event while the keyboard it belongs
             // to can be taken away.

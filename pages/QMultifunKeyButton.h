@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QRect>
 #include <QString>
 
 class QMultifunKeyBoard;
@@ -22,6 +23,7 @@ public:
     ~QMultifunKeyButton() override;
 
     QString KeyValue;          // the key's own code, "0x" and eight hexadecimal digits
+    QRect layoutRect;          // its place on the product picture; the board shows it at its scale
     int keypos = 0;            // offset of its entry in a key-map layer image
     int Effectpos = 0;         // offset of its red in a per-key colour frame
     QString legend;            // the text it shows while it carries no function

@@ -265,6 +265,50 @@ private slots:
         }
     }
 
+    // What the shipped key layouts are said to hold, value by value. The editable attributes come
+    // first: they decide which controls the lighting page offers, and with "EDIT_N" on the painted
+    // effect its colour panel stays disabled and every key is painted white.
+    void keyLayoutsHoldTheirStatedValues()
+    {
+        for (const QString &dir : keyboards) {
+            const QString path = product(dir, dir + "_KeyBoed.xml");
+            QString infoName, infoId, images, audio, layerTexts;
+            short typ = -1;
+            uchar diyNum = 0, model = 0;
+            QMap<uchar, KeyEffectRecord> effects;
+            KeyboardModeParams params;
+            bool found = false;
+            auto map = By_KeyBord_Key_Info_toXml().readKeyboardLayout(path, &infoName, &infoId, &images, &audio,
+                                                                      &layerTexts, &typ, &effects, &diyNum, &model,
+                                                                      &params, &found);
+            By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+            const auto what = [&](int code) { return qPrintable(dir + " effect " + QString::number(code)); };
+
+            // Fixed on: brightness, colour and multicolour; the painted effect: its colour; off: nothing.
+            QVERIFY2(effects.contains(81) && effects.contains(97) && effects.contains(98), qPrintable(dir));
+            QCOMPARE(effects.value(81).EditModel, QString("EDIT_L,EDIT_C,EDIT_M"));
+            QCOMPARE(effects.value(97).EditModel, QString("EDIT_C"));
+            QCOMPARE(effects.value(98).EditModel, QString("EDIT_N"));
+            // Most effects everything; those without a colour of their own (the rainbow-like ones)
+            // brightness and speed only.
+            int all = 0;
+            for (const KeyEffectRecord &e : effects) {
+                if (e.NameCode == 81 || e.NameCode == 97 || e.NameCode == 98)
+                    continue;
+                const QString expected = e.Colour_Index < 0 ? QString("EDIT_L,EDIT_S") : QString("EDIT_A");
+                QVERIFY2(e.EditModel == expected, what(e.NameCode));
+                all += e.EditModel == QLatin1String("EDIT_A");
+            }
+            QVERIFY2(all > effects.size() / 2, qPrintable(dir));
+
+            // The mode byte at 8 or 35, Windows 0 and Mac 1 or 2; three layer captions.
+            QVERIFY2(params.ios == 8 || params.ios == 35, qPrintable(dir));
+            QVERIFY2(params.Mac == 1 || params.Mac == 2, qPrintable(dir));
+            QCOMPARE(int(params.Win), 0);
+            QCOMPARE(layerTexts.split('|').size(), 3);
+        }
+    }
+
     // The lighting tables: every section the hub reads, every offset a key of the layout, the
     // standard map a whole report with colours at the keys only.
     void lightingTables()

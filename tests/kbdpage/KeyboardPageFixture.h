@@ -140,10 +140,12 @@ public:
         delete sim;
     }
 
+    // The main window as the hub shows it: at its own size.
+    static constexpr QSize WindowSize{1100, 904};
+
     void start()
     {
         main.reset(new MainWidget);
-        main->resize(1500, 904);
         main->show();
     }
 

@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,16 @@ class TestKeyboardBoard : public QObject
         sendMouse(board(), QEvent::MouseButtonRelease, to, button);
     }
 
+    // The pointer moves over a widget of the main window (its middle, or `local`): the window gets
+    // the move and sends the enter and leave events.
+    void pointTo(QWidget *w, QPoint local = QPoint())
+    {
+        QWindow *window = hub->main->windowHandle();
+        const QPoint at = w->mapTo(hub->main.get(), local.isNull() ? w->rect().center() : local);
+        QCursor::setPos(window->mapToGlobal(at));
+        QTest::mouseMove(window, at);
+    }
+
     QImage render(QWidget *w)
     {
         QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
@@ -104,15 +116,20 @@ private slots:
     }
 
     // One key per layout record, placed and named as the layout says, its legend from the legend
-    // table; the board takes the picture's size.
+    // table; the board takes the picture's size at the scale that fits its area.
     void keysFromTheLayout()
     {
         QCOMPARE(board()->keys().size(), 84);
         QCOMPARE(board()->keyLightOffsets().size(), 84);
-        QCOMPARE(board()->size(), QImage(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png"))).size());
+        const QSize picture = QImage(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png"))).size();
+        const qreal scale = board()->displayScale();
+        QVERIFY(scale > 0.3 && scale <= 1);
+        QCOMPARE(board()->size(), QSize(qRound(picture.width() * scale), qRound(picture.height() * scale)));
         QMultifunKeyButton *f1 = key("KEY_F1");
         QVERIFY(f1);
-        QCOMPARE(f1->geometry(), QRect(66, 22, 40, 40));
+        QCOMPARE(f1->layoutRect, QRect(66, 22, 40, 40));
+        QCOMPARE(f1->geometry(), QRect(qRound(66 * scale), qRound(22 * scale), qRound(106 * scale) - qRound(66 * scale),
+                                       qRound(62 * scale) - qRound(22 * scale)));
         QCOMPARE(f1->text(), QStringLiteral("F1"));
         QCOMPARE(f1->Effectpos, 11);
         QCOMPARE(int(f1->Diypos), 9);
@@ -126,6 +143,63 @@ private slots:
         hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(board()->findChildren<QMultifunKeyButton *>().size(), 84);
+    }
+
+    // The board shrinks to fit its area, never grows past the picture: picture, keys, hit-tests,
+    // the selection and the key colours all follow the one scale.
+    void scaledBoard_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<qreal>("scale");
+        QTest::newRow("room to spare") << QSize(2000, 2000) << 1.0;
+        QTest::newRow("no area") << QSize() << 1.0;
+        QTest::newRow("half the width") << QSize(372, 2000) << 0.5;
+        QTest::newRow("lower than the picture") << QSize(2000, 200) << 200.0 / 315;
+    }
+    void scaledBoard()
+    {
+        QFETCH(QSize, area);
+        QFETCH(qreal, scale);
+        const QImage picture(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png")));
+        board()->fitInto(area);
+        QVERIFY(qAbs(board()->displayScale() - scale) < 1e-9);
+        const QSize size(qRound(744 * scale), qRound(315 * scale));
+        QCOMPARE(board()->size(), size);
+        QCOMPARE(picture.size(), QSize(744, 315));
+        // The picture as the board shows it: the product picture at the board's size.
+        const QImage shown = render(board());
+        const QImage expected = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (const QPoint p : {QPoint(size.width() / 2, 3), QPoint(3, size.height() / 2), key("KEY_F1")->geometry().center()})
+            QCOMPARE(QColor(shown.pixel(p)), QColor(expected.pixel(p)));
+        // Each key at its layout place times the scale, inside the board, found where it shows.
+        for (QMultifunKeyButton *k : board()->keys()) {
+            const QRect r = k->layoutRect;
+            const QRect at(qRound(r.x() * scale), qRound(r.y() * scale),
+                           qRound((r.x() + r.width()) * scale) - qRound(r.x() * scale),
+                           qRound((r.y() + r.height()) * scale) - qRound(r.y() * scale));
+            QCOMPARE(k->geometry(), at);
+            QVERIFY(board()->rect().contains(k->geometry()));
+            QCOMPARE(board()->keyAt(board()->mapToGlobal(k->geometry().center())), k);
+        }
+        // A drop lands on the key shown under the cursor.
+        QSignalSpy syncs(page(), &QLStyleKeybordTabWidget::SetKeyboardKeys);
+        dropOn(board(), QStringLiteral("KEY_F6"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(on(0, "KEY_F6"));
+        QCOMPARE(syncs.count(), 1);
+        // The key colours and the selection rectangle at the same scale.
+        QLightConfigWIdget *light = page()->lightPage();
+        light->selectLightEffect(97);
+        board()->on_PageChange(1);
+        board()->on_ReSetStandardDiy(true);
+        board()->on_LightColorChange(10, 200, 30);
+        dragOnBoard(key("KEY_F1")->geometry().topLeft() - QPoint(1, 1), key("KEY_F2")->geometry().center());
+        const QImage lit = render(board());
+        for (const char *name : {"KEY_F1", "KEY_F2"}) {
+            QCOMPARE(key(name)->buttonColor(), QColor(10, 200, 30));
+            QCOMPARE(QColor(lit.pixel(key(name)->geometry().center())), QColor(10, 200, 30));
+        }
+        QCOMPARE(key("KEY_F3")->buttonColor(), QColor(0, 0, 0));
+        board()->on_PageChange(0);
     }
 
     // What a drop does: on the key under the cursor, on the layer of the selector; the key's own
@@ -329,46 +403,83 @@ private slots:
         QCOMPARE(saved().size(), 3);
     }
 
-    // The key popup: text 3 with the function (a macro's name inside text 5) and text 4 with the part
-    // of the key's name after its last "_"; leaving deletes it, the next key makes a new one.
+    // The key popup, as the pointer moves over the keys: text 3 with the function (a macro's name
+    // inside text 5) and text 4 with the part of the key's name after its last "_". It opens beside
+    // the pointer, never under it and never taking input, large enough for its two lines; moving
+    // on the key keeps it, the next key makes a new one.
     void keyPopup()
     {
         dropOn(board(), QStringLiteral("KEY_F1"), macro(QStringLiteral("burst")));
         dropOn(board(), QStringLiteral("KEY_F2"), function(QStringLiteral("Copy"), 0x00010600));
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QPointer<QDisplayInformation> first = page()->keyInfoPopup();
         QVERIFY(first);
-        // Placed at the cursor; it grows past 130 x 70 as far as its two lines need.
-        QCOMPARE(first->pos(), QCursor::pos());
+        QVERIFY(first->isVisible());
+        const QPoint cursor = QCursor::pos();
+        QVERIFY(!first->geometry().contains(cursor));
+        QVERIFY(first->geometry().adjusted(-40, -40, 40, 40).contains(cursor));
         QVERIFY(first->width() >= 130 && first->height() >= 70);
+        const QList<QLabel *> lines = first->findChildren<QLabel *>();
+        QCOMPARE(lines.size(), 2);
+        for (const QLabel *line : lines) {
+            QVERIFY2(line->width() >= line->sizeHint().width(), qPrintable(line->text()));
+            QVERIFY2(line->height() >= line->sizeHint().height(), qPrintable(line->text()));
+        }
+        QVERIFY(first->windowFlags() & Qt::WindowTransparentForInput);
+        QVERIFY(first->testAttribute(Qt::WA_TransparentForMouseEvents));
         QString macroText = text(5);
         macroText.replace(QStringLiteral("%s"), QStringLiteral("burst"));
         QCOMPARE(first->currentText(), text(3) + macroText);
         QCOMPARE(first->nameText(), text(4) + QStringLiteral("F1"));
-        QApplication::sendEvent(key("KEY_F1"), &enter); // a second enter keeps the one popup
+        pointTo(key("KEY_F1"), QPoint(2, 2)); // moving on the key keeps the one popup
         QCOMPARE(page()->keyInfoPopup(), first.data());
-        QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(key("KEY_F1"), &leave);
+        pointTo(key("KEY_F2"));
         QVERIFY(!first);
-        QVERIFY(!page()->keyInfoPopup());
-        QApplication::sendEvent(key("KEY_F2"), &enter);
         QVERIFY(page()->keyInfoPopup());
         QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + QStringLiteral("Copy"));
-        QApplication::sendEvent(key("KEY_F2"), &leave);
         // A key without a function opens none; nor does any key outside the key view.
-        QApplication::sendEvent(key("KEY_F3"), &enter);
+        pointTo(key("KEY_F3"));
         QVERIFY(!page()->keyInfoPopup());
         board()->setPageMode(1);
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QVERIFY(!page()->keyInfoPopup());
         board()->setPageMode(0);
-        QApplication::sendEvent(key("KEY_F1"), &leave);
+        pointTo(key("KEY_F3"));
         // Leaving the page takes a popup along (its key is gone).
-        QApplication::sendEvent(key("KEY_F1"), &enter);
+        pointTo(key("KEY_F1"));
         QPointer<QDisplayInformation> open = page()->keyInfoPopup();
+        QVERIFY(open);
         page()->releaseKeyboardPage();
         QVERIFY(!open);
+    }
+
+    // Where the popup opens: beside the pointer on its screen, on the other side of it at the
+    // screen's edges, never under it.
+    void keyPopupPlace_data()
+    {
+        QTest::addColumn<QPoint>("fromTopLeft");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<bool>("bottom");
+        QTest::newRow("middle") << QPoint(200, 150) << false << false;
+        QTest::newRow("right edge") << QPoint(2, 150) << true << false;
+        QTest::newRow("bottom edge") << QPoint(200, 2) << false << true;
+        QTest::newRow("bottom right corner") << QPoint(0, 0) << true << true;
+    }
+    void keyPopupPlace()
+    {
+        QFETCH(QPoint, fromTopLeft);
+        QFETCH(bool, right);
+        QFETCH(bool, bottom);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint cursor(right ? screen.right() - fromTopLeft.x() : screen.left() + fromTopLeft.x(),
+                            bottom ? screen.bottom() - fromTopLeft.y() : screen.top() + fromTopLeft.y());
+        const QSize size(300, 100);
+        const QRect popup(QLStyleKeybordTabWidget::keyInfoPopupPlace(cursor, size), size);
+        QVERIFY(!popup.contains(cursor));
+        QVERIFY(screen.contains(popup));
+        QVERIFY(popup.adjusted(-40, -40, 40, 40).contains(cursor));
+        QCOMPARE(popup.center().x() < cursor.x(), right);
+        QCOMPARE(popup.center().y() < cursor.y(), bottom);
     }
 
     // How a key is drawn: the key draws a frame of its kind over the picture in key assignment;

@@ -1,0 +1,384 @@
+#include "KeyboardPageFixture.h"
+
+#include "QComandeItem.h"
+#include "QExPandeItem.h"
+#include "lighting/QEditColourDialog.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QListWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+using namespace KeyboardPageFixture;
+
+// The keyboard page as a user meets it: the main window at its own size, pointer input delivered
+// to the window (the toolkit finds the widget under the point, grabs it for a drag and sends the
+// enter and leave events), and what the simulated keyboards then hold. Every key of every product
+// is in sight and takes a click and a dropped function; a colour picked in the lighting page
+// paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
+// through the receiver; a reset whose file cannot be written leaves the keys as they were; the
+// firmware update button, which has no action, looks and acts inactive.
+class TestKeyboardWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    QString configPath(const QString &product) const
+    {
+        return install->filePath(QStringLiteral("Products/%1/UserConfig/Base.xml").arg(product));
+    }
+
+    MainWidget *main() const { return hub->main.get(); }
+    QLStyleKeybordTabWidget *page() const { return hub->page(); }
+    QMultifunKeyBoard *board() const { return hub->board(); }
+    QWindow *window() const { return main()->windowHandle(); }
+
+    // ---- pointer input on the window --------------------------------------------------------------
+
+    QPoint inWindow(QWidget *widget, const QPoint &local) const { return widget->mapTo(main(), local); }
+
+    // The pointer moves there: the toolkit's own cursor follows (the function lists drop where it
+    // is), and the window gets the move.
+    void moveTo(const QPoint &pos)
+    {
+        QCursor::setPos(window()->mapToGlobal(pos));
+        QTest::mouseMove(window(), pos);
+    }
+
+    void click(QWidget *widget, Qt::MouseButton button = Qt::LeftButton, QPoint local = QPoint())
+    {
+        if (local.isNull())
+            local = widget->rect().center();
+        const QPoint at = inWindow(widget, local);
+        moveTo(at);
+        QTest::mouseClick(window(), button, Qt::NoModifier, at);
+    }
+
+    // Press, a few moves on the way, release.
+    void drag(const QPoint &from, const QPoint &to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        moveTo(from);
+        QTest::mousePress(window(), button, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+        QTest::mouseRelease(window(), button, Qt::NoModifier, to);
+    }
+
+    bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
+
+    // ---- opening a keyboard ---------------------------------------------------------------------------
+
+    // Plugs a keyboard of `product`, shows the hub and clicks the keyboard's card.
+    quint32 openByClick(const QString &product, bool receiver)
+    {
+        const ProductRecord p = KeyboardPageFixture::product(product);
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, true) : SimDeviceSetup::kbdCable(p));
+        hub->start();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(main())); }();
+        [&] { QCOMPARE(main()->size(), Hub::WindowSize); }();
+        // As Hub::open: a read that outlasted the card's wait on the scaled clock is clicked again.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            [&] { QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000)); }();
+            [&] { QVERIFY(hub->settle()); }();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            if (!card)
+                break;
+            click(child<QPushButton>(card, "DeviceName"));
+        }
+        [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
+        [&] { QVERIFY(hub->settle()); }();
+        [&] { QTRY_VERIFY(!busy()); }();
+        return id;
+    }
+
+    // ---- what the keyboard holds -------------------------------------------------------------------
+
+    QColor deviceColour(quint32 id, QMultifunKeyButton *k) const
+    {
+        const QByteArray diy = hub->device(id)->diy();
+        const int p = k->Diypos - 8;
+        return QColor(uchar(diy[p]), uchar(diy[p + 126]), uchar(diy[p + 252]));
+    }
+
+    QByteArray keyEntry(quint32 id, QMultifunKeyButton *k) const
+    {
+        return hub->device(id)->keyMap(0).mid(k->keypos - 8, 4);
+    }
+
+    // The colour the window shows at the middle of a key.
+    QColor onScreen(QMultifunKeyButton *k) const
+    {
+        return QColor(main()->grab().toImage().pixel(inWindow(k, k->rect().center())));
+    }
+
+    // ---- the corner keys -----------------------------------------------------------------------
+
+    // Esc, the last key of the top row and the bottom-right key, as the layout places them.
+    QList<QMultifunKeyButton *> cornerKeys() const
+    {
+        const QVector<QMultifunKeyButton *> &keys = board()->keys();
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        QMultifunKeyButton *topLast = esc;
+        int bottom = 0;
+        for (QMultifunKeyButton *k : keys) {
+            if (k->layoutRect.y() == esc->layoutRect.y() && k->layoutRect.x() > topLast->layoutRect.x())
+                topLast = k;
+            bottom = std::max(bottom, k->layoutRect.bottom());
+        }
+        QMultifunKeyButton *bottomRight = nullptr;
+        for (QMultifunKeyButton *k : keys)
+            if (k->layoutRect.bottom() == bottom && (!bottomRight || k->layoutRect.x() > bottomRight->layoutRect.x()))
+                bottomRight = k;
+        return {esc, topLast, bottomRight};
+    }
+
+    // A palette function in sight in the first tab of the key view (a group opened when none is).
+    QComandeItem *functionInSight()
+    {
+        QConfigList *list = page()->listPages().value(0);
+        if (!list)
+            return nullptr;
+        const auto visibleRow = [&]() -> QComandeItem * {
+            for (QComandeItem *row : list->findChildren<QComandeItem *>())
+                if (row->isVisible() && list->viewport()->rect().contains(QRect(row->mapTo(list->viewport(), QPoint()), row->size()))
+                    && row->code().size() == 8)
+                    return row;
+            return nullptr;
+        };
+        if (QComandeItem *row = visibleRow())
+            return row;
+        for (QExPandeItem *group : list->findChildren<QExPandeItem *>()) {
+            if (!group->isVisible())
+                continue;
+            click(group);
+            if (QComandeItem *row = visibleRow())
+                return row;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05); // the card click's two seconds stay long enough for a read on a busy machine
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase()
+    {
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void init()
+    {
+        for (const QString &product : {QStringLiteral("PRD1"), QStringLiteral("PRD2"), QStringLiteral("PRD3"),
+                                       QStringLiteral("PRD4")}) {
+            QDir(configPath(product)).removeRecursively();
+            QFile::remove(configPath(product));
+            QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/%1/UserConfig/Base.xml").arg(product),
+                                configPath(product)));
+            QFile::setPermissions(configPath(product), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        hub.reset(new Hub);
+    }
+
+    void cleanup()
+    {
+        if (hub)
+            QCOMPARE(hub->sim->totalErrors(), 0);
+        hub.reset();
+    }
+
+    void everyProduct_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("PRD1 cable") << "PRD1" << false;
+        QTest::newRow("PRD2 receiver") << "PRD2" << true;
+        QTest::newRow("PRD3 cable") << "PRD3" << false;
+        QTest::newRow("PRD4 receiver") << "PRD4" << true;
+    }
+
+    // Every key lies wholly inside the page in sight, with the board centred in its area; a
+    // function dragged from the list to each corner key reaches the keyboard on that key.
+    void everyKeyInSightTakesADrop_data() { everyProduct_data(); }
+    void everyKeyInSightTakesADrop()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(product, receiver);
+        QWidget *area = board()->parentWidget();
+        const QRect areaInWindow(inWindow(area, QPoint()), area->size());
+        QVERIFY(main()->rect().contains(areaInWindow));
+        QVERIFY(board()->keys().size() >= 84);
+        for (QMultifunKeyButton *k : board()->keys()) {
+            const QRect inSight(inWindow(k, QPoint()), k->size());
+            QVERIFY2(areaInWindow.contains(inSight), qPrintable(product + QLatin1Char(' ') + k->objectName()));
+            QVERIFY2(k->visibleRegion() == QRegion(k->rect()), qPrintable(product + QLatin1Char(' ') + k->objectName()));
+        }
+        QCOMPARE(board()->x(), (area->width() - board()->width()) / 2);
+        QWidget *notice = child<QLabel>(page(), "DispInfoLabel");
+        QCOMPARE(notice->y(), board()->y() + board()->height() + 10);
+        QVERIFY(notice->geometry().bottom() <= area->height());
+        // A wide window shows the picture at its own size, never larger; back at the window's own
+        // size the board fits again.
+        const qreal fitted = board()->displayScale();
+        QVERIFY(fitted < 1);
+        main()->resize(1900, 904);
+        QTRY_COMPARE(board()->displayScale(), 1.0);
+        QCOMPARE(board()->size(), board()->keyboardImage.size());
+        main()->resize(Hub::WindowSize);
+        QTRY_COMPARE(board()->displayScale(), fitted);
+
+        click(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(board()->pageMode), 0);
+        for (QMultifunKeyButton *k : cornerKeys()) {
+            QPointer<QComandeItem> row = functionInSight();
+            QVERIFY(row);
+            const QByteArray code = QByteArray::fromHex(row->code().toLatin1());
+            QVERIFY(keyEntry(id, k) != code);
+            drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QCOMPARE(keyEntry(id, k), code);
+            QVERIFY2(k->assignment, qPrintable(k->objectName()));
+            QCOMPARE(k->assignment->KeyButtonName, k->objectName());
+        }
+    }
+
+    // A colour picked in the lighting page's colour panel paints with the painted effect: the
+    // corner keys by a click each, a row of keys by a selection; the keyboard and the screen show
+    // the colour, and a clicked key and a selected one look alike.
+    void paintingWithAPickedColour_data() { everyProduct_data(); }
+    void paintingWithAPickedColour()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(product, receiver);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const int row = light->effectCodes().indexOf(97);
+        QVERIFY(effects && row >= 0);
+        effects->scrollToItem(effects->item(row));
+        click(effects->viewport(), Qt::LeftButton, effects->visualItemRect(effects->item(row)).center());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(board()->paintEnabled);
+        QCOMPARE(int(light->selectedLightEffect()), 97);
+
+        // The preset green of the backlight's colour panel.
+        auto *colours = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        QVERIFY(colours && colours->isColourEditEnabled());
+        QAbstractButton *green = child<QAbstractButton>(colours, "BiyColor_4");
+        QVERIFY(green->isEnabled() && green->isVisible());
+        click(green);
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        QCOMPARE(QColor(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]), picked);
+
+        const int reportsBefore = hub->device(id)->received().size();
+        const QList<QMultifunKeyButton *> corners = cornerKeys();
+        for (QMultifunKeyButton *k : corners) {
+            QVERIFY(deviceColour(id, k) != picked);
+            click(k);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_COMPARE(deviceColour(id, k), picked);
+            QCOMPARE(onScreen(k), picked);
+        }
+        if (!receiver) {
+            // One feature report per click, the DIY write.
+            const QVector<SimReport> sent = hub->device(id)->received().mid(reportsBefore);
+            QCOMPARE(sent.size(), corners.size());
+            for (const SimReport &r : sent)
+                QCOMPARE(int(uchar(r.bytes[1])), 6);
+        }
+
+        // A selection from the board's margin above F1 to the middle of F3.
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        const QPoint from = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        QVERIFY(!board()->childAt(board()->mapFrom(main(), from)));
+        drag(from, inWindow(f3, f3->rect().center()));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        for (const char *name : {"KEY_F1", "KEY_F2", "KEY_F3"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QCOMPARE(deviceColour(id, k), picked);
+            QCOMPARE(onScreen(k), picked);
+        }
+        QVERIFY(deviceColour(id, board()->keyByName(QStringLiteral("KEY_F4"))) != picked);
+        QCOMPARE(onScreen(f1), onScreen(corners.first()));
+    }
+
+    // The reset asked for and confirmed while the configuration cannot be written: the keys keep
+    // their functions, on screen and in the board's layers, and no reset task starts.
+    void aFailedResetKeepsTheKeys()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        Q_UNUSED(id);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        dropOn(board(), QStringLiteral("KEY_F1"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(f1->assignment);
+        QFile::remove(configPath(QStringLiteral("PRD1")));
+        QVERIFY(QDir().mkpath(configPath(QStringLiteral("PRD1")))); // a folder where the file goes: no write succeeds
+
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        QSignalSpy resets(page(), &QLStyleKeybordTabWidget::ResetKeyboradConfig);
+        {
+            MessageWatcher watcher;
+            click(child<QPushButton>(page(), "ButResetConfing"));
+            QTRY_COMPARE(watcher.texts, QStringList{text(145)});
+        }
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(f1->assignment);
+        QCOMPARE(f1->assignment->text, QStringLiteral("Copy"));
+        QVERIFY(board()->keyLayer(0)->contains(QStringLiteral("KEY_F1")));
+        click(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(f1->displayKind), 4);
+        QDir(configPath(QStringLiteral("PRD1"))).removeRecursively();
+        QTRY_VERIFY(!busy());
+    }
+
+    // The firmware update button has no action: it is disabled, looks so beside the live reset
+    // button, does not point a hand, and a click on it does nothing.
+    void updateButtonLooksInactive()
+    {
+        openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        auto *update = child<QPushButton>(page(), "ButUpdata");
+        auto *reset = child<QPushButton>(page(), "ButResetConfing");
+        QVERIFY(update->isVisible());
+        QVERIFY(!update->isEnabled());
+        QVERIFY(update->cursor().shape() != Qt::PointingHandCursor);
+        // The brightest pixel of each (their captions): the inactive one's is far dimmer.
+        const auto brightest = [](QWidget *w) {
+            const QImage image = w->grab().toImage();
+            int best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    best = std::max(best, qGray(image.pixel(x, y)));
+            return best;
+        };
+        moveTo(inWindow(update, update->rect().center())); // the pointer over it does not light it up
+        QVERIFY2(brightest(update) < brightest(reset) / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(brightest(update)).arg(brightest(reset))));
+        QSignalSpy clicks(update, &QPushButton::clicked);
+        click(update);
+        QCOMPARE(clicks.count(), 0);
+    }
+};
+
+VORTAN_TEST_MAIN(TestKeyboardWindow)
+
+#include "tst_keyboardwindow.moc"
