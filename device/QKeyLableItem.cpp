@@ -177,7 +177,8 @@ void QKeyLableItem::on_LanguageChange()
     const std::shared_ptr<DeviceRecord> record = deviceRecord();
     if (!record)
         return;
-    switch (record->link.load()) {
+    const uchar link = record->link.load();
+    switch (link) {
     case LinkWirelessOnline:
     case LinkWirelessOffline:
         ui->ConnectTypIcon->setText(textById(TextWireless));
@@ -185,6 +186,20 @@ void QKeyLableItem::on_LanguageChange()
     case LinkUnknown:
     case LinkWired:
         ui->ConnectTypIcon->setText(textById(TextWired));
+        break;
+    default:
+        break;
+    }
+    // The connection text too, or the card would speak two languages until the next link event.
+    // Only the texts change: no dot, veil or signal, which follow link events.
+    switch (link) {
+    case LinkWired:
+    case LinkWirelessOnline:
+        ui->ConnectIcon->setText(textById(TextConnected));
+        break;
+    case LinkUnknown:
+    case LinkWirelessOffline:
+        ui->ConnectIcon->setText(textById(TextUnconnected));
         break;
     default:
         break;

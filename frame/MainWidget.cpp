@@ -465,15 +465,9 @@ void MainWidget::on_Show_busy_Status(bool ciecle)
 
 void MainWidget::showBusy(bool circle)
 {
-    if (m_inMessage) {
-        m_maskAfterMessage = true;
-        m_maskTextAfterMessage = !circle;
-    }
-    mMaskGrayLabel->mShowText = !circle && !m_inMessage;
-    mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
-    mMaskGrayLabel->show();
-    mMaskGrayLabel->raise();
-    mMaskGrayLabel->update();
+    m_busyMask = true;
+    m_busyMaskText = !circle;
+    applyMask();
     if (circle && !mWaitingAnimationDlg) {
         mWaitingAnimationDlg = new QWaitingAnimationDlg;
         mWaitingAnimationDlg->move(QCursor::pos() + QPoint(10, 10));
@@ -485,10 +479,8 @@ void MainWidget::on_Hide_busy_Status()
 {
     if (mKeepBusy)
         return;
-    if (m_inMessage)
-        m_maskAfterMessage = false; // the dialog still needs the mask; it goes when the dialog closes
-    else
-        mMaskGrayLabel->hide();
+    m_busyMask = false;
+    applyMask();
     if (mWaitingAnimationDlg) {
         QWaitingAnimationDlg *dlg = mWaitingAnimationDlg.data();
         mWaitingAnimationDlg = nullptr;
@@ -496,6 +488,22 @@ void MainWidget::on_Hide_busy_Status()
         dlg->hide();
         dlg->deleteLater();
     }
+}
+
+// The mask stands while the busy overlay wants it or any message dialog runs (a dialog may be
+// requested while another is being built, so several calls can be under way); the download text only
+// when no dialog covers it.
+void MainWidget::applyMask()
+{
+    if (!m_busyMask && m_messageDepth == 0) {
+        mMaskGrayLabel->hide();
+        return;
+    }
+    mMaskGrayLabel->mShowText = m_busyMaskText && m_busyMask && m_messageDepth == 0;
+    mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
+    mMaskGrayLabel->show();
+    mMaskGrayLabel->raise();
+    mMaskGrayLabel->update();
 }
 
 void MainWidget::fadeOutBackground(int)
@@ -523,15 +531,14 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
     closeTransientPopup();
 
     // Afterwards the mask is what the busy overlay wants by then: a message during a busy write must
-    // not lift it, and a busy hold that ended while the message was up must not leave it behind.
-    m_maskAfterMessage = mMaskGrayLabel->isVisible();
-    m_maskTextAfterMessage = mMaskGrayLabel->mShowText;
-    m_inMessage = true;
-    mMaskGrayLabel->mShowText = false;
-    mMaskGrayLabel->resize(ui->Backdrop_Circle->size());
-    mMaskGrayLabel->show();
-    mMaskGrayLabel->raise();
-    mMaskGrayLabel->update();
+    // not lift it, and a busy hold that ended while the message was up must not leave it behind. Each
+    // call counts itself in and out, so a dialog requested during another's build leaves no mask.
+    struct MessageMask
+    {
+        MainWidget *main;
+        explicit MessageMask(MainWidget *w) : main(w) { ++main->m_messageDepth; main->applyMask(); }
+        ~MessageMask() { --main->m_messageDepth; main->applyMask(); }
+    } mask(this);
 
     QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, width());
     bool answer = false;
@@ -550,9 +557,6 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         }
     }
 
-    m_inMessage = false;
-    mMaskGrayLabel->mShowText = m_maskTextAfterMessage;
-    mMaskGrayLabel->setVisible(m_maskAfterMessage);
     return answer;
 }
 

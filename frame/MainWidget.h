@@ -143,6 +143,7 @@ private:
     void connectSignals();
     void readMacroIntoEditPage(const QString &file);
     void playOwnMinimize();
+    void applyMask();
 
     Ui::MainWidget *ui;
     std::unique_ptr<BackdropShadow> mBackdropShadow;
@@ -150,11 +151,11 @@ private:
     bool m_ownRestore = false;
     bool m_closeScheduled = false;
     bool m_closeEmitted = false;
-    // While a message dialog is up the mask stays under it; what the busy overlay asks meanwhile is
-    // kept here and applied when the dialog closes.
-    bool m_inMessage = false;
-    bool m_maskAfterMessage = false;
-    bool m_maskTextAfterMessage = false;
+    // What the busy overlay wants of the grey mask (shown, with the download text), and how many
+    // message dialogs are under way; applyMask() makes the mask follow both.
+    bool m_busyMask = false;
+    bool m_busyMaskText = false;
+    int m_messageDepth = 0;
 };
 
 MainWidget *GETMAININSTANCE();

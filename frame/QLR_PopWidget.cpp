@@ -12,6 +12,8 @@
 
 namespace {
 QPointer<QLR_PopWidget> g_notice;
+// Room left and right of the text inside the plate.
+constexpr int TextMargin = 10;
 }
 
 QLR_PopWidget *QLR_PopWidget::current()
@@ -56,7 +58,9 @@ void QLR_PopWidget::showValueToast(QString title, QString text)
     if (!g_notice)
         g_notice = new QLR_PopWidget;
     QLR_PopWidget *notice = g_notice.data();
-    int width = 15 * int(text.length());
+    // 15 pixels a character is the notice's own measure, but the text is drawn at 20 pixels: wide
+    // characters (Chinese) need more, so the width is at least what the font says the text takes.
+    int width = qMax(15 * int(text.length()), notice->textWidth(text));
     if (width >= 270) {
         const QRect screen = screenFor(QCursor::pos());
         notice->move(screen.right() - width - 9, screen.top() + screen.height() - 50);
@@ -69,6 +73,11 @@ void QLR_PopWidget::showValueToast(QString title, QString text)
     notice->show();
     notice->mShrink = 0;
     notice->mTimer->start();
+}
+
+int QLR_PopWidget::textWidth(const QString &text) const
+{
+    return fontMetrics().horizontalAdvance(text) + 2 * TextMargin;
 }
 
 void QLR_PopWidget::on_timeout()

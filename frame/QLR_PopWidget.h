@@ -32,6 +32,8 @@ protected:
 
 private:
     QLR_PopWidget();
+    // The width the text takes in the notice's font, with a margin on either side.
+    int textWidth(const QString &text) const;
 
     QString mTitle;
     QString mText;

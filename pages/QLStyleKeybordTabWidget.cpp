@@ -274,8 +274,17 @@ void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
         ui->ButAudionLight->setEnabled(true);
         if (!audioMonitorInstance()) {
             ui->ButAudionLight->setEnabled(false);
-            if (MainWidget *main = GETMAININSTANCE())
+            // Said on the first such open of a run only: the capture is given up at start-up and
+            // stays so for the whole run (the music button stays off), and the message on every
+            // open only holds the user up. The page is loaded by now, so the busy overlay of the
+            // card's read goes first: the message is no device work and must not keep it up.
+            static bool noAudioDeviceSaid = false;
+            MainWidget *main = GETMAININSTANCE();
+            if (main && !noAudioDeviceSaid) {
+                noAudioDeviceSaid = true;
+                main->on_Hide_busy_Status();
                 main->showMessageBox(Grey, textById(TextNoAudioDevice), true);
+            }
         }
     } else if (link == LinkWirelessOnline) {
         ui->ButAudionLight->setEnabled(false);

@@ -430,10 +430,20 @@ private slots:
                 }
             }
             QVERIFY2(problems.isEmpty(), qPrintable(dir + ": " + problems.join("; ")));
-            QCOMPARE(ini.value("AudioParam/OPen").toString(), QString("false"));
             QVERIFY(ini.childGroups().contains(ini.value("AudioParam/DefaultAudio").toString()));
             QVERIFY(QList<int>({30, 35}).contains(ini.value("AudioParam/GrabAudioTime").toInt()));
             QCOMPARE(ini.value("AudioParam/EditTime").toString(), QString("false"));
+        }
+    }
+
+    // Music lighting ships switched on: a user's first pick of a music effect starts the capture.
+    void musicSwitchShipsOn()
+    {
+        for (const QString &dir : keyboards) {
+            QSettings ini(product(dir, "rhythmLight.ini"), QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            QCOMPARE(ini.status(), QSettings::NoError);
+            QVERIFY2(ini.value("AudioParam/OPen").toString() == QString("true"), qPrintable(dir));
         }
     }
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "MessageWatcher.h"
 #include "ModalAnswerer.h"
 
 #include "base/CommonHelpers.h"
@@ -266,6 +267,56 @@ private slots:
         if (after)
             QCOMPARE(w->mMaskGrayLabel->mShowText, after == 2);
         w->on_Hide_busy_Status();
+    }
+
+    // A message that arrives while another dialog is being built (a device's message during the first
+    // one's build wait) gets its own dialog at once, and the first is shown after it. Each call keeps
+    // its own mask state: once both are answered the mask is what the busy overlay wants, whether the
+    // overlay was up before, ended under the dialogs, or was never asked for.
+    void nestedMessageLeavesTheMaskToTheBusyOverlay_data()
+    {
+        QTest::addColumn<int>("before"); // 0 none, 1 spinner, 2 download text
+        QTest::addColumn<bool>("endsInside"); // the overlay is hidden while the inner dialog is up
+        QTest::newRow("no overlay") << 0 << false;
+        QTest::newRow("busy") << 1 << false;
+        QTest::newRow("busy with text") << 2 << false;
+        QTest::newRow("busy ends under the dialogs") << 1 << true;
+    }
+
+    void nestedMessageLeavesTheMaskToTheBusyOverlay()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, endsInside);
+        if (before)
+            w->on_Show_busy_Status(before == 1);
+        MessageWatcher watcher;
+        bool nested = false, maskUnderInner = false;
+        watcher.onShown = [&] {
+            if (endsInside && watcher.texts.size() == 1)
+                w->on_Hide_busy_Status();
+            maskUnderInner = maskUnderInner || w->mMaskGrayLabel->isVisibleTo(w.get());
+        };
+        // Fires inside the first dialog's build wait, before it holds the popup slot.
+        QTimer::singleShot(0, w.get(), [&] {
+            nested = !w->popup;
+            w->on_CloroMessgBox(QStringLiteral("Inner"));
+        });
+        w->showMessageBox(QColor(178, 179, 180), QStringLiteral("Outer"), true);
+        QVERIFY(nested);
+        QCOMPARE(watcher.texts, (QStringList{QStringLiteral("Inner"), QStringLiteral("Outer")}));
+        QVERIFY(maskUnderInner);
+        QVERIFY(!w->popup);
+        const bool busy = before && !endsInside;
+        QCOMPARE(w->mMaskGrayLabel->isVisibleTo(w.get()), busy);
+        if (busy)
+            QCOMPARE(w->mMaskGrayLabel->mShowText, before == 2);
+        // A later message still works and leaves the mask as the overlay wants it.
+        ModalAnswerer answerer;
+        answerer.forClass("QDottomMessgDlg").clickButton(QStringLiteral("But_Yes"));
+        QVERIFY(w->showMessageBox(QColor(0, 169, 224), QStringLiteral("Later"), false));
+        QCOMPARE(w->mMaskGrayLabel->isVisibleTo(w.get()), busy);
+        w->on_Hide_busy_Status();
+        QVERIFY(!w->mMaskGrayLabel->isVisibleTo(w.get()));
     }
 
     void errorCodes()

@@ -323,7 +323,9 @@ QByteArray tablesFor(const QVector<Key> &keys)
     ini.value(QStringLiteral("other"), QStringLiteral("百花争艳-激情"));
 
     ini.section(QStringLiteral("AudioParam"));
-    ini.value(QStringLiteral("OPen"), QStringLiteral("false"));
+    // Music lighting ships switched on, so the first music effect a user picks starts the capture;
+    // from then on the lighting page writes the user's choice (false for the "off" row).
+    ini.value(QStringLiteral("OPen"), QStringLiteral("true"));
     ini.value(QStringLiteral("DefaultAudio"), QStringLiteral("Audio_dance_Soft"));
     ini.value(QStringLiteral("GrabAudioTime"), QStringLiteral("30"));
     ini.value(QStringLiteral("EditTime"), QStringLiteral("false"));

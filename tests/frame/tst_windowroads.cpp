@@ -1,0 +1,348 @@
+// The main window as a new user meets it: at its own size, on simulated devices, driven by clicks
+// delivered through the window (so a grey mask or a modal dialog in the way takes them, as it would
+// a person's). Roads: opening a wired keyboard without a sound server, a message that comes while
+// another is being built, a language switch seen on the device cards, and a long Chinese notice.
+#include "TestSupport.h"
+#include "WindowRoad.h"
+
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/QKeyLableItem.h"
+#include "device/files/ProductCatalogue.h"
+#include "frame/InerWidget.h"
+#include "frame/QCaroonMaskLabel.h"
+#include "frame/MainWidget.h"
+#include "frame/QDottomMessgDlg.h"
+#include "frame/QGlobalSetWidget.h"
+#include "frame/QLR_PopWidget.h"
+#include "frame/QLeftMenuPop.h"
+#include "frame/QMaskGrayLabel.h"
+#include "frame/QTitleWin.h"
+#include "frame/QWaitingAnimationDlg.h"
+#include "lighting/AudioMonitor.h"
+#include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QMultifunKeyBoard.h"
+#include "platform/AudioLoopback.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimAudioLoopback.h"
+#include "platform/sim/SimHidBackend.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace WindowRoad;
+
+namespace {
+
+constexpr int PageDeviceList = 0;
+constexpr int PageKeyboard = 2;
+constexpr int PageSettings = 3;
+
+QString text(int id)
+{
+    return languageTableInstance()->codeById(id);
+}
+
+} // namespace
+
+class TestWindowRoads : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<SimHidBackend> sim;
+    std::unique_ptr<MainWidget> main;
+
+    ProductRecord product(const QString &name)
+    {
+        for (const ProductRecord &p : productCatalogue())
+            if (p.ProductName == name)
+                return p;
+        return ProductRecord();
+    }
+
+    HID_API *api() const { return main->mHID_API; }
+    QLStyleKeybordTabWidget *page() const { return main->mKeybordTabWidget; }
+    int currentPage() const { return main->pageContainer()->currentIndex(); }
+
+    template<typename T>
+    T *child(QWidget *parent, const char *name) const
+    {
+        return parent->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    bool windowFree() const { return WindowRoad::windowFree(main.get()); }
+
+    void startHub(bool soundOutput)
+    {
+        // Without a sound output the real capture backend finds no server (the test's runtime folder
+        // is its own and nothing listens there); with one, the simulated capture stands in.
+        if (soundOutput)
+            setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        else
+            setAudioLoopbackFactory(nullptr);
+        main.reset(new MainWidget);
+        // The window's own size (what its form gives).
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QCOMPARE(audioMonitorInstance() != nullptr, soundOutput);
+    }
+
+    QKeyLableItem *shownCard(quint32 id) const { return WindowRoad::shownCard(main.get(), id); }
+    void clickCard(quint32 id) { WindowRoad::clickCard(main.get(), id); }
+
+    QRadioButton *viewButton(const char *name) const { return child<QRadioButton>(page(), name); }
+
+    // A language chosen the way a user does: the title bar's menu, its settings entry, the language
+    // box; then back to the device list through the menu.
+    void chooseLanguage(int index)
+    {
+        // The menu runs its own loop once open: its entry is clicked from a timer.
+        const auto throughMenu = [this](std::function<QWidget *(QLeftMenuPop *)> entry) {
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, [&] {
+                QLeftMenuPop *menu = leftMenuPopInstance();
+                if (!menu || menu->width() < 300)
+                    return;
+                poll.stop();
+                clickOn(entry(menu));
+            });
+            poll.start();
+            QTRY_VERIFY(windowFree() && main->titleWidget()->menuButton()->isVisible());
+            clickOn(main->titleWidget()->menuButton());
+            QTRY_VERIFY(!leftMenuPopInstance());
+        };
+        throughMenu([](QLeftMenuPop *menu) { return menu->settingButton(); });
+        QTRY_COMPARE(currentPage(), PageSettings);
+        QComboBox *box = main->mGlobalSetWidget->body()->languageBox();
+        QTRY_VERIFY(windowFree());
+        clickOn(box);
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        // A release right after the list opens is taken as the end of the click that opened it.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QRect item = list->visualRect(box->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), index);
+        throughMenu([](QLeftMenuPop *menu) { return menu->homeButton(); });
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        // Only a server this test would start could answer (none does).
+        qunsetenv("PULSE_SERVER");
+    }
+
+    void init()
+    {
+        Clock::setScale(0.05);
+        sim.reset(new SimHidBackend);
+        setHidBackend(sim.get());
+        setDeviceNotifier(sim->notifier());
+        QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+        ini.remove(QStringLiteral("system/Languageindex"));
+    }
+
+    void cleanup()
+    {
+        if (sim)
+            QCOMPARE(sim->totalErrors(), 0);
+        main.reset();
+        if (QLR_PopWidget *notice = QLR_PopWidget::current())
+            delete notice;
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+        sim.reset();
+        setAudioLoopbackFactory(nullptr);
+        Clock::setScale(1.0);
+    }
+
+    // Without a sound server a wired keyboard's page still opens at once: the busy overlay of the
+    // card's read is gone before the "no audio device" message is shown, answering it leaves the
+    // page taking clicks, and the message comes on the first such open of the run only. Runs first:
+    // nothing before it opened a wired keyboard without a sound output.
+    void wiredKeyboardWithoutSoundServer()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        startHub(false);
+        WindowWatch watch(main.get());
+
+        clickCard(id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, text(337));
+        QCOMPARE(watch.dialogs.at(0).page, PageKeyboard);
+        // The read was over: no spinner under the message.
+        QVERIFY(!watch.dialogs.at(0).spinner);
+        QVERIFY(!viewButton("ButAudionLight")->isEnabled());
+        // The page takes a click: the key view opens.
+        clickOn(viewButton("ButBora"));
+        QVERIFY(viewButton("ButBora")->isChecked());
+        QCOMPARE(int(page()->keyBoard()->pageMode), 0);
+
+        // Out and in again (the exit button, the card): no message this time, the page usable.
+        QTRY_VERIFY(windowFree());
+        clickOn(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+        clickCard(id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(watch.dialogs.size(), 1);
+        clickOn(viewButton("ButBora"));
+        QVERIFY(viewButton("ButBora")->isChecked());
+
+        // A third open whose keyboard leaves inside the card's read wait: nothing is left greyed and
+        // the list takes a click again.
+        clickOn(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+        QKeyLableItem *card = shownCard(id);
+        QVERIFY(card);
+        QTRY_VERIFY(windowFree());
+        Clock::singleShot(500, main.get(), [this, id] { sim->unplug(id); });
+        clickOn(card->body(), QPoint(card->body()->width() / 2, 20));
+        QTRY_VERIFY_WITH_TIMEOUT(!api()->deviceCards().contains(id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowFree(), 10000);
+        QCOMPARE(currentPage(), PageDeviceList);
+        QCOMPARE(watch.dialogs.size(), 1);
+        const quint32 again = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        clickCard(again);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(watch.dialogs.size(), 1);
+    }
+
+    // A device's message that arrives while another message dialog is being built gets its own dialog
+    // first; once both are answered the window takes clicks again: a click on a card opens its page.
+    void messageDuringAnotherMessagesBuild()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        startHub(true);
+        QVERIFY(shownCard(id));
+        WindowWatch watch(main.get());
+        bool nested = false;
+        watch.whileBuilding = [&] {
+            if (nested)
+                return;
+            nested = true;
+            // As a report thread's message comes: queued to the main window.
+            QMetaObject::invokeMethod(main.get(), "on_CloroMessgBox", Qt::QueuedConnection,
+                                      Q_ARG(QString, QStringLiteral("From the device")));
+        };
+        // The first: a report thread's failure with the dialog (offline, please link).
+        QMetaObject::invokeMethod(main.get(), "on_ErrorMessgeBox", Qt::QueuedConnection, Q_ARG(bool, true),
+                                  Q_ARG(int, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(watch.dialogs.size(), 2, 20000);
+        QVERIFY(nested);
+        QCOMPARE(watch.dialogs.at(0).text, QStringLiteral("From the device"));
+        QCOMPARE(watch.dialogs.at(1).text, text(299));
+        QTRY_VERIFY(windowFree());
+        QVERIFY(!main->popup);
+
+        // The title bar and the page take clicks.
+        clickCard(id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(watch.dialogs.size(), 2);
+    }
+
+    // After a language switch every card shows its link type and its connection text in the new
+    // language, the hidden card of a sleeping keyboard too.
+    void languageSwitchOnTheCards()
+    {
+        const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        const quint32 receiver = sim->plug(SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD2")), true));
+        const quint32 asleep = sim->plug(SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD4")), false));
+        startHub(true);
+        QVERIFY(shownCard(cable) && shownCard(receiver));
+        QTRY_VERIFY(api()->deviceCards().value(asleep));
+
+        struct Expect
+        {
+            quint32 id;
+            int type;
+            int connection;
+        };
+        const QVector<Expect> cards{{cable, 300, 331}, {receiver, 301, 331}, {asleep, 301, 332}};
+        const auto check = [&](const char *language) {
+            for (const Expect &e : cards) {
+                QKeyLableItem *card = api()->deviceCards().value(e.id).data();
+                QVERIFY(card);
+                QCOMPARE(card->connectTypeIcon()->text(), text(e.type));
+                QVERIFY2(card->connectIcon()->text() == text(e.connection),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), card->connectIcon()->text())));
+            }
+        };
+        // Chinese is where a fresh install starts.
+        QCOMPARE(text(300), QStringLiteral("有线"));
+        check("Chinese");
+        chooseLanguage(1);
+        QCOMPARE(text(300), QStringLiteral("wired"));
+        check("English");
+        chooseLanguage(0);
+        QCOMPARE(text(300), QStringLiteral("有线"));
+        check("Chinese again");
+    }
+
+    // The failed-sync notice in Chinese (text 336, 18 wide characters) shows its whole text: nothing
+    // of it is cut at either end or at the top or bottom, and the plate is at least as wide as the
+    // notice's own measure of 15 pixels a character.
+    void longChineseNoticeIsWhole()
+    {
+        startHub(true);
+        const QString expected = text(336);
+        QCOMPARE(expected.size(), 18);
+        // As a report thread reports a failed synchronisation: queued, without the dialog.
+        QMetaObject::invokeMethod(main.get(), "on_ErrorMessgeBox", Qt::QueuedConnection, Q_ARG(bool, false),
+                                  Q_ARG(int, 1));
+        QTRY_VERIFY(QLR_PopWidget::current());
+        QLR_PopWidget *notice = QLR_PopWidget::current();
+        QCOMPARE(notice->text(), expected);
+        QVERIFY(notice->width() >= 15 * expected.size());
+        const QRect screen = QLR_PopWidget::screenFor(QCursor::pos());
+        QVERIFY(screen.contains(notice->geometry()));
+
+        // The white of the text, found in the notice as drawn.
+        const QImage shot = notice->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qMin(c.red(), qMin(c.green(), c.blue())) > 190) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        QVERIFY(right >= 0);
+        // Clear of every edge, and as wide as the text is set in the notice's font.
+        QVERIFY2(left > 2 && right < shot.width() - 3, qPrintable(QStringLiteral("%1..%2 of %3").arg(left).arg(right).arg(shot.width())));
+        QVERIFY2(top > 0 && bottom < shot.height() - 1, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
+        const int set = notice->fontMetrics().horizontalAdvance(expected);
+        QVERIFY2(right - left + 1 >= set * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(right - left + 1).arg(set)));
+        // The text rows drawn are those of the font, not a band cut out of them.
+        const int inkHeight = bottom - top + 1;
+        const QRect ink = notice->fontMetrics().boundingRect(expected);
+        QVERIFY2(inkHeight >= ink.height() * 7 / 10, qPrintable(QStringLiteral("%1 of %2").arg(inkHeight).arg(ink.height())));
+        TestSupport::saveScreenshot(notice, QStringLiteral("notice_long_chinese"));
+    }
+};
+
+VORTAN_TEST_MAIN(TestWindowRoads)
+#include "tst_windowroads.moc"
