@@ -139,7 +139,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
             QVERIFY(hub->settle());
             clickAt(centreOf(child<QPushButton>(hub->api()->deviceCards().value(id).data(), "DeviceName")));
-            QTest::qWaitFor([&] { return hub->main->pageContainer()->currentIndex() == 2; }, 3000);
+            (void)QTest::qWaitFor([&] { return hub->main->pageContainer()->currentIndex() == 2; }, 3000);
         }
         QCOMPARE(hub->main->pageContainer()->currentIndex(), 2);
         QVERIFY(hub->settle());

@@ -207,10 +207,12 @@ private slots:
         openKeyboard();
         if (QTest::currentTestFailed())
             return;
-        QSlider *speed = child<QSlider>(lightPage(), "Backlight_Slider");
-        QTRY_VERIFY(speed->isVisible());
+        // Brightness: the simulated keyboard runs the fixed-on effect, which has no speed setting.
+        QSlider *brightness = child<QSlider>(lightPage(), "Back_Slider_Lumin");
+        QTRY_VERIFY(brightness->isVisible());
+        QVERIFY(brightness->isEnabled());
         // A quick click on the groove counts as a release: the page saves.
-        QTest::mouseClick(speed, Qt::LeftButton, Qt::NoModifier, QPoint(speed->width() - 5, 10));
+        QTest::mouseClick(brightness, Qt::LeftButton, Qt::NoModifier, QPoint(brightness->width() - 5, 10));
         QTRY_COMPARE(log().count(file("PageParam.ini") + QStringLiteral(": settings file damaged, it is not in INI form")), 1);
         const QSettings saved(file("PageParam.ini"), QSettings::IniFormat);
         QCOMPARE(saved.status(), QSettings::NoError);

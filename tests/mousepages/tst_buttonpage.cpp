@@ -717,7 +717,10 @@ private slots:
         // A new selection, and its "Default key" puts the default back on the mouse.
         click(target, target->startPoint);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->pos(), QPoint(target->head->anchorX, target->head->anchorY));
+        // At the line's anchor, kept inside the layer.
+        QCOMPARE(dialog->pos(),
+                 QPoint(qBound(0, target->head->anchorX, layer(0)->width() - dialog->width()),
+                        qBound(0, target->head->anchorY, layer(0)->height() - dialog->height())));
         click(dialog->defaultButton());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(mapWrites(), 2);
