@@ -51,6 +51,24 @@ bool QGradualChangeLine::isShownLayer() const
 void QGradualChangeLine::setBackgroundImage(const QString &path)
 {
     background = QImage(path);
+    m_scaledBackground = QImage();
+}
+
+void QGradualChangeLine::setLayoutScale(qreal scale)
+{
+    m_layoutScale = scale > 0 ? scale : 1.0;
+    m_scaledBackground = QImage();
+}
+
+QRect QGradualChangeLine::toPage(const QRect &layoutRect) const
+{
+    if (m_layoutScale == 1.0)
+        return layoutRect;
+    const auto at = [this](int v) { return qRound(v * m_layoutScale); };
+    const int left = at(layoutRect.left());
+    const int top = at(layoutRect.top());
+    return QRect(left, top, at(layoutRect.left() + layoutRect.width()) - left,
+                 at(layoutRect.top() + layoutRect.height()) - top);
 }
 
 void QGradualChangeLine::buildLines(const QVector<LeaderLineRecord> &records)
@@ -184,7 +202,9 @@ void QGradualChangeLine::placeResetDialog()
             Qt::UniqueConnection);
     dialog->setMode(2);
     const QLineLabelHead *head = heads.at(selectedIndex);
-    dialog->move(head->anchorX, head->anchorY);
+    // At the label, but never past the page's edges, where it could not be clicked.
+    dialog->move(qMax(0, qMin(head->anchorX, width() - dialog->width())),
+                 qMax(0, qMin(head->anchorY, height() - dialog->height())));
     dialog->show();
     dialog->raise();
 }
@@ -395,6 +415,15 @@ void QGradualChangeLine::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 1, 2));
+    if (m_layoutScale != 1.0) {
+        // The picture at the page's scale, where the lines are.
+        const QSize shown(qRound(background.width() * m_layoutScale), qRound(background.height() * m_layoutScale));
+        if (m_scaledBackground.size() != shown)
+            m_scaledBackground = background.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(std::abs(width() - shown.width()) / 2, std::abs(height() - shown.height()) / 2,
+                          m_scaledBackground);
+        return;
+    }
     if (background.width() > width() || background.height() > height()) {
         const double f = background.width() >= width() ? double(width()) / background.width()
                                                        : double(height()) / background.height();

@@ -29,6 +29,12 @@ public:
     ~QGradualChangeLine() override;
 
     void setBackgroundImage(const QString &path);
+    // The page shows the layout (picture and lines) at this scale of its own coordinates: 1 shows
+    // it as the layout file gives it. Set before the lines are built.
+    void setLayoutScale(qreal scale);
+    qreal layoutScale() const { return m_layoutScale; }
+    // A rectangle of the layout as the page shows it.
+    QRect toPage(const QRect &layoutRect) const;
     // One line per record (at most MaxLines), in order; then the lines grow in.
     void buildLines(const QVector<LeaderLineRecord> &records);
     QVector<QLineInfo *> lineWidgets() const { return lines; }
@@ -78,4 +84,6 @@ private:
     QVector<QLineInfo *> lines;
     QVector<QLineLabelHead *> heads;
     QImage background;
+    qreal m_layoutScale = 1.0;
+    QImage m_scaledBackground;
 };

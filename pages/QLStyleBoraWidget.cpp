@@ -44,6 +44,9 @@ namespace {
 QPointer<QLStyleBoraWidget> g_boraWidget;
 
 const QString kBuiltInName = QStringLiteral("imageAndLines");
+// Leader-line layouts are drawn for a 900 x 630 page; the page shows them at 700 x 490, so that
+// the function lists and the picture fit the main window side by side.
+constexpr qreal kLayerScale = 7.0 / 9.0;
 const QString kLinesGroup = QStringLiteral("MouseLines");
 const QString kMacroIcon = QStringLiteral(":/new/prefix1/Imges/M_File_25px.png");
 const QString kArrowStyle = QStringLiteral(
@@ -226,6 +229,7 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     for (const QString &image : images.split(QLatin1Char('|'))) {
         auto *page = new QGradualChangeLine;
         ui->TabBackImageWidget->addWidget(page);
+        page->setLayoutScale(kLayerScale);
         page->setBackgroundImage(folder + QLatin1Char('/') + image);
         page->imageName = image;
         page->buildLines(groups.value(image));
@@ -275,7 +279,7 @@ QVector<QLineInfo *> QLStyleBoraWidget::allLines() const
 LeaderLineRecord QLStyleBoraWidget::recordOf(const QLineInfo *line)
 {
     LeaderLineRecord r;
-    r.rect = line->geometry();
+    r.rect = line->layoutRect;
     r.defaultText = refOf(line->defaultTitleId, line->defaultTitle);
     r.defaultCode = line->defaultCode;
     r.slope = line->bendSide;
@@ -312,7 +316,7 @@ void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
 {
     QXM_Process *texts = languageTableInstance();
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
-        if (!line || line->geometry() != record.rect)
+        if (!line || line->layoutRect != record.rect)
             continue;
         qDebug() << "datarect:" << record.rect;
         short defaultId = 0;

@@ -1,6 +1,7 @@
 #include "QLineInfo.h"
 
 #include "LeaderLineGeometry.h"
+#include "QGradualChangeLine.h"
 #include "base/QXM_Process.h"
 
 #include <QLineF>
@@ -27,7 +28,10 @@ QLineInfo::QLineInfo(QWidget *parent)
 void QLineInfo::setLine(const QRect &rect, const QString &title, uchar side, uchar shape, quint16 address,
                         const QString &code)
 {
-    setLine(rect.left(), rect.top(), rect.right() - rect.left() + 1, rect.bottom() - rect.top() + 1, title,
+    layoutRect = rect;
+    const auto *page = qobject_cast<const QGradualChangeLine *>(parentWidget());
+    const QRect shown = page ? page->toPage(rect) : rect;
+    setLine(shown.left(), shown.top(), shown.right() - shown.left() + 1, shown.bottom() - shown.top() + 1, title,
             side, shape, address, code);
 }
 

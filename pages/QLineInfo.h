@@ -20,8 +20,12 @@ class QLineInfo : public QWidget
 public:
     explicit QLineInfo(QWidget *parent = nullptr);
 
+    // Places the line at (x, y, width, height) of its page as it is shown.
     void setLine(int x, int y, int width, int height, const QString &title, uchar bendSide, uchar lineShape,
                  quint16 sendAddress, const QString &defaultCode);
+    // Places the line at `rect` of the leader-line layout; on a layer page that is shown smaller than
+    // the layout, the line takes the page's scale of it. The layout's rectangle is what identifies
+    // the line in stored assignments and new configurations.
     void setLine(const QRect &rect, const QString &title, uchar bendSide, uchar lineShape, quint16 sendAddress,
                  const QString &defaultCode);
 
@@ -40,6 +44,8 @@ public:
     void setIdleColours();
 
     QLineLabelHead *head = nullptr;
+    // The line's rectangle in the leader-line layout (unscaled).
+    QRect layoutRect;
     QPoint startPoint;
     QPoint bendPoint;
     QPoint endPoint;

@@ -23,7 +23,12 @@ QLineLabelHead::QLineLabelHead(QWidget *parent)
 
 void QLineLabelHead::applyGeometry(int height, bool withIcon)
 {
-    setGeometry(LeaderLineGeometry::labelRect(anchorX, anchorY, height, m_text.size(), withIcon));
+    QRect r = LeaderLineGeometry::labelRect(anchorX, anchorY, height, m_text.size(), withIcon);
+    // A label centred on a line end near the page's left edge stays on the page, where it can be
+    // read and clicked.
+    if (r.left() < 0)
+        r.moveLeft(0);
+    setGeometry(r);
 }
 
 void QLineLabelHead::placeAt(int x, int y, int, int height, const QString &text)

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the mouse page tests share: a private installation with the shipped mouse PRM1 on the
-// simulator, the main window, the card click that opens the mouse page, and a watcher that answers
-// message dialogs and keeps their texts.
+// simulator, the main window at its own size, the card click that opens the mouse page, and a
+// watcher that answers message dialogs and keeps their texts.
 
 #include "MessageWatcher.h"
 #include "TestSupport.h"
@@ -133,8 +133,8 @@ public:
         setHidBackend(sim);
         setDeviceNotifier(sim->notifier());
         mouseId = sim->plug(SimDeviceSetup::mouse(prm1()));
+        // The window as the hub shows it: at its own size.
         main.reset(new MainWidget);
-        main->resize(1500, 980);
         main->show();
         return QTest::qWaitForWindowExposed(main.get());
     }

@@ -147,9 +147,11 @@ private slots:
         QVERIFY(QDpiConfigMange::currentDpiConfig());
 
         const QLineInfo *right = line(0, 1);
-        QCOMPARE(right->geometry(), QRect(486, 140, 270, 60));
-        QCOMPARE(right->startPoint, QPoint(27, 30));
-        QCOMPARE(right->endPoint, QPoint(243, 30));
+        // The layout's rectangle, shown at the page's scale (7 / 9).
+        QCOMPARE(right->layoutRect, QRect(486, 140, 270, 60));
+        QCOMPARE(right->geometry(), QRect(378, 109, 210, 47));
+        QCOMPARE(right->startPoint, QPoint(21, 23));
+        QCOMPARE(right->endPoint, QPoint(189, 23));
         QCOMPARE(right->sendAddress, quint16(12));
         QCOMPARE(right->head->titleText(), text(245));
         QCOMPARE(right->head->textId, quint16(245));

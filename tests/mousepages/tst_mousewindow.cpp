@@ -1,0 +1,172 @@
+// The mouse page as a user meets it: the main window as the hub shows it, at its own size, with the
+// shipped mouse PRM1 on the simulator, driven by real clicks. Every control of each of the three
+// pages, on every layer of the button page, lies wholly inside the window and is not cut off by a
+// parent.
+#include "MousePageFixture.h"
+
+#include "frame/QCaroonMaskLabel.h"
+#include "lighting/QEditLightPage.h"
+#include "lighting/QMouseLightEditPage.h"
+#include "pages/QGradualChangeLine.h"
+#include "pages/QLineInfo.h"
+#include "pages/QLineLabelHead.h"
+#include "pages/QMouseResetDialog.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QButtonGroup>
+#include <QStackedWidget>
+
+using namespace MousePageFixture;
+
+namespace {
+
+QRect inWindow(const QWidget *w, const QWidget *window)
+{
+    return w == window ? w->rect() : QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+QString describe(const QWidget *w, const QWidget *window)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char(' ') + w->objectName();
+    const QRect r = inWindow(w, window);
+    return name + QStringLiteral(" at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The shown widgets below `root` that a parent (up to the window) cuts off. Rows of a scrolling list
+// may lie outside its viewport (they scroll into it). The lighting page's picture widget is larger
+// than what it draws; its drawing is checked on its own.
+QStringList cutOff(const QWidget *root, const QWidget *window)
+{
+    QStringList out;
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow() || qobject_cast<const QEditLightPage *>(w))
+            continue;
+        const QRect r = inWindow(w, window);
+        for (const QWidget *a = w->parentWidget(); a; a = a->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea *>(a->parentWidget())
+                && a == static_cast<const QAbstractScrollArea *>(a->parentWidget())->viewport())
+                break;
+            if (!inWindow(a, window).contains(r)) {
+                out << describe(w, window) + QStringLiteral(" cut by ") + describe(a, window);
+                break;
+            }
+            if (a == window)
+                break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMouseWindow : public QObject
+{
+    Q_OBJECT
+
+    Road road;
+
+    QAbstractButton *leftButton(int id) const { return road.mousePage()->leftButtons()->button(id); }
+
+    // The page-change fade is over (it plays in real time).
+    bool faded() const
+    {
+        for (const QCaroonMaskLabel *mask : road.main->findChildren<QCaroonMaskLabel *>())
+            if (mask->isVisible())
+                return false;
+        return true;
+    }
+
+    void clickLeftButton(int id)
+    {
+        QAbstractButton *button = leftButton(id);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        QCOMPARE(road.mousePage()->currentTab(), id);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(road.start());
+    }
+
+    void cleanupTestCase()
+    {
+        road.stop();
+    }
+
+    // The hub shows its main window at 1100 x 904, whichever page is shown, the mouse page too.
+    void windowAtItsOwnSize()
+    {
+        QCOMPARE(road.main->size(), QSize(1100, 904));
+        QVERIFY(road.main->minimumSizeHint().width() <= 1100);
+        QVERIFY(road.openCard());
+        QCoreApplication::processEvents();
+        QCOMPARE(road.main->size(), QSize(1100, 904));
+        QVERIFY(road.mousePage()->minimumSizeHint().width() <= road.mousePage()->width());
+        QVERIFY(road.mousePage()->minimumSizeHint().height() <= road.mousePage()->height());
+    }
+
+    // Every control of the button page, on each layer, of the DPI page and of the lighting page.
+    void everyControlInsideTheWindow()
+    {
+        QVERIFY(road.reopen());
+        QWidget *window = road.main.get();
+        QCOMPARE(cutOff(road.mousePage(), window), QStringList());
+
+        // The button page's layers, paged with the ">" arrow; their lines and labels are on the page.
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *stack = buttons->findChild<QStackedWidget *>(QStringLiteral("TabBackImageWidget"));
+        QVERIFY(stack && stack->count() == 2);
+        auto *next = buttons->findChild<QPushButton *>(QStringLiteral("But_Reight_Move"));
+        for (int layer = 0; layer < stack->count(); ++layer) {
+            QCOMPARE(stack->currentIndex(), layer);
+            auto *page = qobject_cast<QGradualChangeLine *>(stack->currentWidget());
+            QVERIFY(!page->lineWidgets().isEmpty());
+            for (QLineInfo *line : page->lineWidgets()) {
+                QVERIFY(line->isVisible());
+                QVERIFY(line->head->isVisible());
+            }
+            QCOMPARE(cutOff(buttons, window), QStringList());
+            // A click on each label opens the reset dialog where it can be used; a second click
+            // closes it.
+            for (QLineInfo *line : page->lineWidgets()) {
+                QLineLabelHead *head = line->head;
+                QTest::mouseClick(head, Qt::LeftButton, Qt::NoModifier, head->rect().center());
+                QMouseResetDialog *dialog = resetDialogInstance();
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(cutOff(buttons, window), QStringList());
+                QTest::mouseClick(head, Qt::LeftButton, Qt::NoModifier, head->rect().center());
+                QVERIFY(!dialog->isVisible());
+            }
+            QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, next->rect().center());
+        }
+
+        clickLeftButton(1);
+        QCOMPARE(cutOff(road.mousePage(), window), QStringList());
+
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        QVERIFY(light->isVisible());
+        QCOMPARE(cutOff(road.mousePage(), window), QStringList());
+        // The picture and its zones are drawn inside the page, beside the panel.
+        auto *picture = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
+        auto *panel = light->findChild<QWidget *>(QStringLiteral("LeftMeunWidget"));
+        const QRect drawn(picture->mapTo(light, picture->drawRect().topLeft()), picture->drawRect().size());
+        QVERIFY2(light->rect().contains(drawn), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+        QVERIFY(drawn.left() >= panel->geometry().right() - 1);
+        for (const MouseLedZone &zone : picture->lightZones())
+            QVERIFY(light->rect().contains(QRect(picture->mapTo(light, zone.rect.topLeft()), zone.rect.size())));
+        QTRY_VERIFY(faded());
+        QVERIFY(TestSupport::saveScreenshot(window, QStringLiteral("mouse_window_light")));
+
+        clickLeftButton(0);
+        QTRY_VERIFY(faded());
+        QVERIFY(TestSupport::saveScreenshot(window, QStringLiteral("mouse_window_buttons")));
+    }
+};
+
+VORTAN_TEST_MAIN(TestMouseWindow)
+#include "tst_mousewindow.moc"
