@@ -256,11 +256,15 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
                 point->active = true;
                 point->setX(pos.x());
                 point->setY(int(m_axis.pointRow()));
-                m_dragIndex = uchar(i);
                 point->edit()->show();
                 const int value = m_axis.xToValue(pos.x());
                 point->setValue(ushort(value));
                 emit PopPoint(uchar(i), ushort(value));
+                // The new level takes its place among the others at once: the write 50 ms from
+                // now may come while the button is still held, before the release.
+                reorderPoints();
+                m_dragIndex = uchar(m_points.indexOf(point));
+                reportValues();
                 update();
                 endChangeLater(value);
                 break;

@@ -189,42 +189,58 @@ private slots:
         QCOMPARE(DpiLevels::reorder(points), order);
     }
 
-    // The records written: the active points in list order with their position's colour, the
-    // current level counted among them.
+    // The records written: the active points in value order whatever their order in the list (a
+    // write can come while a level is held or dragged), each with the colour of its place in that
+    // order, and the current level counted among them.
     void levelRecords_data()
     {
+        QTest::addColumn<QVector<int>>("values");
         QTest::addColumn<QVector<bool>>("active");
         QTest::addColumn<int>("current");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QVector<int>>("written");
         QTest::addColumn<int>("level");
-        QTest::newRow("five, current third") << QVector<bool>{true, true, true, true, true} << 2 << 5 << 3;
-        QTest::newRow("current after an inactive one") << QVector<bool>{true, false, true, true, false} << 3 << 3 << 3;
-        QTest::newRow("current inactive counts as the first") << QVector<bool>{true, true, false, false, false} << 4 << 2 << 1;
-        QTest::newRow("no current") << QVector<bool>{true, true, true, false, false} << -1 << 3 << 1;
-        QTest::newRow("none active") << QVector<bool>{false, false, false, false, false} << 0 << 0 << 0;
+        const QVector<bool> all{true, true, true, true, true};
+        QTest::newRow("five in order, current third") << QVector<int>{400, 800, 1600, 3200, 6400} << all << 2
+                                                      << QVector<int>{400, 800, 1600, 3200, 6400} << 3;
+        QTest::newRow("added last, lowest value") << QVector<int>{3200, 3700, 5500, 6400, 2400} << all << 1
+                                                  << QVector<int>{2400, 3200, 3700, 5500, 6400} << 3;
+        QTest::newRow("dragged past two, current") << QVector<int>{400, 5000, 1600, 3200, 6400} << all << 1
+                                                   << QVector<int>{400, 1600, 3200, 5000, 6400} << 4;
+        QTest::newRow("equal values keep their order") << QVector<int>{800, 400, 800, 0, 0}
+                                                       << QVector<bool>{true, true, true, false, false} << 2
+                                                       << QVector<int>{400, 800, 800} << 3;
+        QTest::newRow("inactive ones left out") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                                << QVector<bool>{true, false, true, true, false} << 3
+                                                << QVector<int>{400, 1600, 3200} << 3;
+        QTest::newRow("current inactive counts as the first") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                                              << QVector<bool>{true, true, false, false, false} << 4
+                                                              << QVector<int>{400, 800} << 1;
+        QTest::newRow("no current") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                    << QVector<bool>{true, true, true, false, false} << -1
+                                    << QVector<int>{400, 800, 1600} << 1;
+        QTest::newRow("none active") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                     << QVector<bool>{false, false, false, false, false} << 0 << QVector<int>{} << 0;
     }
     void levelRecords()
     {
+        QFETCH(QVector<int>, values);
         QFETCH(QVector<bool>, active);
         QFETCH(int, current);
-        QFETCH(int, count);
+        QFETCH(QVector<int>, written);
         QFETCH(int, level);
         QVector<DpiLevels::Point> points;
-        for (int i = 0; i < active.size(); ++i)
-            points.append(DpiLevels::Point{ushort(400 << i), active.at(i)});
+        for (int i = 0; i < values.size(); ++i)
+            points.append(DpiLevels::Point{ushort(values.at(i)), active.at(i)});
         int got = -1;
         const QVector<DpiLevelRecord> records = DpiLevels::records(points, current, &got);
-        QCOMPARE(records.size(), count);
         QCOMPARE(got, level);
-        int r = 0;
-        for (int i = 0; i < points.size(); ++i) {
-            if (!active.at(i))
-                continue;
-            const DpiLevelRecord &rec = records.at(r++);
-            QCOMPARE(rec.X, 400 << i);
-            QCOMPARE(rec.Y, rec.X);
-            QCOMPARE(QColor(rec.R, rec.G, rec.B), DpiLevels::levelColours().at(i));
+        QVector<int> xs;
+        for (int i = 0; i < records.size(); ++i) {
+            xs << records.at(i).X;
+            QCOMPARE(records.at(i).Y, records.at(i).X);
+            QCOMPARE(QColor(records.at(i).R, records.at(i).G, records.at(i).B), DpiLevels::levelColours().at(i));
         }
+        QCOMPARE(xs, written);
     }
 
     void currentPoint_data()
