@@ -55,7 +55,7 @@ EditDpiLine::EditDpiLine(QWidget *parent)
         auto *point = new QDpiPoint(this);
         point->setValue(values.at(i));
         point->setColor(DpiLevels::levelColours().at(i));
-        point->setRange(m_axis.firstValue(), m_axis.lastValue());
+        point->setRange(m_axis.lowestLevel(), m_axis.highestLevel());
         point->edit()->hide();
         connect(point, &QDpiPoint::inputMove, this, &EditDpiLine::on_inputMovePoint);
         m_points.append(point);
@@ -79,7 +79,7 @@ bool EditDpiLine::setAxis(int maxValue, const QVector<int> &midValues)
         return false;
     }
     for (QDpiPoint *point : qAsConst(m_points))
-        point->setRange(m_axis.firstValue(), m_axis.lastValue());
+        point->setRange(m_axis.lowestLevel(), m_axis.highestLevel());
     layoutPoints();
     return true;
 }
@@ -299,7 +299,7 @@ void EditDpiLine::mouseMoveEvent(QMouseEvent *event)
         const bool far = std::abs(pos.y() - m_axis.pointRow()) > RemoveDistance;
         m_removeMode = far && activePoints().size() > 1;
         const int value = m_axis.xToValue(pos.x());
-        if (value >= m_axis.lastValue()) {
+        if (value >= m_axis.highestLevel()) {
             point->setX(m_axis.right());
             update();
         }

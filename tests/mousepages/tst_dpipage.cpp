@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -110,6 +111,20 @@ class TestDpiPage : public QObject
             previous = active.at(i)->value();
         }
         return true;
+    }
+
+    // A configuration image holding `levels` (their raw units of 50) with level `current` current.
+    QByteArray withLevels(const QVector<int> &raws, int current) const
+    {
+        QByteArray c = shippedConfig;
+        c[LevelByte] = char(current << 4 | raws.size());
+        for (int i = 0; i < raws.size(); ++i) {
+            c[XBytes + 2 * i] = char(raws.at(i) & 0xFF);
+            c[XBytes + 2 * i + 1] = char(raws.at(i) >> 8);
+            c[YBytes + 2 * i] = char(raws.at(i) & 0xFF);
+            c[YBytes + 2 * i + 1] = char(raws.at(i) >> 8);
+        }
+        return c;
     }
 
     QVector<int> activeValues() const
@@ -324,6 +339,74 @@ private slots:
         QCOMPARE(mouseLevels(), (QVector<int>{1600, 2000, 3200, 5000, 6400}));
         QCOMPARE(mouseCurrent(), 4); // the dragged level was current
         QVERIFY(pointsInOrder());
+    }
+
+    // The page places and shows only values the mouse keeps as they are: a press between two
+    // values of 100 on the scale, a drag there and a typed value between them all give a multiple
+    // of 100, and what the page shows is what the mouse reports when the page opens again.
+    void onlyValuesTheMouseKeeps()
+    {
+        road.main->setDpiPageLevels({{800, 800, 0, 0, 0}}, 1);
+        // Pixels of the middle segment at which no multiple of 100 lies: every one of them places one.
+        QSet<int> stepPixels;
+        for (int v = 100; v <= 26000; v += 100)
+            stepPixels << xOf(v);
+        QVector<int> between;
+        // Apart by more than a point's reach, so that each press adds a level.
+        for (int x = xOf(800) + 40; x < editor()->axis().middleEnd() && between.size() < 3; ++x) {
+            if (!stepPixels.contains(x) && (between.isEmpty() || x - between.last() > 40))
+                between << x;
+        }
+        QCOMPARE(between.size(), 3);
+        int n = 0;
+        for (int x : between) {
+            mouse(QEvent::MouseButtonPress, QPoint(x, row()), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, QPoint(x, row()), Qt::LeftButton);
+            waitForWrites(++n);
+        }
+        // A drag ending between two such values.
+        const int last = activeValues().last();
+        drag(pointPos(last), QPoint(between.last() + 4, row()));
+        waitForWrites(++n);
+        for (int v : activeValues())
+            QCOMPARE(v % 100, 0);
+        QCOMPARE(mouseLevels(), activeValues());
+        QStringList shown;
+        for (int v : activeValues())
+            shown << QString::number(v);
+        QCOMPARE(listLabels(), shown);
+
+        // A typed value between two steps goes to the nearest one, in the edit and on the mouse.
+        QLineEdit *edit = editor()->points().at(0)->edit();
+        edit->setText(QStringLiteral("4470"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("4500"));
+        waitForWrites(++n);
+        QVERIFY(mouseLevels().contains(4500));
+        QCOMPARE(mouseLevels(), activeValues());
+
+        // Opened again: the page shows exactly what it showed.
+        const QVector<int> before = activeValues();
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QCOMPARE(activeValues(), before);
+    }
+
+    // The levels the page read are written back as the mouse had them when another one changes.
+    void untouchedLevelsAreRewrittenUnchanged()
+    {
+        road.mouse()->setMouseConfig(withLevels({48, 74, 118}, 2)); // 2400, 3700, 5900
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QCOMPARE(activeValues(), (QVector<int>{2400, 3700, 5900}));
+        const QByteArray before = config();
+        drag(pointPos(5900), QPoint(xOf(8000), row()));
+        waitForWrites(1);
+        QCOMPARE(config().mid(XBytes, 4), before.mid(XBytes, 4));
+        QCOMPARE(config().mid(YBytes, 4), before.mid(YBytes, 4));
+        QCOMPARE(mouseLevels(), (QVector<int>{2400, 3700, 8000}));
+        QCOMPARE(mouseCurrent(), 2);
     }
 
     // A click on the scale adds a level at the value under it (none with five levels); a level

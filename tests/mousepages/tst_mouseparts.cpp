@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 using namespace MouseProtocol;
 
 namespace {
@@ -84,40 +86,64 @@ private slots:
             QCOMPARE(axis.xToValue(x), value);
     }
 
-    // xToValue is the inverse of valueToX at every pixel, on the default scale and the shipped one
-    // at several sizes; past the ends it saturates.
-    void axisInverse_data()
+    // Every pixel of the scale gives a level value the mouse keeps as it is (a multiple of 100 on
+    // the scale): the one at that pixel when there is one, else the nearest; the values never fall
+    // as x grows; past the ends the lowest and highest. Every level value comes back from its own
+    // pixel, and every middle tick gives its own value.
+    void axisLevels_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("shipped");
-        QTest::newRow("default 1418") << 1418 << false;
-        QTest::newRow("shipped 1000") << 1000 << true;
-        QTest::newRow("shipped 1071") << 1071 << true;
-        QTest::newRow("shipped 400") << 400 << true;
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QVector<int>>("mids");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        const QVector<int> shipped{100, 1000, 2000, 3000, 4000, 5000, 6000};
+        QTest::newRow("default 1418") << 1418 << 0 << QVector<int>{} << 100 << 25600;
+        QTest::newRow("shipped 1000") << 1000 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("shipped 680 (the window's own size)") << 680 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("shipped 400") << 400 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("ends off the step") << 900 << 12345 << QVector<int>{150, 1000, 3000} << 200 << 13500;
     }
-    void axisInverse()
+    void axisLevels()
     {
         QFETCH(int, width);
-        QFETCH(bool, shipped);
+        QFETCH(int, max);
+        QFETCH(QVector<int>, mids);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
         DpiAxis axis;
-        if (shipped)
-            QVERIFY(axis.setAxis(26000, {100, 1000, 2000, 3000, 4000, 5000, 6000}));
+        if (max)
+            QVERIFY(axis.setAxis(max, mids));
         axis.layout(width, 700);
-        const int firstMapped = axis.valueToX(axis.firstValue() + 1);
+        QCOMPARE(axis.lowestLevel(), lowest);
+        QCOMPARE(axis.highestLevel(), highest);
+        int previous = 0;
         for (int x = axis.left() - 30; x <= axis.right() + 40; ++x) {
             const int v = axis.xToValue(x);
-            QVERIFY(v >= axis.firstValue() && v <= axis.lastValue());
-            if (x <= axis.left())
-                QCOMPARE(v, axis.firstValue());
-            else if (x >= axis.right())
-                QCOMPARE(v, axis.lastValue());
-            else if (x >= firstMapped)
-                QCOMPARE(axis.valueToX(v), x);
+            QVERIFY2(v % 100 == 0 && v >= lowest && v <= highest, qPrintable(QString::number(v)));
+            QVERIFY(v >= previous);
+            previous = v;
+            if (x <= axis.left()) {
+                QCOMPARE(v, lowest);
+            } else if (x >= axis.right()) {
+                QCOMPARE(v, highest);
+            } else {
+                // No level value lies nearer to this pixel.
+                const int here = std::abs(axis.valueToX(v) - x);
+                if (v > lowest)
+                    QVERIFY(std::abs(axis.valueToX(v - 100) - x) >= here);
+                if (v < highest)
+                    QVERIFY(std::abs(axis.valueToX(v + 100) - x) >= here);
+            }
         }
-        // Every middle tick (placed by index) gives its own value.
-        for (int i = 1; i < axis.middleValues().size(); ++i) {
-            const int tick = int(i * axis.middleStep() + axis.left());
-            QCOMPARE(axis.xToValue(tick), int(axis.middleValues().at(i)));
+        for (int v = lowest; v <= highest; v += 100)
+            QCOMPARE(axis.valueToX(axis.xToValue(axis.valueToX(v))), axis.valueToX(v));
+        // Ticks are placed by index: on these scales the middle values are evenly spaced.
+        if (mids.isEmpty() || mids.last() == 6000) {
+            for (int i = 1; i < axis.middleValues().size(); ++i) {
+                const int tick = int(i * axis.middleStep() + axis.left());
+                QCOMPARE(axis.xToValue(tick), int(axis.middleValues().at(i)));
+            }
         }
     }
 
