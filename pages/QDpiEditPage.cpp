@@ -54,6 +54,7 @@ QDpiEditPage::QDpiEditPage(QWidget *parent)
     connect(line, &EditDpiLine::DpivalueChange, this, &QDpiEditPage::on_DpivalueChange);
     connect(line, &EditDpiLine::RefreshValus, this, &QDpiEditPage::on_RefreshValus);
     connect(this, &QDpiEditPage::RemoveListItem, line, &EditDpiLine::on_RemoveListItem);
+    // The firmware and restore buttons do nothing: the form shows them disabled, not live.
     connect(ui->ButReSetDefult, &QPushButton::clicked, this, &QDpiEditPage::on_ButReSetDefultClicke);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QDpiEditPage::on_RefreshLangual);
     connect(line, &EditDpiLine::DpiChangeEnd, this, &QDpiEditPage::on_DpiChangeEnd);

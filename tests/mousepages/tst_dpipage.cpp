@@ -626,6 +626,26 @@ private slots:
         QVERIFY(logText().contains(QStringLiteral("DPI scale refused")));
     }
 
+    // The firmware and restore buttons have no action: they are shown disabled, and a click on
+    // either changes nothing.
+    void buttonsWithoutActionAreDisabled()
+    {
+        for (const char *name : {"ButSeven", "ButReSetDefult"}) {
+            auto *button = child<QPushButton>(QLatin1String(name));
+            QVERIFY(button->isVisible());
+            QVERIFY(!button->isEnabled());
+            QVERIFY(button->styleSheet().contains(QStringLiteral(":disabled")));
+            QSignalSpy clicks(button, &QPushButton::clicked);
+            QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(road.main.get(), button->rect().center()));
+            QCOMPARE(clicks.count(), 0);
+        }
+        QTest::qWait(20);
+        QCOMPARE(writes(), 0);
+        QVERIFY(!Road::notice());
+        QCOMPARE(road.mousePage()->currentTab(), 1);
+    }
+
     // A language switch retitles the page.
     void languageSwitch()
     {
