@@ -171,10 +171,21 @@ void EditDpiLine::on_outTiemr()
     update();
 }
 
+int EditDpiLine::crowdingDistance(const QDpiPoint *a, const QDpiPoint *b) const
+{
+    // Closer than this, the two value texts above the points run into each other (on a short
+    // scale levels a few hundred apart are that close).
+    const auto textWidth = [](const QDpiPoint *p) {
+        return p->edit()->fontMetrics().horizontalAdvance(p->edit()->text());
+    };
+    return std::max(OverlapDistance, (textWidth(a) + textWidth(b)) / 2 + 4);
+}
+
 void EditDpiLine::applyOverlapRule()
 {
     for (int i = 1; i < m_points.size(); ++i)
-        m_points.at(i)->setLabelLevel(std::abs(m_points.at(i)->x() - m_points.at(i - 1)->x()) < OverlapDistance ? 1 : 0);
+        m_points.at(i)->setLabelLevel(
+            std::abs(m_points.at(i)->x() - m_points.at(i - 1)->x()) < crowdingDistance(m_points.at(i), m_points.at(i - 1)) ? 1 : 0);
 }
 
 void EditDpiLine::reorderPoints()
@@ -311,7 +322,7 @@ void EditDpiLine::mouseMoveEvent(QMouseEvent *event)
                 point->setX(int(pos.x() - point->size() / 2));
             for (QDpiPoint *other : qAsConst(m_points)) {
                 if (other != point && other->active)
-                    other->setLabelLevel(std::abs(other->x() - point->x()) < OverlapDistance ? 1 : 0);
+                    other->setLabelLevel(std::abs(other->x() - point->x()) < crowdingDistance(other, point) ? 1 : 0);
             }
             m_deleteIcon->hide();
         } else {
@@ -387,7 +398,7 @@ void EditDpiLine::on_SliderTimerOut()
         m_slideX += m_slideX < m_slideTarget ? SlideStep : -SlideStep;
         for (QDpiPoint *other : qAsConst(m_points)) {
             if (other != point && other->active)
-                other->setLabelLevel(std::abs(other->x() - m_slideX) < OverlapDistance ? 1 : 0);
+                other->setLabelLevel(std::abs(other->x() - m_slideX) < crowdingDistance(other, point) ? 1 : 0);
         }
         point->setX(m_slideX - 15);
         update();

@@ -404,4 +404,15 @@ void QDpiEditPage::on_RefreshLangual()
     ui->Info_lable4->setText(textById(267));
     ui->ButSeven->setText(textById(269));
     ui->ButReSetDefult->setText(textById(78));
+    fitWrappedLabels();
+}
+
+void QDpiEditPage::fitWrappedLabels()
+{
+    // A wrapped text narrower than the panel is laid out for the panel's width and so given too
+    // few lines; its label asks for the height its text takes at its own width.
+    for (QLabel *label : ui->LeftMeunWidget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->wordWrap() && label->maximumWidth() < QWIDGETSIZE_MAX)
+            label->setMinimumHeight(label->heightForWidth(label->maximumWidth()));
+    }
 }

@@ -1,12 +1,14 @@
 // The mouse page as a user meets it: the main window as the hub shows it, at its own size, with the
 // shipped mouse PRM1 on the simulator, driven by real clicks. Every control of each of the three
 // pages, on every layer of the button page, lies wholly inside the window and is not cut off by a
-// parent.
+// parent, and every label's text fits its label.
 #include "MousePageFixture.h"
 
 #include "frame/QCaroonMaskLabel.h"
 #include "lighting/QEditLightPage.h"
 #include "lighting/QMouseLightEditPage.h"
+#include "pages/EditDpiLine.h"
+#include "pages/QDpiPoint.h"
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
@@ -14,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QLabel>
+#include <QLineEdit>
 #include <QButtonGroup>
 #include <QStackedWidget>
 
@@ -56,6 +60,22 @@ QStringList cutOff(const QWidget *root, const QWidget *window)
             if (a == window)
                 break;
         }
+    }
+    return out;
+}
+
+// The shown labels below `root` whose text does not fit them (a wrapped text taller than its
+// label, a single line wider than it).
+QStringList textCut(const QWidget *root, const QWidget *window)
+{
+    QStringList out;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            continue;
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+        if (!fits)
+            out << describe(label, window) + QStringLiteral(" \"") + label->text() + QLatin1Char('"');
     }
     return out;
 }
@@ -130,6 +150,7 @@ private slots:
                 QVERIFY(line->head->isVisible());
             }
             QCOMPARE(cutOff(buttons, window), QStringList());
+            QCOMPARE(textCut(buttons, window), QStringList());
             // A click on each label opens the reset dialog where it can be used; a second click
             // closes it.
             for (QLineInfo *line : page->lineWidgets()) {
@@ -146,11 +167,28 @@ private slots:
 
         clickLeftButton(1);
         QCOMPARE(cutOff(road.mousePage(), window), QStringList());
+        QCOMPARE(textCut(road.mousePage(), window), QStringList());
+        // The levels' value texts over the scale stay apart, even for levels close together
+        // (the mouse reports 800 and 1600, a few pixels apart on this scale).
+        EditDpiLine *line = road.dpiPage()->lineEditor();
+        QTRY_VERIFY(!line->editsLocked());
+        QVector<QRect> texts;
+        for (const QDpiPoint *point : line->activePoints()) {
+            const QLineEdit *edit = point->edit();
+            const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+            const QRect r = edit->geometry();
+            texts << QRect(r.center().x() - advance / 2, r.y(), advance, r.height());
+        }
+        QCOMPARE(texts.size(), 5);
+        for (int i = 0; i < texts.size(); ++i)
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts.at(i).intersects(texts.at(j)), qPrintable(QStringLiteral("levels %1 and %2").arg(i).arg(j)));
 
         clickLeftButton(2);
         QMouseLightEditPage *light = road.mousePage()->lightPage();
         QVERIFY(light->isVisible());
         QCOMPARE(cutOff(road.mousePage(), window), QStringList());
+        QCOMPARE(textCut(road.mousePage(), window), QStringList());
         // The picture and its zones are drawn inside the page, beside the panel.
         auto *picture = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
         auto *panel = light->findChild<QWidget *>(QStringLiteral("LeftMeunWidget"));
