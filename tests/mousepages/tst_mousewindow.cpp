@@ -10,6 +10,7 @@
 #include "pages/EditDpiLine.h"
 #include "pages/QDpiPoint.h"
 #include "pages/QGradualChangeLine.h"
+#include "pages/QLayerNavigationBar.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
@@ -99,10 +100,18 @@ class TestMouseWindow : public QObject
         return true;
     }
 
+    // A real click at the middle of `w`, delivered to the window; it lands once the page-change
+    // fade (a few tens of milliseconds) is over, as a user's next click does.
+    void click(QWidget *w)
+    {
+        QTRY_VERIFY(faded());
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          w->mapTo(road.main.get(), w->rect().center()));
+    }
+
     void clickLeftButton(int id)
     {
-        QAbstractButton *button = leftButton(id);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        click(leftButton(id));
         QCOMPARE(road.mousePage()->currentTab(), id);
     }
 
@@ -155,14 +164,14 @@ private slots:
             // closes it.
             for (QLineInfo *line : page->lineWidgets()) {
                 QLineLabelHead *head = line->head;
-                QTest::mouseClick(head, Qt::LeftButton, Qt::NoModifier, head->rect().center());
+                click(head);
                 QMouseResetDialog *dialog = resetDialogInstance();
                 QVERIFY(dialog->isVisible());
                 QCOMPARE(cutOff(buttons, window), QStringList());
-                QTest::mouseClick(head, Qt::LeftButton, Qt::NoModifier, head->rect().center());
+                click(head);
                 QVERIFY(!dialog->isVisible());
             }
-            QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, next->rect().center());
+            click(next);
         }
 
         clickLeftButton(1);
@@ -203,6 +212,57 @@ private slots:
         clickLeftButton(0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(window, QStringLiteral("mouse_window_buttons")));
+    }
+
+    // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
+    // (and only its lines), and the "<" / ">" arrows move the bar's mark with the picture.
+    void layerBarAndPictureFollowEachOther()
+    {
+        QVERIFY(road.reopen());
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *stack = buttons->findChild<QStackedWidget *>(QStringLiteral("TabBackImageWidget"));
+        auto *bar = buttons->findChild<QLayerNavigationBar *>(QStringLiteral("layerNavigationBar"));
+        auto *left = buttons->findChild<QPushButton *>(QStringLiteral("But_Left_Move"));
+        auto *right = buttons->findChild<QPushButton *>(QStringLiteral("But_Reight_Move"));
+        QAbstractButton *top = bar->mbuttonGroup->button(0);
+        QAbstractButton *side = bar->mbuttonGroup->button(1);
+        QCOMPARE(side->text(), QStringLiteral("Side"));
+        const auto shows = [&](int layer) {
+            if (stack->currentIndex() != layer || bar->mbuttonGroup->checkedId() != layer)
+                return false;
+            const auto *page = qobject_cast<QGradualChangeLine *>(stack->widget(layer));
+            for (QGradualChangeLine *other : buttons->layerPages()) {
+                for (QLineInfo *line : other->lineWidgets())
+                    if (line->isVisible() != (other == page))
+                        return false;
+            }
+            // The arrow that leads nowhere is dimmed.
+            const bool first = layer == 0;
+            const bool last = layer == stack->count() - 1;
+            return left->styleSheet().contains(QStringLiteral("184,20)")) == first
+                && right->styleSheet().contains(QStringLiteral("184,20)")) == last;
+        };
+        // Opened on the first layer, marked on the bar.
+        QVERIFY(shows(0));
+
+        click(side);
+        QVERIFY(shows(1));
+        click(side);
+        QVERIFY(shows(1));
+        click(left);
+        QVERIFY(shows(0));
+        click(left);
+        QVERIFY(shows(0));
+        click(right);
+        QVERIFY(shows(1));
+        click(top);
+        QVERIFY(shows(0));
+
+        // Opened again: the first layer, whatever was shown before.
+        click(side);
+        QVERIFY(road.reopen());
+        stack = buttons->findChild<QStackedWidget *>(QStringLiteral("TabBackImageWidget"));
+        QVERIFY(shows(0));
     }
 };
 
