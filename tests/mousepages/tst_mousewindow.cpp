@@ -5,6 +5,7 @@
 #include "MousePageFixture.h"
 
 #include "frame/QCaroonMaskLabel.h"
+#include "lighting/QEditColourDialog.h"
 #include "lighting/QEditLightPage.h"
 #include "lighting/QMouseLightEditPage.h"
 #include "pages/EditDpiLine.h"
@@ -19,6 +20,7 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QButtonGroup>
 #include <QStackedWidget>
 
@@ -107,6 +109,35 @@ class TestMouseWindow : public QObject
         QTRY_VERIFY(faded());
         QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           w->mapTo(road.main.get(), w->rect().center()));
+    }
+
+    static QVector<QColor> zoneColours(const QEditLightPage *picture)
+    {
+        QVector<QColor> out;
+        for (const MouseLedZone &zone : picture->lightZones())
+            out << zone.colour;
+        return out;
+    }
+
+    // Configuration writes the mouse got since its records were cleared.
+    int lightWrites() const
+    {
+        int n = 0;
+        for (const SimReport &r : road.mouse()->received())
+            if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x04)
+                ++n;
+        return n;
+    }
+
+    // A real click on row `row` of the mode list; its write is over when this returns.
+    void clickMode(QListWidget *modes, int row)
+    {
+        QTRY_VERIFY(faded());
+        const QRect r = modes->visualItemRect(modes->item(row));
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          modes->viewport()->mapTo(road.main.get(), r.center()));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(modes->currentRow(), row);
     }
 
     void clickLeftButton(int id)
@@ -263,6 +294,88 @@ private slots:
         QVERIFY(road.reopen());
         stack = buttons->findChild<QStackedWidget *>(QStringLiteral("TabBackImageWidget"));
         QVERIFY(shows(0));
+    }
+
+    // The lighting page shows the zones in the colours the mouse reports. A colour picked in the
+    // colour widget (a preset clicked, or RGB typed and Enter) colours the shown mode's zones and
+    // reaches the mouse with that mode's block; another mode and a reopened page read it back.
+    void zoneColours()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *picture = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *colour = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget"));
+        // The mouse's current mode (value 3) has two zones, each in a colour of its own.
+        QCOMPARE(light->lightModeIds().indexOf(182), modes->currentRow());
+        QVERIFY(picture->zonesVisible());
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{QColor(255, 48, 0), QColor(255, 160, 0)}));
+        QVERIFY(colour->isVisible());
+        QCOMPARE(colour->currentColour(), QColor(255, 48, 0));
+
+        road.mouse()->clearRecords();
+        click(colour->findChild<QWidget *>(QStringLiteral("BiyColor_4")));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        const QColor green(0, 215, 15);
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{green, green}));
+        QByteArray config = road.mouse()->mouseConfig();
+        QCOMPARE(config.mid(70, 6), QByteArray::fromHex("00d70f00d70f"));
+        QCOMPARE(int(uchar(config.at(50))), 3);    // the mode stays current
+        QCOMPARE(int(uchar(config.at(68))), 0x44); // its brightness as read
+        QCOMPARE(lightWrites(), 1);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+
+        // Typed in the RGB fields, Enter in the last.
+        const QVector<int> typed{10, 20, 30};
+        const char *fields[] = {"RedLable", "GreenLable", "BlueLable"};
+        for (int i = 0; i < 3; ++i) {
+            auto *field = colour->findChild<QLineEdit *>(QLatin1String(fields[i]));
+            click(field);
+            field->selectAll();
+            QTest::keyClicks(field, QString::number(typed.at(i)));
+        }
+        QTest::keyClick(colour->findChild<QLineEdit *>(QStringLiteral("BlueLable")), Qt::Key_Return);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        const QColor dark(10, 20, 30);
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{dark, dark}));
+        QCOMPARE(road.mouse()->mouseConfig().mid(70, 6), QByteArray::fromHex("0a141e0a141e"));
+        QCOMPARE(lightWrites(), 2);
+
+        // Another mode shows its own zones as the mouse has them; back again, and reopened, the
+        // picked colour is read from the mouse.
+        clickMode(modes, light->lightModeIds().indexOf(184));
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{QColor(0, 160, 255), QColor(120, 0, 255)}));
+        clickMode(modes, light->lightModeIds().indexOf(182));
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{dark, dark}));
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QCOMPARE(zoneColours(picture), (QVector<QColor>{dark, dark}));
+        QCOMPARE(road.mouse()->errors().total(), 0);
+        QTRY_VERIFY(faded());
+        QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_window_zones")));
+    }
+
+    // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
+    // it is used after the wait, and the window is usable.
+    void mouseLeavesDuringTheColourWrite()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *colour = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget"));
+        // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
+        Clock::setScale(0.2);
+        QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        click(colour->findChild<QWidget *>(QStringLiteral("BiyColor_7")));
+        Clock::setScale(0.01);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QVERIFY(light->lightModeIds().isEmpty());
+        QVERIFY(light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"))->lightZones().isEmpty());
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
     }
 };
 
