@@ -121,6 +121,44 @@ private slots:
         QCOMPARE(sim->totalErrors(), 0);
     }
 
+    // The pages are built right inside the window; each looks as it does once every widget of
+    // the window has been restyled from scratch (as moving a finished page into the window did):
+    // no widget kept a style from before the style sheets set after it.
+    void pagesLookAsAfterAFullRestyle()
+    {
+        sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
+        sim->plug(SimDeviceSetup::kbdReceiver(product("PRD2"), true));
+        sim->plug(SimDeviceSetup::mouse(product("PRM1")));
+        MainWidget main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QTabWidget *tabs = main.pageContainer();
+        // A page as it rests: the battery gauges run up to their level first.
+        auto settled = [&main] {
+            QImage last = main.grab().toImage();
+            for (int i = 0; i < 100; ++i) {
+                QTest::qWait(20);
+                const QImage now = main.grab().toImage();
+                if (now == last)
+                    return now;
+                last = now;
+            }
+            return QImage();
+        };
+        QList<QImage> shown;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            shown.append(settled());
+            QVERIFY(!shown.last().isNull());
+        }
+        QVERIFY(main.styleSheet().isEmpty());
+        main.setStyleSheet(QStringLiteral("/* every widget restyled */"));
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QVERIFY2(settled() == shown.at(i), qPrintable(tabs->tabText(i)));
+        }
+    }
+
     // The tray's icon is read when the window first hides to the tray; the menu is there from the
     // start, in the start-up language.
     void trayIconIsReadWhenTheTrayFirstShows()
