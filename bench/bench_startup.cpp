@@ -69,6 +69,13 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// A window can go away between listing it and reading it (a peer's splash screen, say): Xlib's
+// default handler would end the benchmark on the error that follows.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -269,7 +276,14 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
         }
         QThread::usleep(1000);
     }
-    if (run.shownMs >= 0) {
+    if (run.shownMs < 0) {
+        const QByteArray label = QFileInfo(program.executable).fileName().toLocal8Bit();
+        if (process.state() == QProcess::NotRunning)
+            std::fprintf(stderr, "bench_startup: %s ended (exit code %d) before showing a window\n", label.constData(),
+                         process.exitCode());
+        else
+            std::fprintf(stderr, "bench_startup: %s showed no window within 20 s\n", label.constData());
+    } else {
         QThread::msleep(1000);
         run.rssKb = 0;
         run.pssKb = 0;
@@ -371,6 +385,7 @@ int main(int argc, char *argv[])
         peers.append(peer);
     }
 
+    XSetErrorHandler(ignoreXErrors);
     QString display = qEnvironmentVariable("DISPLAY");
     QProcess xvfb;
     if (display.isEmpty()) {
