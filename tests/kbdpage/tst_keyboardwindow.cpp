@@ -3,11 +3,14 @@
 #include "QComandeItem.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QListWidget>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,7 +23,8 @@ using namespace KeyboardPageFixture;
 // is in sight and takes a click and a dropped function; a colour picked in the lighting page
 // paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
 // through the receiver; a reset whose file cannot be written leaves the keys as they were; the
-// firmware update button, which has no action, looks and acts inactive.
+// firmware update button, which has no action, looks and acts inactive; the lighting sliders show
+// the level the keyboard has, whether the wheel turns over them or a click on the groove is held.
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -348,6 +352,76 @@ private slots:
         QCOMPARE(int(f1->displayKind), 4);
         QDir(configPath(QStringLiteral("PRD1"))).removeRecursively();
         QTRY_VERIFY(!busy());
+    }
+
+    // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
+    // scrolling the page does) leaves it and the keyboard as they were; a click on the groove held
+    // longer than a quick click moves the level and sends it, so the keyboard's speed byte is the
+    // level the page shows.
+    void lightingSlidersShowWhatTheKeyboardHas_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addRow("cable") << false;
+        QTest::addRow("receiver") << true;
+    }
+    void lightingSlidersShowWhatTheKeyboardHas()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        const uchar code = light->selectedLightEffect();
+        QMap<uchar, KeyEffectRecord> effects;
+        {
+            QString a, b, c, d, e;
+            short typ = 0;
+            uchar diy = 0, model = 0;
+            auto keys = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+                install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml")), &a, &b, &c, &d, &e, &typ, &effects,
+                &diy, &model);
+            By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+        }
+        const int speedByte = effects.value(code).luminance_Speedindex - 8;
+        QVERIFY2(speedByte >= 0, qPrintable(QString::number(code)));
+        const QByteArray before = hub->device(id)->config();
+        const int levelBefore = brightness->value();
+
+        // The wheel over the brightness slider, both ways, delivered to the window.
+        const QPoint over = inWindow(brightness, brightness->rect().center());
+        moveTo(over);
+        for (int delta : {-120, -120, 120, -360}) {
+            QWheelEvent wheel(QPointF(over), QPointF(window()->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window(), &wheel);
+        }
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(brightness->value(), levelBefore);
+        QCOMPARE(hub->device(id)->config(), before);
+
+        // A held click on the brightness groove, away from the handle.
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool up = levelBefore < brightness->maximum();
+        const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = inWindow(brightness, groove);
+        moveTo(at);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at, 400);
+        QVERIFY(brightness->value() != levelBefore);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
+        QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
     }
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset
