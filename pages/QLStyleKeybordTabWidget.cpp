@@ -27,11 +27,14 @@
 
 #include <QButtonGroup>
 #include <QFileInfo>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
+
+#include <memory>
 
 namespace {
 
@@ -535,6 +538,34 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
         return;
     }
     emit ResetKeyboradConfig(path);
+    showLightingAfterReset();
+}
+
+// The reset gives the keyboard its factory lighting. The lighting view still showed the effect
+// picked before, and a slider moved there went to that effect's settings while the keyboard ran
+// another: it follows the keyboard once the reset has run.
+void QLStyleKeybordTabWidget::showLightingAfterReset()
+{
+    HID_API *api = GETUSBINSTANCE();
+    QPointer<QHid_Threads_Manage> manage = api ? api->threadsManage() : nullptr;
+    if (!manage)
+        return;
+    const quint64 serial = mLoadSerial;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto follow = [this, manage, serial, connection] {
+        if (manage && !manage->isIdle())
+            return; // the reset, or a later request, still runs
+        disconnect(*connection);
+        if (serial != mLoadSerial)
+            return; // the keyboard left, or another was opened
+        HID_API *api = GETUSBINSTANCE();
+        const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+        if (device && device->keyMap())
+            ui->LightValueSet->selectLightEffect(device->keyMap()->currentEffectCode());
+    };
+    *connection = connect(manage.data(), &QHid_Threads_Manage::Idle, this, follow);
+    if (manage->isIdle())
+        follow();
 }
 
 // ---- layout ---------------------------------------------------------------------------------------------------
