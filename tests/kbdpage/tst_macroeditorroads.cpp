@@ -4,6 +4,7 @@
 #include "ModalAnswerer.h"
 
 #include "QCreatMacroButton.h"
+#include "QEditMacroItemBase.h"
 #include "QEditPage.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/QLR_PopWidget.h"
@@ -22,11 +23,12 @@ enum { VK_A = 65, VK_B = 66 };
 } // namespace
 
 // The macro editor as a user meets it from the keyboard page, in the main window at its own size
-// with clicks and keys delivered to the windows: while a new macro is being recorded, the keyboard
+// with clicks and keys delivered to the windows. While a new macro is being recorded, the keyboard
 // it was opened from leaves (unplugged, or a wireless one falling asleep) and the hub goes to the
-// device list. The macro belongs to the product, not to the keyboard: what was recorded is saved
-// as leaving the editor saves it, the recording ends, and the next macro starts on an empty page.
-class TestMacroEditorLeave : public QObject
+// device list: the macro belongs to the product, not to the keyboard, so what was recorded is
+// saved as leaving the editor saves it, the recording ends, and the next macro starts on an empty
+// page. A stored macro whose only step is removed is saved without it.
+class TestMacroEditorRoads : public QObject
 {
     Q_OBJECT
 
@@ -195,8 +197,56 @@ private slots:
         QVERIFY(!QFile::exists(macroFolder(QStringLiteral("PRD3")) + QStringLiteral("/next.bin")));
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // A stored macro of one step, opened from the macro list: a right click removes the step, and
+    // leaving the editor saves the macro without it.
+    void lastStepRemoved()
+    {
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("single");
+        const QVector<uchar> one = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(one), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QLStyleKeybordTabWidget *page = hub->page();
+        QVERIFY(click(child<QRadioButton>(page, "ButBora")));
+        QVERIFY(click(page->mTabButtonGroup->button(2)));
+        QConfigList *macros = page->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        QWidget *row = nullptr;
+        for (int i = 0; i < macros->count(); ++i)
+            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                row = macros->rowWidget(i);
+        QVERIFY(row);
+        // On the name, away from the delete box at the row's right end.
+        QWidget *top = row->window();
+        const QPoint onName = row->mapTo(top, QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(top->windowHandle(), onName);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, onName);
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20"));
+        QTRY_VERIFY(windowFree());
+
+        QEditMacroItemBase *step = editor()->canvas()->stepItems().value(0);
+        QVERIFY(step && step->isVisible());
+        const QPoint onStep = step->mapTo(main(), step->rect().center());
+        QTest::mouseMove(main()->windowHandle(), onStep);
+        QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onStep);
+        QCOMPARE(editor()->canvas()->stepItems().size(), 0);
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
-VORTAN_TEST_MAIN(TestMacroEditorLeave)
+VORTAN_TEST_MAIN(TestMacroEditorRoads)
 
-#include "tst_macroeditorleave.moc"
+#include "tst_macroeditorroads.moc"
