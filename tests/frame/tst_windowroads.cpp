@@ -7,6 +7,7 @@
 
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "device/Battery.h"
 #include "device/HID_API.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
@@ -262,7 +263,8 @@ private slots:
     }
 
     // After a language switch every card shows its link type and its connection text in the new
-    // language, the hidden card of a sleeping keyboard too.
+    // language, the hidden card of a sleeping keyboard too; the shown cards show them whole, the
+    // wireless one beside its battery gauge.
     void languageSwitchOnTheCards()
     {
         const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
@@ -286,6 +288,26 @@ private slots:
                 QCOMPARE(card->connectTypeIcon()->text(), text(e.type));
                 QVERIFY2(card->connectIcon()->text() == text(e.connection),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), card->connectIcon()->text())));
+                if (!card->isVisible())
+                    continue;
+                // Whole: each of the status bar's texts as wide as it asks, in the bar, one after
+                // the other, and the battery gauge after them.
+                QWidget *bar = card->connectIcon()->parentWidget();
+                QWidget *previous = nullptr;
+                for (QWidget *w : {static_cast<QWidget *>(card->connectIcon()), static_cast<QWidget *>(card->connectTypeIcon()),
+                                   static_cast<QWidget *>(card->batteryGauge())}) {
+                    if (!w->isVisible())
+                        continue;
+                    const QString where = QStringLiteral("%1, %2 card: %3 at %4 wide %5, bar %6")
+                                              .arg(QLatin1String(language), card->nameButton()->text(), w->objectName())
+                                              .arg(w->x()).arg(w->width()).arg(bar->width());
+                    if (w != card->batteryGauge())
+                        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
+                    QVERIFY2(w->x() >= 0 && w->geometry().right() < bar->width(), qPrintable(where));
+                    if (previous)
+                        QVERIFY2(w->x() > previous->geometry().right(), qPrintable(where));
+                    previous = w;
+                }
             }
         };
         // Chinese is where a fresh install starts.
