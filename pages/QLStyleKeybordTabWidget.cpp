@@ -26,6 +26,7 @@
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPointer>
 #include <QResizeEvent>
@@ -37,6 +38,10 @@
 #include <memory>
 
 namespace {
+
+// The layer selector's width in the form, and what its arrow image takes beyond its drop-down.
+constexpr int LayerSelectorLeastWidth = 120;
+constexpr int ArrowOverhang = 8;
 
 QPointer<QLStyleKeybordTabWidget> g_keyboardPage;
 
@@ -99,6 +104,10 @@ QLStyleKeybordTabWidget::QLStyleKeybordTabWidget(QWidget *parent)
     for (QWidget *widget : {ui->ButBaseLight, ui->ButAudionLight, ui->ButTileLight})
         setAppFont(widget, 15);
     setAppFont(ui->LevaCombox, 20);
+    // The layer captions change with the language ("默认按键层", "Default Layer"): the selector
+    // follows them (fillLayerCombo), or a caption longer than the first ones shown ran under its
+    // arrow.
+    ui->LevaCombox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setAppFont(ui->DispInfoLabel, 13);
     ui->ButTileLight->setEnabled(false);
     ui->label->hide();
@@ -381,6 +390,9 @@ void QLStyleKeybordTabWidget::fillLayerCombo()
     ui->LevaCombox->clear();
     ui->LevaCombox->addItems(layerCaptions());
     ui->LevaCombox->setCurrentIndex(0);
+    // Room for the longest caption and beside it the arrow, whose image is wider than the
+    // drop-down it sits in; never below the form's width.
+    ui->LevaCombox->setMinimumWidth(qMax(LayerSelectorLeastWidth, ui->LevaCombox->sizeHint().width() + ArrowOverhang));
 }
 
 int QLStyleKeybordTabWidget::currentLayer() const

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -363,6 +364,41 @@ private slots:
         const QRect ink = notice->fontMetrics().boundingRect(expected);
         QVERIFY2(inkHeight >= ink.height() * 7 / 10, qPrintable(QStringLiteral("%1 of %2").arg(inkHeight).arg(ink.height())));
         TestSupport::saveScreenshot(notice, QStringLiteral("notice_long_chinese"));
+    }
+
+    // The key view's layer selector shows its captions whole, clear of its arrow, in the language
+    // the page opened in and after a switch to one with longer captions.
+    void layerCaptionsWhole()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        startHub(true);
+        const auto check = [&](const char *language) {
+            clickCard(id);
+            QCOMPARE(currentPage(), PageKeyboard);
+            clickOn(viewButton("ButBora"));
+            auto *selector = child<QComboBox>(page(), "LevaCombox");
+            QTRY_VERIFY(selector->isVisible());
+            QStyleOptionComboBox option;
+            option.initFrom(selector);
+            option.editable = false;
+            option.currentText = selector->currentText();
+            const QRect field = selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector);
+            const QRect arrow = selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, selector);
+            const int arrowImageLeft = arrow.center().x() - QImage(QStringLiteral(":/new/prefix1/Imges/Arr_Down.png")).width() / 2;
+            for (int i = 0; i < selector->count(); ++i) {
+                const int textRight = field.left() + selector->fontMetrics().horizontalAdvance(selector->itemText(i));
+                QVERIFY2(textRight <= arrowImageLeft && textRight <= field.right() + 1,
+                         qPrintable(QStringLiteral("%1: \"%2\" ends at %3, the arrow starts at %4, the field ends at %5")
+                                        .arg(QLatin1String(language), selector->itemText(i)).arg(textRight)
+                                        .arg(arrowImageLeft).arg(field.right())));
+            }
+            QTRY_VERIFY(windowFree());
+            clickOn(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(currentPage(), PageDeviceList);
+        };
+        check("Chinese");
+        chooseLanguage(1);
+        check("English");
     }
 };
 
