@@ -25,7 +25,8 @@ using namespace KeyboardPageFixture;
 // paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
 // through the receiver; a reset whose file cannot be written leaves the keys as they were; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
-// the level the keyboard has, whether the wheel turns over them or a click on the groove is held.
+// the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
+// the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -506,6 +507,31 @@ private slots:
         const int speedByte = effects.value(light->selectedLightEffect()).luminance_Speedindex - 8;
         QVERIFY(speedByte >= 0);
         QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
+    }
+
+    // An effect is picked by a click on its row, and only so: the arrow keys and a typed letter
+    // leave the list on the effect the keyboard runs.
+    void effectListFollowsClicksOnly()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *list = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const uchar picked = 82;
+        const int row = light->effectCodes().indexOf(picked);
+        QVERIFY(list && row >= 0);
+        click(list->viewport(), Qt::LeftButton, list->visualItemRect(list->item(row)).center());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const int modelByte = 18 - 8;
+        QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+
+        for (int key : {int(Qt::Key_Down), int(Qt::Key_Down), int(Qt::Key_End), int(Qt::Key_Up), int(Qt::Key_R)})
+            QTest::keyClick(window(), Qt::Key(key));
+        QVERIFY(hub->settle());
+        QCOMPARE(list->currentRow(), row);
+        QCOMPARE(int(light->selectedLightEffect()), int(picked));
+        QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
     }
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset
