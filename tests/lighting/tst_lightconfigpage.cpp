@@ -107,7 +107,12 @@ class TestLightConfigPage : public QObject
         main.reset(new MainWidget);
         HID_API *api = main->mHID_API;
         QVERIFY(api && api->deviceCards().value(id));
+        // The card's press reads the keyboard's configuration and waits for it at most 10 s of the
+        // hub's clock: at the fifty-fold speed of the rest of the test that is 200 ms, which a loaded
+        // machine running the sanitizer build can outlast. The press runs at a tenth.
+        Clock::setScale(0.1);
         api->deviceCards().value(id)->on_test();
+        Clock::setScale(0.02);
         QCOMPARE(main->ProductName, QStringLiteral("PRD3"));
         QVERIFY(api->currentDevice() && api->currentDevice()->keyMap());
         page.reset(new QLightConfigWIdget);
@@ -208,6 +213,8 @@ private slots:
     void listsAreLoaded()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(list()->count(), 16);
         QCOMPARE(page->effectCodes().first(), uchar(81));
         QCOMPARE(list()->item(0)->text(), QStringLiteral("Fixed on"));
@@ -282,6 +289,8 @@ private slots:
     void selectShowsTheKeyboardsSettings()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(page->selectedLightEffect(), uchar(81));
         QCOMPARE(speed()->value(), 30);
         QCOMPARE(child<QLabel>("Backlight_Speed_Value")->text(), QStringLiteral("3"));
@@ -344,6 +353,8 @@ private slots:
     {
         QFETCH(bool, receiver);
         openKeyboard(receiver);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         QByteArray config = startConfig();
         QByteArray base = startBase();
@@ -419,6 +430,8 @@ private slots:
     void multicolourOffWaitsWithEvents()
     {
         openKeyboard(true);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         clickEffect(81);
         settle();
@@ -446,6 +459,8 @@ private slots:
     void unplugDuringTheColourWait()
     {
         openKeyboard(true);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         clickEffect(81);
         settle();
@@ -466,6 +481,8 @@ private slots:
     void reloadDuringClick()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         QSignalSpy tasks(page.get(), &QLightConfigWIdget::KeyResetLightModel);
         QTimer::singleShot(0, this, [&] { page->loadLightEffects({{uchar(98), effect(98)}}, MusicList, 17); });
@@ -480,6 +497,8 @@ private slots:
     void paintingColour()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         clickEffect(97);
         settle();
@@ -509,6 +528,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(QStringList, keys);
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         page->show();
         clickEffect(code);
         settle();
@@ -531,6 +552,8 @@ private slots:
     void musicIsSaved()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         const QString path = install->filePath("Products/PRD3/rhythmLight.ini");
         page->on_LightConfigWIdget_ReChanged(1);
         auto *music = child<QListWidget>("AudionLightWidget");
@@ -578,6 +601,8 @@ private slots:
     void tabsShowAndHide()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         QSignalSpy pages(page.get(), &QLightConfigWIdget::PageChange);
         page->on_LightConfigWIdget_ReChanged(1);
         QVERIFY(pages.count() >= 1);
@@ -615,6 +640,8 @@ private slots:
     void screenshot()
     {
         openKeyboard(false);
+        if (QTest::currentTestFailed())
+            return;
         page->resize(550, 420);
         page->show();
         TestSupport::saveScreenshot(page.get(), QStringLiteral("lighting_keyboard_page"));
