@@ -15,6 +15,7 @@
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
+#include "frame/infotext.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -22,6 +23,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QScreen>
 #include <QStackedWidget>
 
 using namespace MousePageFixture;
@@ -167,6 +170,40 @@ private slots:
         QCOMPARE(road.main->size(), QSize(1100, 904));
         QVERIFY(road.mousePage()->minimumSizeHint().width() <= road.mousePage()->width());
         QVERIFY(road.mousePage()->minimumSizeHint().height() <= road.mousePage()->height());
+    }
+
+    // The hint that names each left button while the pointer rests on it shows its whole text, in
+    // English too, with the window at the screen's left edge (where a maximised window is).
+    void hintsShowTheirWholeText()
+    {
+        QVERIFY(road.reopen());
+        QScreen *screen = road.main->screen();
+        const QRect area = screen->availableGeometry();
+        const QPoint was = road.main->pos();
+        road.main->move(area.topLeft());
+        QTRY_COMPARE(road.main->geometry().topLeft(), area.topLeft());
+        QTRY_VERIFY(faded());
+        for (int id = 0; id < 3; ++id) {
+            QAbstractButton *button = leftButton(id);
+            const QPoint local = button->mapTo(road.main.get(), button->rect().center());
+            // The pointer comes from the page's free space and rests on the button.
+            QTest::mouseMove(road.main->windowHandle(), road.mousePage()->mapTo(road.main.get(), QPoint(600, 450)));
+            QTRY_VERIFY(!road.main->popup);
+            QCursor::setPos(road.main->mapToGlobal(local));
+            QTest::mouseMove(road.main->windowHandle(), local);
+            QTRY_VERIFY(road.main->popup);
+            auto *hint = qobject_cast<infotext *>(road.main->popup.data());
+            QVERIFY(hint);
+            const QString what = hint->text();
+            QVERIFY(!what.isEmpty());
+            const int advance = hint->fontMetrics().horizontalAdvance(what);
+            QVERIFY2(advance < hint->width(), qPrintable(what + QStringLiteral(": %1 in %2").arg(advance).arg(hint->width())));
+            QVERIFY2(area.contains(hint->geometry()),
+                     qPrintable(what + QStringLiteral(" at %1,%2").arg(hint->x()).arg(hint->y())));
+        }
+        QTest::mouseMove(road.main->windowHandle(), road.mousePage()->mapTo(road.main.get(), QPoint(600, 450)));
+        QTRY_VERIFY(!road.main->popup);
+        road.main->move(was);
     }
 
     // Every control of the button page, on each layer, of the DPI page and of the lighting page.
