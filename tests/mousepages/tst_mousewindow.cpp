@@ -260,6 +260,41 @@ private slots:
         for (int i = 0; i < texts.size(); ++i)
             for (int j = i + 1; j < texts.size(); ++j)
                 QVERIFY2(!texts.at(i).intersects(texts.at(j)), qPrintable(QStringLiteral("levels %1 and %2").arg(i).arg(j)));
+        // Three levels close together (3200 typed down to 2600 beside 800 and 1600): the middle
+        // one's text is raised, and the third's does not land on it.
+        QLineEdit *third = line->activePoints().at(2)->edit();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QTRY_VERIFY(faded());
+        QTest::mouseDClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           third->mapTo(road.main.get(), third->rect().center()));
+        QTRY_VERIFY(third->hasFocus());
+        QTest::keyClick(road.main->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("2600"))
+            QTest::keyClick(road.main->windowHandle(), c.toLatin1());
+        QTest::keyClick(road.main->windowHandle(), Qt::Key_Return);
+        // The mouse holds the level (the third of its X values, in units of 50).
+        const auto thirdLevel = [this] {
+            const QByteArray c = road.mouse()->mouseConfig();
+            return (uchar(c.at(12 + 4)) | (uchar(c.at(12 + 5)) << 8)) * 50;
+        };
+        QTRY_COMPARE(thirdLevel(), 2600);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        texts.clear();
+        QStringList values;
+        for (const QDpiPoint *point : line->activePoints()) {
+            const QLineEdit *edit = point->edit();
+            const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+            const QRect r = edit->geometry();
+            texts << QRect(r.center().x() - advance / 2, r.y(), advance, r.height());
+            values << edit->text();
+        }
+        QCOMPARE(values, QStringList({"800", "1600", "2600", "4800", "6400"}));
+        // Texts side by side keep a few pixels between them, or they read as one number.
+        for (int i = 0; i < texts.size(); ++i)
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts.at(i).adjusted(-2, 0, 2, 0).intersects(texts.at(j)),
+                         qPrintable(values.at(i) + QStringLiteral(" and ") + values.at(j)));
 
         clickLeftButton(2);
         QMouseLightEditPage *light = road.mousePage()->lightPage();
