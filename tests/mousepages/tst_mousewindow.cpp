@@ -25,6 +25,10 @@
 #include <QButtonGroup>
 #include <QCursor>
 #include <QScreen>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QStackedWidget>
 
 using namespace MousePageFixture;
@@ -426,6 +430,81 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_window_zones")));
+    }
+
+    // The lighting sliders show the level the mouse has. The wheel turned over the brightness
+    // slider (a user scrolling past it) and the arrow keys leave it and the mouse as they were; a
+    // click on its groove held longer than a quick click moves the level and writes it, so the
+    // mouse's brightness is the level the page shows.
+    void lightingSlidersShowWhatTheMouseHas()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(light->lightModeIds().indexOf(182), modes->currentRow());
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *label = light->findChild<QLabel *>(QStringLiteral("LeightLabel"));
+        QVERIFY(brightness && brightness->isVisible() && label);
+        // The current mode's brightness is the low digit of its byte, counted from 0.
+        const auto mouseLevel = [this] { return (uchar(road.mouse()->mouseConfig().at(68)) & 0x0F) + 1; };
+        const auto shownLevel = [label] { return label->text().section(QLatin1Char(':'), -1).toInt(); };
+        const int before = mouseLevel();
+        QCOMPARE(shownLevel(), before);
+        QCOMPARE(brightness->value() / 100, before);
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+
+        // The wheel over the slider, both ways, delivered to the window.
+        QWindow *window = road.main->windowHandle();
+        const QPoint over = brightness->mapTo(road.main.get(), brightness->rect().center());
+        QTest::mouseMove(window, over);
+        for (int delta : {-120, -120, 120, -360}) {
+            QWheelEvent wheel(QPointF(over), QPointF(road.main->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window, &wheel);
+        }
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(brightness->value() / 100, before);
+        QCOMPARE(shownLevel(), before);
+        QCOMPARE(lightWrites(), 0);
+
+        // A held click on the groove, away from the handle.
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool up = brightness->value() < brightness->maximum() - 100;
+        const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = brightness->mapTo(road.main.get(), groove);
+        const int valueBefore = brightness->value();
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at, 400);
+        QVERIFY(brightness->value() != valueBefore);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(mouseLevel(), brightness->value() / 100);
+        QCOMPARE(shownLevel(), mouseLevel());
+
+        // The arrow keys on the focused slider.
+        const int writes = lightWrites();
+        const int level = mouseLevel();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        brightness->setFocus();
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_Right})
+            QTest::keyClick(window, key);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(shownLevel(), level);
+        QCOMPARE(mouseLevel(), level);
+        QCOMPARE(lightWrites(), writes);
+        QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
     // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
