@@ -15,6 +15,7 @@
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
+#include "pages/QConfigDirs.h"
 #include "frame/infotext.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QListWidget>
 #include <QButtonGroup>
 #include <QCursor>
+#include <QFile>
 #include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -319,6 +321,63 @@ private slots:
         clickLeftButton(0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(window, QStringLiteral("mouse_window_buttons")));
+    }
+
+    // A configuration with a long name, applied with real clicks in the configuration panel: the
+    // name above the lists is shortened to its place (whole in its tool tip), and the left pane
+    // keeps its width, so the panel's buttons and rows stay in sight.
+    void longConfigurationName()
+    {
+        QVERIFY(road.reopen());
+        const QString name = QStringLiteral("AVeryLongConfigurationNameThatGoesOnAndOnAndOn");
+        const QString file = productFile(QStringLiteral("UserConfig/") + name + QStringLiteral(".xml"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(productFile(QStringLiteral("UserConfig/imageAndLines.xml")), file));
+        QWidget *window = road.main.get();
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *pane = buttons->findChild<QWidget *>(QStringLiteral("LeftWidget"));
+        auto *label = buttons->findChild<QLabel *>(QStringLiteral("ConfigenameLabel"));
+        const int paneWidth = pane->width();
+
+        click(buttons->findChild<QPushButton *>(QStringLiteral("ButConfig")));
+        QConfigDirs *panel = buttons->configPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QListWidget *rows = panel->fileList();
+        const auto clickRow = [&](const QString &rowName) -> bool {
+            for (int i = 0; i < rows->count(); ++i) {
+                if (QConfigDirs::rowName(rows->item(i)) != rowName)
+                    continue;
+                const QRect r = rows->visualItemRect(rows->item(i));
+                QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  rows->viewport()->mapTo(window, QPoint(r.left() + 40, r.center().y())));
+                return rows->currentRow() == i;
+            }
+            return false;
+        };
+        QTRY_VERIFY(faded());
+        QVERIFY(clickRow(name));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(iniValue(QStringLiteral("default/UserConfig")), name);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(pane->width(), paneWidth);
+        QCOMPARE(label->toolTip(), name);
+        QVERIFY(label->text() != name);
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(name.startsWith(label->text().chopped(1)));
+        QCOMPARE(cutOff(buttons, window), QStringList());
+        QCOMPARE(textCut(buttons, window), QStringList());
+
+        // The built-in configuration again: its name whole.
+        QTRY_VERIFY(faded());
+        QVERIFY(clickRow(QConfigDirs::BuiltInName));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(label->text(), text(10));
+        click(buttons->findChild<QPushButton *>(QStringLiteral("ButConfig")));
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(QFile::remove(file));
     }
 
     // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
