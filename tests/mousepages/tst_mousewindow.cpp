@@ -566,6 +566,38 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // The lighting modes move by clicks only: after a click on a mode the arrow keys and typed
+    // letters pressed at the window leave the list on the mode the mouse runs.
+    void lightingModesMoveByClicksOnly()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        // A mode in the middle of the list, not the one the mouse runs now.
+        int row = modes->count() / 2;
+        if (row == modes->currentRow())
+            ++row;
+        QVERIFY(row > 0 && row < modes->count() - 1);
+        const int id = light->lightModeIds().at(row);
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        clickMode(modes, row);
+        // The byte of the mouse's current mode holds the clicked mode's value.
+        const int mouseMode = uchar(road.mouse()->mouseConfig().at(50));
+        QCOMPARE(mouseMode, int(light->lightModes().value(id).memValue & 0xFF));
+        const int writes = lightWrites();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_N,
+                            Qt::Key_B})
+            QTest::keyClick(road.main->windowHandle(), key);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(modes->currentRow(), row);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))), mouseMode);
+        QCOMPARE(lightWrites(), writes);
+        // The mode the mouse runs is the one the next slider write changes.
+        clickMode(modes, light->lightModeIds().indexOf(182));
+    }
+
     // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
     // it is used after the wait, and the window is usable.
     void mouseLeavesDuringTheColourWrite()
