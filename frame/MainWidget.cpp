@@ -701,10 +701,9 @@ void MainWidget::showInfotext(QString text)
     auto *hint = new infotext;
     popup = hint;
     hint->setText(text);
-    const QSize size = infotext::hintSize(text);
+    const QSize size = hint->fittedSize(text);
     hint->resize(size);
-    const QPoint cursor = QCursor::pos();
-    hint->move(cursor.x() - size.width() / 2, cursor.y() - size.height());
+    hint->move(infotext::placeFor(size, QCursor::pos()));
     hint->show();
     hint->on_showAction();
 }

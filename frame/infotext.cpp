@@ -1,8 +1,15 @@
 #include "infotext.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QTimer>
+
+namespace {
+// Room left and right of the text inside the bubble's body.
+constexpr int TextMargin = 10;
+} // namespace
 
 infotext::infotext(QWidget *parent)
     : QLabel(parent)
@@ -32,6 +39,27 @@ QSize infotext::hintSize(const QString &text)
     }
     const int length = qMax(5, int(text.length()));
     return QSize(length * (cjk ? 13 : 8), 50);
+}
+
+QSize infotext::fittedSize(const QString &text) const
+{
+    QSize size = hintSize(text);
+    size.setWidth(qMax(size.width(), fontMetrics().horizontalAdvance(text) + 2 * TextMargin));
+    return size;
+}
+
+QPoint infotext::placeFor(const QSize &size, const QPoint &cursor)
+{
+    QPoint at(cursor.x() - size.width() / 2, cursor.y() - size.height());
+    QScreen *screen = QGuiApplication::screenAt(cursor);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return at;
+    const QRect area = screen->availableGeometry();
+    at.setX(qMax(area.left(), qMin(at.x(), area.left() + area.width() - size.width())));
+    at.setY(qMax(area.top(), at.y()));
+    return at;
 }
 
 void infotext::on_showAction()

@@ -19,6 +19,16 @@ public:
     // ideograph (U+4E00 to U+9FA5), else times 8; 50 high.
     static QSize hintSize(const QString &text);
 
+    // hintSize, widened when the text in the hint's own font is wider than that: the character
+    // widths above were chosen for the maker's font, and the fallback fonts' Latin letters are
+    // wider than 8 pixels, so a longer hint would lose letters at both ends.
+    QSize fittedSize(const QString &text) const;
+
+    // Where the hint for `size` goes with the cursor at `cursor`: the middle of its bottom edge at
+    // the cursor, moved only as far as it takes to keep it whole on the cursor's screen (a window at
+    // the screen's left edge, such as a maximised one, has its first buttons there).
+    static QPoint placeFor(const QSize &size, const QPoint &cursor);
+
 public slots:
     void on_showAction();
     void on_TimeOut();

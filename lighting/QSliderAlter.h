@@ -3,9 +3,9 @@
 #include <QSlider>
 
 // A slider that also reports a quick click as a release, so that a click on the groove takes
-// effect on the keyboard like a drag does. It emits the inherited sliderReleased().
+// effect on the device like a drag does. It emits the inherited sliderReleased().
 //
-// Its value reaches the keyboard only through sliderReleased(): so a click that moved the value
+// Its value reaches the device only through sliderReleased(): so a click that moved the value
 // is always reported, and the wheel and the keys, which would move it without a release, leave it
 // alone (the wheel goes on to the page).
 class QSliderAlter : public QSlider

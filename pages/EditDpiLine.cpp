@@ -183,9 +183,22 @@ int EditDpiLine::crowdingDistance(const QDpiPoint *a, const QDpiPoint *b) const
 
 void EditDpiLine::applyOverlapRule()
 {
-    for (int i = 1; i < m_points.size(); ++i)
-        m_points.at(i)->setLabelLevel(
-            std::abs(m_points.at(i)->x() - m_points.at(i - 1)->x()) < crowdingDistance(m_points.at(i), m_points.at(i - 1)) ? 1 : 0);
+    // A level too close to its neighbour takes the other height: with three or more close
+    // together (800, 1600, 2600 on a short scale) the raised texts would otherwise meet each
+    // other on the upper line. Only shown texts count, from left to right.
+    QVector<QDpiPoint *> shown;
+    for (QDpiPoint *point : qAsConst(m_points)) {
+        if (point->active)
+            shown.append(point);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const QDpiPoint *a, const QDpiPoint *b) { return a->x() < b->x(); });
+    if (!shown.isEmpty())
+        shown.first()->setLabelLevel(0);
+    for (int i = 1; i < shown.size(); ++i) {
+        const QDpiPoint *previous = shown.at(i - 1);
+        const bool crowded = std::abs(shown.at(i)->x() - previous->x()) < crowdingDistance(shown.at(i), previous);
+        shown.at(i)->setLabelLevel(crowded && previous->labelLevel() == 0 ? 1 : 0);
+    }
 }
 
 void EditDpiLine::reorderPoints()

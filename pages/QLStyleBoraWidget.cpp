@@ -187,7 +187,26 @@ void QLStyleBoraWidget::loadFunctionTabs(const QString &path)
 void QLStyleBoraWidget::showConfigName(const QString &name)
 {
     m_configName = name;
-    ui->ConfigenameLabel->setText(name == kBuiltInName ? textById(TextDefault) : name);
+    m_configCaption = name == kBuiltInName ? textById(TextDefault) : name;
+    ui->ConfigenameLabel->setToolTip(m_configCaption);
+    // The label's width is what the row leaves it (its size policy ignores its text): at its
+    // text's width a long name widened the left pane and pushed the configuration panel's
+    // buttons out of sight. It is shortened again whenever the label is resized.
+    ui->ConfigenameLabel->installEventFilter(this);
+    fitConfigName();
+}
+
+void QLStyleBoraWidget::fitConfigName()
+{
+    QLabel *label = ui->ConfigenameLabel;
+    label->setText(label->fontMetrics().elidedText(m_configCaption, Qt::ElideRight, label->width()));
+}
+
+bool QLStyleBoraWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ConfigenameLabel && event->type() == QEvent::Resize)
+        fitConfigName();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QLStyleBoraWidget::loadLineLayout(const QString &path)
@@ -482,7 +501,6 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
         settings->setValue(QStringLiteral("default/UserConfig"), name);
         settings->sync();
     }
-    ui->ConfigenameLabel->setText(name);
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);
     showConfigName(name);

@@ -114,6 +114,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshPageArrows();
@@ -122,6 +123,8 @@ private:
     void showLayer(int index);
     void showLayerOnBar();
     void showConfigName(const QString &name);
+    // Puts the configuration's shown name into its label, shortened to the label's width.
+    void fitConfigName();
     void storeLines();
     std::unique_ptr<QSettings> productSettings() const;
     QString productDir() const;
@@ -133,6 +136,8 @@ private:
     QConfigDirs *configDirs = nullptr;
     LeaderLineLayoutInfo m_layoutInfo;
     QString m_configName;
+    // The name the label stands for, whole (it is also the label's tool tip).
+    QString m_configCaption;
 };
 
 // The button-assignment page constructed last; null when there is none.

@@ -378,15 +378,54 @@ private slots:
         w->showInfotext(text);
         auto *hint = qobject_cast<infotext *>(w->popup.data());
         QVERIFY(hint);
-        QCOMPARE(hint->size(), size);
+        // At least that size, and wider where the text in the hint's font needs it.
+        QCOMPARE(hint->height(), size.height());
+        QVERIFY(hint->width() >= size.width());
+        QVERIFY(hint->width() > hint->fontMetrics().horizontalAdvance(text));
+        QCOMPARE(hint->size(), hint->fittedSize(text));
+        // The middle of its bottom edge at the cursor, unless that would put it off the screen.
         const QPoint cursor = QCursor::pos();
-        QCOMPARE(hint->pos(), QPoint(cursor.x() - size.width() / 2, cursor.y() - size.height()));
+        const QRect area = QGuiApplication::screenAt(cursor)->availableGeometry();
+        const QPoint centred(cursor.x() - hint->width() / 2, cursor.y() - hint->height());
+        if (area.contains(QRect(centred, hint->size())))
+            QCOMPARE(hint->pos(), centred);
+        else
+            QVERIFY(area.contains(hint->geometry()));
+        QCOMPARE(hint->pos(), infotext::placeFor(hint->size(), cursor));
         // A second hint while one is up does nothing.
         w->showInfotext(QStringLiteral("other"));
         QCOMPARE(w->popup.data(), static_cast<QWidget *>(hint));
         QTRY_COMPARE(hint->alpha(), 255);
         w->closeTransientPopup();
         QVERIFY(!w->popup);
+    }
+
+    // A hint near a screen edge stays whole on the screen; elsewhere it is centred above the cursor.
+    void hintPlaces_data()
+    {
+        QTest::addColumn<QPoint>("fromCorner");
+        QTest::addColumn<QPoint>("offset");
+        const QSize hint(120, 50);
+        QTest::newRow("middle") << QPoint(300, 300) << QPoint(-60, -50);
+        QTest::newRow("left edge") << QPoint(20, 300) << QPoint(-20, -50);
+        QTest::newRow("on the left edge") << QPoint(0, 300) << QPoint(0, -50);
+        QTest::newRow("right edge") << QPoint(-10, 300) << QPoint(-(hint.width() - 10), -50);
+        QTest::newRow("top edge") << QPoint(300, 10) << QPoint(-60, -10);
+        QTest::newRow("top-left corner") << QPoint(5, 5) << QPoint(-5, -5);
+    }
+
+    void hintPlaces()
+    {
+        QFETCH(QPoint, fromCorner);
+        QFETCH(QPoint, offset);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        // Negative x counts from the right edge.
+        const QPoint cursor(fromCorner.x() < 0 ? area.left() + area.width() + fromCorner.x() : area.left() + fromCorner.x(),
+                            area.top() + fromCorner.y());
+        const QSize size(120, 50);
+        const QPoint at = infotext::placeFor(size, cursor);
+        QCOMPARE(at, cursor + offset);
+        QVERIFY(area.contains(QRect(at, size)));
     }
 
     void noticePlacesAndSizes_data()

@@ -15,6 +15,8 @@
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
+#include "pages/QConfigDirs.h"
+#include "frame/infotext.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -22,6 +24,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QFile>
+#include <QScreen>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <QWindow>
 #include <QStackedWidget>
 
 using namespace MousePageFixture;
@@ -169,6 +178,40 @@ private slots:
         QVERIFY(road.mousePage()->minimumSizeHint().height() <= road.mousePage()->height());
     }
 
+    // The hint that names each left button while the pointer rests on it shows its whole text, in
+    // English too, with the window at the screen's left edge (where a maximised window is).
+    void hintsShowTheirWholeText()
+    {
+        QVERIFY(road.reopen());
+        QScreen *screen = road.main->screen();
+        const QRect area = screen->availableGeometry();
+        const QPoint was = road.main->pos();
+        road.main->move(area.topLeft());
+        QTRY_COMPARE(road.main->geometry().topLeft(), area.topLeft());
+        QTRY_VERIFY(faded());
+        for (int id = 0; id < 3; ++id) {
+            QAbstractButton *button = leftButton(id);
+            const QPoint local = button->mapTo(road.main.get(), button->rect().center());
+            // The pointer comes from the page's free space and rests on the button.
+            QTest::mouseMove(road.main->windowHandle(), road.mousePage()->mapTo(road.main.get(), QPoint(600, 450)));
+            QTRY_VERIFY(!road.main->popup);
+            QCursor::setPos(road.main->mapToGlobal(local));
+            QTest::mouseMove(road.main->windowHandle(), local);
+            QTRY_VERIFY(road.main->popup);
+            auto *hint = qobject_cast<infotext *>(road.main->popup.data());
+            QVERIFY(hint);
+            const QString what = hint->text();
+            QVERIFY(!what.isEmpty());
+            const int advance = hint->fontMetrics().horizontalAdvance(what);
+            QVERIFY2(advance < hint->width(), qPrintable(what + QStringLiteral(": %1 in %2").arg(advance).arg(hint->width())));
+            QVERIFY2(area.contains(hint->geometry()),
+                     qPrintable(what + QStringLiteral(" at %1,%2").arg(hint->x()).arg(hint->y())));
+        }
+        QTest::mouseMove(road.main->windowHandle(), road.mousePage()->mapTo(road.main.get(), QPoint(600, 450)));
+        QTRY_VERIFY(!road.main->popup);
+        road.main->move(was);
+    }
+
     // Every control of the button page, on each layer, of the DPI page and of the lighting page.
     void everyControlInsideTheWindow()
     {
@@ -223,6 +266,41 @@ private slots:
         for (int i = 0; i < texts.size(); ++i)
             for (int j = i + 1; j < texts.size(); ++j)
                 QVERIFY2(!texts.at(i).intersects(texts.at(j)), qPrintable(QStringLiteral("levels %1 and %2").arg(i).arg(j)));
+        // Three levels close together (3200 typed down to 2600 beside 800 and 1600): the middle
+        // one's text is raised, and the third's does not land on it.
+        QLineEdit *third = line->activePoints().at(2)->edit();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QTRY_VERIFY(faded());
+        QTest::mouseDClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           third->mapTo(road.main.get(), third->rect().center()));
+        QTRY_VERIFY(third->hasFocus());
+        QTest::keyClick(road.main->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("2600"))
+            QTest::keyClick(road.main->windowHandle(), c.toLatin1());
+        QTest::keyClick(road.main->windowHandle(), Qt::Key_Return);
+        // The mouse holds the level (the third of its X values, in units of 50).
+        const auto thirdLevel = [this] {
+            const QByteArray c = road.mouse()->mouseConfig();
+            return (uchar(c.at(12 + 4)) | (uchar(c.at(12 + 5)) << 8)) * 50;
+        };
+        QTRY_COMPARE(thirdLevel(), 2600);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        texts.clear();
+        QStringList values;
+        for (const QDpiPoint *point : line->activePoints()) {
+            const QLineEdit *edit = point->edit();
+            const int advance = edit->fontMetrics().horizontalAdvance(edit->text());
+            const QRect r = edit->geometry();
+            texts << QRect(r.center().x() - advance / 2, r.y(), advance, r.height());
+            values << edit->text();
+        }
+        QCOMPARE(values, QStringList({"800", "1600", "2600", "4800", "6400"}));
+        // Texts side by side keep a few pixels between them, or they read as one number.
+        for (int i = 0; i < texts.size(); ++i)
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts.at(i).adjusted(-2, 0, 2, 0).intersects(texts.at(j)),
+                         qPrintable(values.at(i) + QStringLiteral(" and ") + values.at(j)));
 
         clickLeftButton(2);
         QMouseLightEditPage *light = road.mousePage()->lightPage();
@@ -243,6 +321,63 @@ private slots:
         clickLeftButton(0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(window, QStringLiteral("mouse_window_buttons")));
+    }
+
+    // A configuration with a long name, applied with real clicks in the configuration panel: the
+    // name above the lists is shortened to its place (whole in its tool tip), and the left pane
+    // keeps its width, so the panel's buttons and rows stay in sight.
+    void longConfigurationName()
+    {
+        QVERIFY(road.reopen());
+        const QString name = QStringLiteral("AVeryLongConfigurationNameThatGoesOnAndOnAndOn");
+        const QString file = productFile(QStringLiteral("UserConfig/") + name + QStringLiteral(".xml"));
+        QFile::remove(file);
+        QVERIFY(QFile::copy(productFile(QStringLiteral("UserConfig/imageAndLines.xml")), file));
+        QWidget *window = road.main.get();
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *pane = buttons->findChild<QWidget *>(QStringLiteral("LeftWidget"));
+        auto *label = buttons->findChild<QLabel *>(QStringLiteral("ConfigenameLabel"));
+        const int paneWidth = pane->width();
+
+        click(buttons->findChild<QPushButton *>(QStringLiteral("ButConfig")));
+        QConfigDirs *panel = buttons->configPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QListWidget *rows = panel->fileList();
+        const auto clickRow = [&](const QString &rowName) -> bool {
+            for (int i = 0; i < rows->count(); ++i) {
+                if (QConfigDirs::rowName(rows->item(i)) != rowName)
+                    continue;
+                const QRect r = rows->visualItemRect(rows->item(i));
+                QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  rows->viewport()->mapTo(window, QPoint(r.left() + 40, r.center().y())));
+                return rows->currentRow() == i;
+            }
+            return false;
+        };
+        QTRY_VERIFY(faded());
+        QVERIFY(clickRow(name));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(iniValue(QStringLiteral("default/UserConfig")), name);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(pane->width(), paneWidth);
+        QCOMPARE(label->toolTip(), name);
+        QVERIFY(label->text() != name);
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(name.startsWith(label->text().chopped(1)));
+        QCOMPARE(cutOff(buttons, window), QStringList());
+        QCOMPARE(textCut(buttons, window), QStringList());
+
+        // The built-in configuration again: its name whole.
+        QTRY_VERIFY(faded());
+        QVERIFY(clickRow(QConfigDirs::BuiltInName));
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(label->text(), text(10));
+        click(buttons->findChild<QPushButton *>(QStringLiteral("ButConfig")));
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(QFile::remove(file));
     }
 
     // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
@@ -354,6 +489,113 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_window_zones")));
+    }
+
+    // The lighting sliders show the level the mouse has. The wheel turned over the brightness
+    // slider (a user scrolling past it) and the arrow keys leave it and the mouse as they were; a
+    // click on its groove held longer than a quick click moves the level and writes it, so the
+    // mouse's brightness is the level the page shows.
+    void lightingSlidersShowWhatTheMouseHas()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(light->lightModeIds().indexOf(182), modes->currentRow());
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *label = light->findChild<QLabel *>(QStringLiteral("LeightLabel"));
+        QVERIFY(brightness && brightness->isVisible() && label);
+        // The current mode's brightness is the low digit of its byte, counted from 0.
+        const auto mouseLevel = [this] { return (uchar(road.mouse()->mouseConfig().at(68)) & 0x0F) + 1; };
+        const auto shownLevel = [label] { return label->text().section(QLatin1Char(':'), -1).toInt(); };
+        const int before = mouseLevel();
+        QCOMPARE(shownLevel(), before);
+        QCOMPARE(brightness->value() / 100, before);
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+
+        // The wheel over the slider, both ways, delivered to the window.
+        QWindow *window = road.main->windowHandle();
+        const QPoint over = brightness->mapTo(road.main.get(), brightness->rect().center());
+        QTest::mouseMove(window, over);
+        for (int delta : {-120, -120, 120, -360}) {
+            QWheelEvent wheel(QPointF(over), QPointF(road.main->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window, &wheel);
+        }
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(brightness->value() / 100, before);
+        QCOMPARE(shownLevel(), before);
+        QCOMPARE(lightWrites(), 0);
+
+        // A held click on the groove, away from the handle.
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool up = brightness->value() < brightness->maximum() - 100;
+        const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = brightness->mapTo(road.main.get(), groove);
+        const int valueBefore = brightness->value();
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at, 400);
+        QVERIFY(brightness->value() != valueBefore);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(mouseLevel(), brightness->value() / 100);
+        QCOMPARE(shownLevel(), mouseLevel());
+
+        // The arrow keys on the focused slider.
+        const int writes = lightWrites();
+        const int level = mouseLevel();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        brightness->setFocus();
+        for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_Right})
+            QTest::keyClick(window, key);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(shownLevel(), level);
+        QCOMPARE(mouseLevel(), level);
+        QCOMPARE(lightWrites(), writes);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // The lighting modes move by clicks only: after a click on a mode the arrow keys and typed
+    // letters pressed at the window leave the list on the mode the mouse runs.
+    void lightingModesMoveByClicksOnly()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        // A mode in the middle of the list, not the one the mouse runs now.
+        int row = modes->count() / 2;
+        if (row == modes->currentRow())
+            ++row;
+        QVERIFY(row > 0 && row < modes->count() - 1);
+        const int id = light->lightModeIds().at(row);
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        clickMode(modes, row);
+        // The byte of the mouse's current mode holds the clicked mode's value.
+        const int mouseMode = uchar(road.mouse()->mouseConfig().at(50));
+        QCOMPARE(mouseMode, int(light->lightModes().value(id).memValue & 0xFF));
+        const int writes = lightWrites();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_N,
+                            Qt::Key_B})
+            QTest::keyClick(road.main->windowHandle(), key);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(modes->currentRow(), row);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))), mouseMode);
+        QCOMPARE(lightWrites(), writes);
+        // The mode the mouse runs is the one the next slider write changes.
+        clickMode(modes, light->lightModeIds().indexOf(182));
     }
 
     // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
