@@ -296,6 +296,25 @@ bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
     return true;
 }
 
+void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
+{
+    // Every cache line of [from, from + bytes).
+    const auto lines = [](const void *from, qsizetype bytes, bool forWriting) {
+        constexpr quintptr Line = 64;
+        const quintptr last = quintptr(from) + quintptr(bytes) - 1;
+        for (quintptr at = quintptr(from) & ~(Line - 1); at <= last; at += Line) {
+            if (forWriting)
+                __builtin_prefetch(reinterpret_cast<const void *>(at), 1);
+            else
+                __builtin_prefetch(reinterpret_cast<const void *>(at), 0);
+        }
+    };
+    const int width = key.visible.width();
+    lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
+    for (int y = 0; y < key.visible.height(); ++y, out += stride)
+        lines(out, width * qsizetype(sizeof(QRgb)), true);
+}
+
 void KeyColourPicture::compose(const Key &key, QRgb fill)
 {
     const QRect &visible = key.visible;
@@ -312,6 +331,7 @@ void KeyColourPicture::compose(const Key &key, QRgb fill)
             std::memcpy(out, under, size_t(width) * sizeof(QRgb));
         return;
     }
+    fetch(key, out, stride);
     const QRect &shape = key.shape;
     const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
     // Columns in the key's own coordinates.

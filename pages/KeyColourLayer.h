@@ -96,6 +96,9 @@ private:
         QVector<QRgb> under;
     };
     void compose(const Key &key, QRgb fill);
+    // Between two frames the caches go cold: every line a key reads or writes is asked for at
+    // once, before it is written, so that they come in together rather than one after another.
+    static void fetch(const Key &key, const QRgb *out, qsizetype stride);
 
     QImage m_picture; // shares the caller's pixels
     QRect m_area;
