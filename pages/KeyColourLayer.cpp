@@ -298,6 +298,7 @@ bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
 
 void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
 {
+#if defined(__GNUC__)
     // Every cache line of [from, from + bytes).
     const auto lines = [](const void *from, qsizetype bytes, bool forWriting) {
         constexpr quintptr Line = 64;
@@ -309,6 +310,9 @@ void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
                 __builtin_prefetch(reinterpret_cast<const void *>(at), 0);
         }
     };
+#else
+    const auto lines = [](const void *, qsizetype, bool) {};
+#endif
     const int width = key.visible.width();
     lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
     for (int y = 0; y < key.visible.height(); ++y, out += stride)
