@@ -31,7 +31,8 @@ private:
 // The keys' colours of the on-screen keyboard in lighting and music, as one picture laid over the
 // keyboard's: each key a rounded rectangle (radius 5) of its colour, the rest transparent. Used
 // where something lies between the board's picture and the keys' colours (the selection rectangle,
-// the no-preview veil); the preview's frames go through KeyColourPicture.
+// the no-preview veil) and over a picture that is not opaque around its keys; the preview's frames
+// otherwise go through KeyColourPicture.
 class KeyColourLayer
 {
 public:

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <cstdlib>
@@ -726,6 +727,51 @@ private slots:
         QCOMPARE(int(board()->pageMode), 0);
         main->resize(Hub::WindowSize);
         QTRY_COMPARE(main->size(), Hub::WindowSize);
+    }
+
+    // A product picture that is not opaque under its keys (a hole under F3): the board paints the
+    // colours itself, over what shows through, and the window looks as it did before.
+    void aPictureSeenThroughUnderItsKeys()
+    {
+        QImage picture(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png")));
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect hole = key("KEY_F3")->layoutRect.adjusted(8, 8, -8, -8);
+        for (int y = hole.top(); y <= hole.bottom(); ++y)
+            for (int x = hole.left(); x <= hole.right(); ++x)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("holed.png"));
+        QVERIFY(picture.save(path));
+        board()->setKeyboardImage(path);
+        clickInWindow(child<QRadioButton>(page(), "ButLight"));
+        QCOMPARE(int(board()->pageMode), 1);
+        effectThreadInstance()->On_StopThread();
+        board()->on_ClearDisp();
+        QTest::qWait(60);
+        QWidget *surface = board()->findChild<QWidget *>(QStringLiteral("KeyColourSurface"));
+        QVERIFY(!surface || surface->isHidden());
+        const QRect place = boardInWindow();
+        const QImage bare = onScreen().copy(place);
+
+        PreviewTicks ticks(1);
+        ticks[0].hasFrame = true;
+        ticks[0].frame = QByteArray(520, char(0));
+        ticks[0].frameAlpha = 180;
+        for (QMultifunKeyButton *k : board()->keys()) {
+            ticks[0].frame[k->Effectpos] = char(200);
+            ticks[0].frame[k->Effectpos + 2] = char(k->Effectpos);
+        }
+        board()->on_DispTicks(ticks);
+        QTRY_COMPARE(key("KEY_F3")->buttonColor(), QColor(200, 0, key("KEY_F3")->Effectpos));
+        QTest::qWait(40);
+        const QString difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        board()->on_ClearDisp();
+        clickInWindow(child<QRadioButton>(page(), "ButBora"));
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1")); // the product's own picture again
+        QCOMPARE(board()->keyboardImage.size(), picture.size());
+        QVERIFY(board()->keyboardImage.pixel(hole.center()) != 0);
     }
 
     // With something between the picture and the keys' colours (the selection rectangle of the
