@@ -12,6 +12,7 @@
 #include "frame/QLeftMenuPop.h"
 #include "base/QXM_Process.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -27,6 +28,12 @@ constexpr int TextReadFailed = 329;
 constexpr int TextConnected = 331;
 constexpr int TextUnconnected = 332;
 constexpr int AfterOpenWaitMs = 1000;
+// The status bar's gaps as the card is drawn, and the least they shrink to.
+constexpr int StatusSpacing = 20;
+constexpr int StatusLeftMargin = 20;
+constexpr int StatusRightMargin = 25;
+constexpr int StatusLeastGap = 4;
+constexpr int StatusSpacerWidth = 10;
 
 const char *const UsbIconSheet =
     "QCheckBox{spacing: 5px;color: white;} QCheckBox::indicator{width:20px; height:20px; "
@@ -58,6 +65,7 @@ QKeyLableItem::QKeyLableItem(QWidget *parent)
     connect(ui->DeviceName, &QPushButton::clicked, this, &QKeyLableItem::on_test);
     ui->insideWidget->installEventFilter(this);
     ui->LablePictue->installEventFilter(this);
+    ui->BottomWidget->installEventFilter(this);
     ui->But_Pow->hide();
     if (MainWidget *main = GETMAININSTANCE())
         connect(main, &MainWidget::LangualChange, this, &QKeyLableItem::on_LanguageChange);
@@ -224,6 +232,9 @@ bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
             // must not go on to a body that was deleted under it.
             QMetaObject::invokeMethod(this, &QKeyLableItem::on_test, Qt::QueuedConnection);
         }
+    } else if (watched == ui->BottomWidget
+               && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        fitStatusBar();
     } else if (watched == ui->insideWidget && event->type() == QEvent::Paint) {
         const std::shared_ptr<DeviceRecord> record = deviceRecord();
         const uchar link = record ? record->link.load() : uchar(LinkWired);
@@ -234,6 +245,54 @@ bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The card's width comes from the list (three to a row), not from its texts. In some languages
+// the connection text, the link type and the battery gauge need more than the bar leaves them
+// between its wide gaps, and the texts were cut ("Connected Dev", "wire"): the gaps then narrow,
+// evenly, as far as the texts need.
+void QKeyLableItem::fitStatusBar()
+{
+    auto *bar = qobject_cast<QHBoxLayout *>(ui->BottomWidget->layout());
+    if (!bar)
+        return;
+    int needed = 0;
+    int items = 0;
+    QSpacerItem *spacer = nullptr;
+    for (int i = 0; i < bar->count(); ++i) {
+        QLayoutItem *item = bar->itemAt(i);
+        if (QSpacerItem *s = item->spacerItem()) {
+            spacer = s;
+            ++items;
+            continue; // it only takes what is left
+        }
+        if (item->isEmpty())
+            continue; // a hidden widget takes no gap
+        ++items;
+        if (QWidget *w = item->widget())
+            needed += qMax(w->minimumWidth(), qMin(w->sizeHint().width(), w->maximumWidth()));
+    }
+    const int gaps = qMax(0, items - 1);
+    const int room = ui->BottomWidget->width() - needed;
+    int spacing = StatusSpacing;
+    int left = StatusLeftMargin;
+    int right = StatusRightMargin;
+    int spacerWidth = StatusSpacerWidth;
+    if (room < left + right + gaps * spacing) {
+        const int gap = qBound(StatusLeastGap, room / (gaps + 2), StatusSpacing);
+        spacing = left = right = gap;
+        spacerWidth = 0;
+    }
+    // Set only when they change: each change asks the bar for another layout pass.
+    if (spacer && spacer->sizeHint().width() != spacerWidth) {
+        spacer->changeSize(spacerWidth, spacer->sizeHint().height(), QSizePolicy::Expanding, QSizePolicy::Minimum);
+        bar->invalidate();
+    }
+    if (bar->spacing() != spacing)
+        bar->setSpacing(spacing);
+    const QMargins margins(left, 0, right, 0);
+    if (bar->contentsMargins() != margins)
+        bar->setContentsMargins(margins);
 }
 
 void QKeyLableItem::on_test()

@@ -63,6 +63,8 @@ protected:
 
 private:
     void showCardPicture(bool scaledForMouse);
+    // The status bar's gaps as drawn, narrowed only when its texts would not fit whole otherwise.
+    void fitStatusBar();
 
     Ui::QKeyLableItem *ui;
     quint32 mDeviceId = 0;

@@ -34,6 +34,8 @@
 #include <QPainter>
 #include <QScopedPointer>
 #include <QSettings>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 
@@ -53,6 +55,71 @@ QString productFolder(const QString &name)
 {
     return appDirPath() + QStringLiteral("/Products/") + name;
 }
+
+// Watches a page being built inside the page container. A widget that polishes itself while its
+// page is still being built (a scroll area's bars ask for their size as they are made) takes its
+// style from the style sheets set so far, and a style sheet set afterwards on a widget above it
+// that is not polished yet restyles nothing below. Moving the finished page into the container
+// used to restyle everything; now each widget is noted with the style sheets over it when it was
+// last styled (polished, or restyled by Qt), and restyled when the page is done if those have
+// changed since.
+class EarlyPolishWatch : public QObject
+{
+public:
+    EarlyPolishWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+    ~EarlyPolishWatch() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        // In the order the widgets were first polished: a widget before those inside it.
+        for (const Styled &s : qAsConst(mStyled)) {
+            QWidget *widget = s.widget.data();
+            if (!widget || sheetsOver(widget) == s.sheets)
+                continue;
+            QStyle *style = widget->style();
+            style->unpolish(widget);
+            style->polish(widget);
+            QEvent change(QEvent::StyleChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Polish || type == QEvent::StyleChange) && watched->isWidgetType()) {
+            QWidget *widget = static_cast<QWidget *>(watched);
+            const auto at = mIndex.constFind(widget);
+            if (at != mIndex.constEnd() && mStyled.at(*at).widget == widget) {
+                mStyled[*at].sheets = sheetsOver(widget);
+            } else if (type == QEvent::Polish) {
+                mIndex.insert(widget, mStyled.size());
+                mStyled.append(Styled{widget, sheetsOver(widget)});
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Styled
+    {
+        QPointer<QWidget> widget;
+        uint sheets = 0;
+    };
+
+    // The style sheets of the widget and of every widget above it, with where they stand.
+    static uint sheetsOver(const QWidget *widget)
+    {
+        uint seed = 0;
+        for (const QWidget *w = widget; w; w = w->parentWidget())
+            seed = qHash(w->styleSheet(), qHash(quintptr(w), seed));
+        return seed;
+    }
+
+    QVector<Styled> mStyled;
+    QHash<QWidget *, int> mIndex;
+};
 
 } // namespace
 
@@ -131,18 +198,40 @@ void MainWidget::initWindow()
 void MainWidget::createPages()
 {
     QTabWidget *tabs = ui->Tab_BeseWdiget;
-    mHID_API = new HID_API;
+    // Each page is built right inside the container's page stack, the parent adding it as a tab
+    // gives it. Built without a parent and moved in afterwards, every widget of the page was
+    // restyled, its fonts resolved and it was repolished a second time under the window's style
+    // sheets, which took a sixth of the start-up. (Qt names its stack; were it ever missing, the
+    // pages are built without a parent as before.)
+    QWidget *stack = tabs->findChild<QStackedWidget *>(QStringLiteral("qt_tabwidget_stackedwidget"),
+                                                        Qt::FindDirectChildrenOnly);
+    {
+        EarlyPolishWatch watch;
+        mHID_API = new HID_API(stack);
+    }
     tabs->addTab(mHID_API, QStringLiteral("HIDAPI"));
     // The reset task keeps the busy overlay up across its steps through this flag.
     if (QHid_Threads_Manage *manage = mHID_API->threadsManage())
         manage->setKeepBusyFlag(&mKeepBusy);
-    mMouseTabWidget = new QLStyleMouseTabWidget;
+    {
+        EarlyPolishWatch watch;
+        mMouseTabWidget = new QLStyleMouseTabWidget(stack);
+    }
     tabs->addTab(mMouseTabWidget, QStringLiteral("MouseTabWidget"));
-    mKeybordTabWidget = new QLStyleKeybordTabWidget;
+    {
+        EarlyPolishWatch watch;
+        mKeybordTabWidget = new QLStyleKeybordTabWidget(stack);
+    }
     tabs->addTab(mKeybordTabWidget, QStringLiteral("KeybordTabWidget"));
-    mGlobalSetWidget = new QGlobalSetWidget;
+    {
+        EarlyPolishWatch watch;
+        mGlobalSetWidget = new QGlobalSetWidget(stack);
+    }
     tabs->addTab(mGlobalSetWidget, QStringLiteral("GlobalSetWidget"));
-    mEditPage = new QEditPage;
+    {
+        EarlyPolishWatch watch;
+        mEditPage = new QEditPage(stack);
+    }
     tabs->addTab(mEditPage, QStringLiteral("EditkeysDefinition"));
     mLastPage = mHID_API;
     tabs->setCurrentWidget(mHID_API);

@@ -42,8 +42,20 @@ TrayIcon::~TrayIcon()
 
 void TrayIcon::setIcon(QString strIcon)
 {
-    if (mTrayIcon)
-        mTrayIcon->setIcon(QIcon(strIcon));
+    // The icon is only seen once the window hides to the tray: the picture is read then, not at
+    // start-up, where decoding it cost time and a quarter of a megabyte for an icon still hidden.
+    mIconPath = strIcon;
+    mIconApplied = false;
+    if (mTrayIcon && mTrayIcon->isVisible())
+        applyIcon();
+}
+
+void TrayIcon::applyIcon()
+{
+    if (!mTrayIcon || mIconApplied)
+        return;
+    mTrayIcon->setIcon(QIcon(mIconPath));
+    mIconApplied = true;
 }
 
 void TrayIcon::setMainWidget(QWidget *mainWidget)
@@ -64,8 +76,11 @@ void TrayIcon::setMainWidget(QWidget *mainWidget)
 
 void TrayIcon::setVisible(bool visible)
 {
-    if (mTrayIcon)
-        mTrayIcon->setVisible(visible);
+    if (!mTrayIcon)
+        return;
+    if (visible)
+        applyIcon();
+    mTrayIcon->setVisible(visible);
 }
 
 void TrayIcon::iconIsActived(QSystemTrayIcon::ActivationReason reason)

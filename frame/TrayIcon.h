@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QSystemTrayIcon>
 
 class QMenu;
@@ -28,10 +29,13 @@ public slots:
 private:
     TrayIcon();
     friend TrayIcon *trayIconInstance();
+    void applyIcon();
 
     QPointer<QWidget> mMainWidget;
     QPointer<QSystemTrayIcon> mTrayIcon;
     QMenu *mMenu = nullptr;
+    QString mIconPath;         // the icon given by setIcon, read when the tray icon first shows
+    bool mIconApplied = false;
 };
 
 // The tray icon object, created on first use.

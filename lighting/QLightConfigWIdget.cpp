@@ -138,6 +138,11 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->LightConfigWIdget->tabBar()->hide();
+    // An effect reaches the keyboard by a click on its row. With the keyboard focus a list moved
+    // its selection by the arrow keys or a typed letter without one, and the page showed an effect
+    // the keyboard did not run (its sliders then changed that one): the lists take no focus.
+    for (QListWidget *effects : {ui->LightListWidget, ui->AudionLightWidget})
+        effects->setFocusPolicy(Qt::NoFocus);
     for (QLabel *title : {ui->Backlight_TypeTitle, ui->Backlight_SetTitle, ui->Audion_TypeTitle, ui->Audion_SetTitle,
                           ui->Tapelight_TypeTitle, ui->Tapelight_SetTitle})
         setAppFont(title, 20);

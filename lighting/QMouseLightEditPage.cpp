@@ -68,6 +68,7 @@ QMouseLightEditPage::QMouseLightEditPage(QWidget *parent)
     connect(directionGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             &QMouseLightEditPage::on_DirectionButtonGrounp_clicked);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QMouseLightEditPage::on_RefreshLangual);
+    connect(ui->ColourWidget, &QEditColourDialog::ChickColorChange, this, &QMouseLightEditPage::on_ZoneColourPicked);
 }
 
 QMouseLightEditPage::~QMouseLightEditPage()
@@ -230,6 +231,11 @@ void QMouseLightEditPage::showZones(int id)
     if (zones != zoneLists.constEnd()) {
         ui->EditWidget->setLightZones(*zones);
         ui->EditWidget->setZonesVisible(true);
+        // The colour widget starts from the colour the zones have.
+        if (!zones->isEmpty()) {
+            const QColor c = zones->first().colour;
+            ui->ColourWidget->setCurrentColour(uchar(c.red()), uchar(c.green()), uchar(c.blue()));
+        }
     } else {
         ui->EditWidget->setZonesVisible(false);
     }
@@ -340,6 +346,11 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
     const int id = modeIds.at(row);
     applyEditAttributes(modeRecords.value(id));
     uchar *report = readConfig();
+    // The read may have let the page be cleared meanwhile: its mode is looked up again.
+    if (report && !modeRecords.contains(id)) {
+        std::free(report);
+        report = nullptr;
+    }
     if (!report) {
         hideMainBusy();
         return;
@@ -406,18 +417,49 @@ void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
     hideMainBusy();
 }
 
+void QMouseLightEditPage::on_ZoneColourPicked(int R, int G, int B)
+{
+    const int id = selectedModeId();
+    if (id < 0 || zoneLists.value(id).isEmpty())
+        return;
+    const QVector<MouseLedZone> before = zoneLists.value(id);
+    for (MouseLedZone &zone : zoneLists[id])
+        zone.colour = QColor(R, G, B);
+    showZones(id);
+    showMainBusy();
+    const bool written = writeSelectedMode();
+    // The write may have shown a message or waited: the page is looked at again. Zones the mouse
+    // did not get go back to what it has.
+    if (!written && selectedModeId() == id && zoneLists.value(id).size() == before.size()) {
+        zoneLists[id] = before;
+        showZones(id);
+    }
+    waitWithEvents(WriteWaitMs);
+    hideMainBusy();
+}
+
 void QMouseLightEditPage::RefreshMouseLight()
+{
+    writeSelectedMode();
+}
+
+bool QMouseLightEditPage::writeSelectedMode()
 {
     if (testMode) {
         showTestModeMessage();
-        return;
+        return false;
     }
     const int id = selectedModeId();
     if (id < 0)
-        return;
+        return false;
     uchar *report = readConfig();
     if (!report)
-        return;
+        return false;
+    // The read may have let the page be cleared or another mode be picked meanwhile.
+    if (selectedModeId() != id || !modeRecords.contains(id)) {
+        std::free(report);
+        return false;
+    }
     const MouseLightModeRecord mode = modeRecords.value(id);
     if (mode.memValue > 0) {
         // Every offset of the description is checked against the data of the read: one outside
@@ -452,4 +494,5 @@ void QMouseLightEditPage::RefreshMouseLight()
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
     finishAndSend(report);
     std::free(report);
+    return true;
 }

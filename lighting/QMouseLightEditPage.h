@@ -58,6 +58,9 @@ public slots:
     void on_SliderLuminance_sliderReleased();
     void on_SliderSpeed_sliderReleased();
     void on_DirectionButtonGrounp_clicked(QAbstractButton *button);
+    // A colour picked in the colour widget: the shown mode's zones take it, and the mode is
+    // written with them.
+    void on_ZoneColourPicked(int R, int G, int B);
 
 private:
     void applyEditAttributes(const MouseLightModeRecord &mode);
@@ -68,6 +71,8 @@ private:
     QAbstractButton *checkedDirectionButton() const;
     int selectedModeId() const;
     void showTestModeMessage() const;
+    // RefreshMouseLight's write; whether the report went to the mouse.
+    bool writeSelectedMode();
     static void finishAndSend(uchar *report);
 
     Ui::QMouseLightEditPage *ui;

@@ -1,7 +1,9 @@
 #include "QSliderAlter.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 // A click counts when it is released this soon after the press...
@@ -18,6 +20,8 @@ QSliderAlter::QSliderAlter(QWidget *parent)
 
 void QSliderAlter::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        valueAtPress = value();
     QSlider::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
         pressStamp = QDateTime::currentMSecsSinceEpoch();
@@ -25,11 +29,27 @@ void QSliderAlter::mousePressEvent(QMouseEvent *event)
 
 void QSliderAlter::mouseReleaseEvent(QMouseEvent *event)
 {
+    // A dragged handle reports its own release.
+    const bool handleHeld = isSliderDown();
     QSlider::mouseReleaseEvent(event);
     const qint64 since = QDateTime::currentMSecsSinceEpoch() - pressStamp;
     const int y = event->pos().y();
-    if (pressStamp > 0 && event->button() == Qt::LeftButton && since >= 0 && since < QuickClickMs
-        && y >= GrooveTop && y <= GrooveBottom)
+    const bool left = pressStamp > 0 && event->button() == Qt::LeftButton;
+    if (left && since >= 0 && since < QuickClickMs && y >= GrooveTop && y <= GrooveBottom)
+        emit sliderReleased();
+    else if (left && !handleHeld && value() != valueAtPress)
+        // A slower click on the groove, or one released off its band, moved the value all the
+        // same: unreported, the page would show a level the keyboard does not have.
         emit sliderReleased();
     pressStamp = 0;
+}
+
+void QSliderAlter::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+void QSliderAlter::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
 }

@@ -69,7 +69,14 @@ void QAnimateInputWidget::tryAccept()
 {
     const QString name = ui->lineEdit->text();
     if (const int refusal = macroNameRefusal(name)) {
+        QPointer<QAnimateInputWidget> self(this);
         message(refusal);
+        // The message took the keyboard with it: without it back, what the user types next to
+        // correct the name reaches no window.
+        if (self && isVisible()) {
+            activateWindow();
+            ui->lineEdit->setFocus();
+        }
         return;
     }
     if (!name.isEmpty()) {

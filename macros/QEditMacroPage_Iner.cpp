@@ -438,9 +438,9 @@ void QEditMacroPage_Iner::removeSteps()
     }
     discardStep(step);
     mCurrent = nullptr;
-    if (mSteps.isEmpty())
-        return;
-    layoutSteps();
+    // The last step gone is a change too: unmarked, leaving the editor would keep it in the file.
+    if (!mSteps.isEmpty())
+        layoutSteps();
     emit setdatatendency(true);
 }
 

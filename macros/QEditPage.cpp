@@ -375,6 +375,36 @@ void QEditPage::on_ExitButton()
     emit quitPage();
 }
 
+void QEditPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden as a page, not with its window: the hub went to another page without the exit button,
+    // as it does when the keyboard or mouse the macro was opened from leaves or falls asleep. The
+    // macro belongs to the product, not to the device, so what was recorded is not thrown away.
+    if (isHidden())
+        keepMacroOnForcedLeave();
+}
+
+void QEditPage::keepMacroOnForcedLeave()
+{
+    mCanvas->stopRecording();
+    showRecordButtonUp();
+    if (mModified) {
+        const QString name = ui->PeojectNeme->text();
+        const bool saved = saveMacro();
+        if (MainWidget *main = GETMAININSTANCE()) {
+            if (saved)
+                main->showPopMessage(text(295), name + QStringLiteral(".bin ") + text(296));
+            else
+                main->showPopMessage(text(295), text(297));
+        }
+        if (saved)
+            emit EditSeveAction(name);
+    }
+    // The steps stay on the page until the next macro is opened: a question the page is waiting
+    // on (the reset's) still acts on this macro.
+}
+
 void QEditPage::resetPage()
 {
     if (ui->ButEditTime->isChecked()) {

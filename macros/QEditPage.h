@@ -71,9 +71,13 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void resetPage();
+    // The page was switched away from without its exit button: the recording ends and a changed
+    // macro is saved as leaving saves it.
+    void keepMacroOnForcedLeave();
     void setChanged(bool changed);
     void showRecordButtonUp();
     QString text(int id) const;

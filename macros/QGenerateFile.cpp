@@ -133,7 +133,14 @@ void QGenerateFile::tryAccept()
 {
     const QString name = ui->lineEdit->text();
     if (const int refusal = macroNameRefusal(name)) {
+        QPointer<QGenerateFile> self(this);
         message(refusal);
+        // The message took the keyboard with it: without it back, what the user types next to
+        // correct the name reaches no window.
+        if (self && isVisible()) {
+            activateWindow();
+            ui->lineEdit->setFocus();
+        }
         return;
     }
     if (!name.isEmpty()) {

@@ -75,34 +75,55 @@ int DpiAxis::valueToX(int v) const
     return int(float(m_middleEnd) + float(v - mN) * m_upperLength / float(uN - mN));
 }
 
+int DpiAxis::lowestLevel() const
+{
+    return (firstValue() + LevelStep - 1) / LevelStep * LevelStep;
+}
+
+int DpiAxis::highestLevel() const
+{
+    return lastValue() / LevelStep * LevelStep;
+}
+
 int DpiAxis::xToValue(int x) const
 {
-    const int m1 = m_middle.first();
-    const int uN = lastValue();
+    const int lo = lowestLevel() / LevelStep;
+    const int hi = highestLevel() / LevelStep;
+    // A scale with no multiple of the step on it: its first value.
+    if (lo > hi)
+        return firstValue();
     if (x <= m_left)
-        return m1;
+        return lo * LevelStep;
     if (x >= m_right)
-        return uN;
-    // valueToX never falls as the value grows: find the values whose x is this one.
+        return hi * LevelStep;
+    // valueToX never falls as the value grows: the first level (in steps) at or right of `target`.
     const auto firstAtOrRightOf = [&](int target) {
-        int lo = m1, hi = uN;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (valueToX(mid) >= target)
-                hi = mid;
+        int a = lo, b = hi + 1;
+        while (a < b) {
+            const int mid = a + (b - a) / 2;
+            if (valueToX(mid * LevelStep) >= target)
+                b = mid;
             else
-                lo = mid + 1;
+                a = mid + 1;
         }
-        return lo;
+        return a;
     };
     const int first = firstAtOrRightOf(x);
-    if (valueToX(first) != x)
-        return first;
-    const int last = firstAtOrRightOf(x + 1) - 1;
-    for (int unit : {100, 50, 10}) {
-        const int candidate = (first + unit - 1) / unit * unit;
-        if (candidate <= last)
-            return candidate;
+    if (first <= hi && valueToX(first * LevelStep) == x) {
+        const int last = firstAtOrRightOf(x + 1) - 1;
+        for (int unit : {10, 5}) {
+            const int candidate = (first + unit - 1) / unit * unit;
+            if (candidate <= last)
+                return candidate * LevelStep;
+        }
+        return first * LevelStep;
     }
-    return first + (last - first) / 2;
+    // No level value at this pixel: the nearest one, left or right of it.
+    if (first > hi)
+        return hi * LevelStep;
+    if (first == lo)
+        return lo * LevelStep;
+    const int below = first - 1;
+    const bool takeBelow = x - valueToX(below * LevelStep) <= valueToX(first * LevelStep) - x;
+    return (takeBelow ? below : first) * LevelStep;
 }

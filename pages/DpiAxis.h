@@ -23,6 +23,14 @@ public:
     int firstValue() const { return m_middle.first(); }
     int lastValue() const { return m_upper.isEmpty() ? m_middle.last() : m_upper.last(); }
 
+    // A level's value is a multiple of this: the mouse keeps a level in units of 50 and reports it
+    // in units of 100, so only such a value reads back as it was written.
+    static constexpr int LevelStep = 100;
+    // The lowest and highest values a level can take on this scale (the first and last multiples
+    // of LevelStep within it).
+    int lowestLevel() const;
+    int highestLevel() const;
+
     // The geometry for a widget of width w and height h.
     void layout(int w, int h);
     int left() const { return m_left; }
@@ -40,10 +48,10 @@ public:
     // The x of a value: the left end at or below the first middle value, the right end at or above
     // the last upper value, linear on each segment in between (truncated).
     int valueToX(int value) const;
-    // Its exact inverse: a value whose x is `x` (the roundest one when a pixel stands for several:
-    // a multiple of 100, else of 50, else of 10), clamped to the axis: the first middle value at
-    // or left of the left end, the last upper value at or right of the right end. A pixel no value
-    // maps to gives the value that maps next to its right.
+    // The level value at `x`: the level value whose x is `x` (the roundest one when a pixel stands
+    // for several: a multiple of 1000, else of 500, else the lowest), else the level value whose x
+    // is nearest (the lower one on a tie); the lowest level at or left of the left end, the
+    // highest at or right of the right end.
     int xToValue(int x) const;
 
 private:

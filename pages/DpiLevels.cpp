@@ -32,12 +32,12 @@ QVector<DpiLevelRecord> records(const QVector<Point> &points, int currentIndex, 
 {
     QVector<DpiLevelRecord> out;
     int level = 0;
-    for (int i = 0; i < points.size() && out.size() < MaxLevels; ++i) {
-        if (!points.at(i).active)
-            continue;
+    for (int i : reorder(points)) {
+        if (!points.at(i).active || out.size() == MaxLevels)
+            break;
         DpiLevelRecord r;
         r.X = r.Y = points.at(i).value;
-        const QColor c = levelColours().value(i, levelColours().last());
+        const QColor c = levelColours().value(out.size(), levelColours().last());
         r.R = c.red();
         r.G = c.green();
         r.B = c.blue();

@@ -28,9 +28,10 @@ struct Point
 // order), then the inactive ones in their previous order. Indices into `points`.
 QVector<int> reorder(const QVector<Point> &points);
 
-// The records written for the active points in list order (X = Y = the value, the colour of the
-// point's position), and the current level counted among them from 1. A current point that is
-// not active (or none) counts as the first level.
+// The records written for the active points, in value order whatever the points' order at the
+// moment (a write can come while a level is still held or dragged; equal values keep their
+// order): X = Y = the value, the colour of its place in that order. The current level is counted
+// among them from 1; a current point that is not active (or none) counts as the first level.
 QVector<DpiLevelRecord> records(const QVector<Point> &points, int currentIndex, int *currentLevel);
 
 // The point a mouse's current level (counted from 1) selects among `count` levels: 0 for a level

@@ -55,7 +55,7 @@ EditDpiLine::EditDpiLine(QWidget *parent)
         auto *point = new QDpiPoint(this);
         point->setValue(values.at(i));
         point->setColor(DpiLevels::levelColours().at(i));
-        point->setRange(m_axis.firstValue(), m_axis.lastValue());
+        point->setRange(m_axis.lowestLevel(), m_axis.highestLevel());
         point->edit()->hide();
         connect(point, &QDpiPoint::inputMove, this, &EditDpiLine::on_inputMovePoint);
         m_points.append(point);
@@ -79,7 +79,7 @@ bool EditDpiLine::setAxis(int maxValue, const QVector<int> &midValues)
         return false;
     }
     for (QDpiPoint *point : qAsConst(m_points))
-        point->setRange(m_axis.firstValue(), m_axis.lastValue());
+        point->setRange(m_axis.lowestLevel(), m_axis.highestLevel());
     layoutPoints();
     return true;
 }
@@ -171,10 +171,21 @@ void EditDpiLine::on_outTiemr()
     update();
 }
 
+int EditDpiLine::crowdingDistance(const QDpiPoint *a, const QDpiPoint *b) const
+{
+    // Closer than this, the two value texts above the points run into each other (on a short
+    // scale levels a few hundred apart are that close).
+    const auto textWidth = [](const QDpiPoint *p) {
+        return p->edit()->fontMetrics().horizontalAdvance(p->edit()->text());
+    };
+    return std::max(OverlapDistance, (textWidth(a) + textWidth(b)) / 2 + 4);
+}
+
 void EditDpiLine::applyOverlapRule()
 {
     for (int i = 1; i < m_points.size(); ++i)
-        m_points.at(i)->setLabelLevel(std::abs(m_points.at(i)->x() - m_points.at(i - 1)->x()) < OverlapDistance ? 1 : 0);
+        m_points.at(i)->setLabelLevel(
+            std::abs(m_points.at(i)->x() - m_points.at(i - 1)->x()) < crowdingDistance(m_points.at(i), m_points.at(i - 1)) ? 1 : 0);
 }
 
 void EditDpiLine::reorderPoints()
@@ -256,11 +267,15 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
                 point->active = true;
                 point->setX(pos.x());
                 point->setY(int(m_axis.pointRow()));
-                m_dragIndex = uchar(i);
                 point->edit()->show();
                 const int value = m_axis.xToValue(pos.x());
                 point->setValue(ushort(value));
                 emit PopPoint(uchar(i), ushort(value));
+                // The new level takes its place among the others at once: the write 50 ms from
+                // now may come while the button is still held, before the release.
+                reorderPoints();
+                m_dragIndex = uchar(m_points.indexOf(point));
+                reportValues();
                 update();
                 endChangeLater(value);
                 break;
@@ -295,7 +310,7 @@ void EditDpiLine::mouseMoveEvent(QMouseEvent *event)
         const bool far = std::abs(pos.y() - m_axis.pointRow()) > RemoveDistance;
         m_removeMode = far && activePoints().size() > 1;
         const int value = m_axis.xToValue(pos.x());
-        if (value >= m_axis.lastValue()) {
+        if (value >= m_axis.highestLevel()) {
             point->setX(m_axis.right());
             update();
         }
@@ -307,7 +322,7 @@ void EditDpiLine::mouseMoveEvent(QMouseEvent *event)
                 point->setX(int(pos.x() - point->size() / 2));
             for (QDpiPoint *other : qAsConst(m_points)) {
                 if (other != point && other->active)
-                    other->setLabelLevel(std::abs(other->x() - point->x()) < OverlapDistance ? 1 : 0);
+                    other->setLabelLevel(std::abs(other->x() - point->x()) < crowdingDistance(other, point) ? 1 : 0);
             }
             m_deleteIcon->hide();
         } else {
@@ -383,7 +398,7 @@ void EditDpiLine::on_SliderTimerOut()
         m_slideX += m_slideX < m_slideTarget ? SlideStep : -SlideStep;
         for (QDpiPoint *other : qAsConst(m_points)) {
             if (other != point && other->active)
-                other->setLabelLevel(std::abs(other->x() - m_slideX) < OverlapDistance ? 1 : 0);
+                other->setLabelLevel(std::abs(other->x() - m_slideX) < crowdingDistance(other, point) ? 1 : 0);
         }
         point->setX(m_slideX - 15);
         update();

@@ -71,6 +71,7 @@ private:
     void layoutPoints();
     void reorderPoints();
     void applyOverlapRule();
+    int crowdingDistance(const QDpiPoint *a, const QDpiPoint *b) const;
     void reportValues();
     void endChangeLater(int value);
     QDpiPoint *firstActive() const;

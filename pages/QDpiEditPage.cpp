@@ -54,6 +54,7 @@ QDpiEditPage::QDpiEditPage(QWidget *parent)
     connect(line, &EditDpiLine::DpivalueChange, this, &QDpiEditPage::on_DpivalueChange);
     connect(line, &EditDpiLine::RefreshValus, this, &QDpiEditPage::on_RefreshValus);
     connect(this, &QDpiEditPage::RemoveListItem, line, &EditDpiLine::on_RemoveListItem);
+    // The firmware and restore buttons do nothing: the form shows them disabled, not live.
     connect(ui->ButReSetDefult, &QPushButton::clicked, this, &QDpiEditPage::on_ButReSetDefultClicke);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QDpiEditPage::on_RefreshLangual);
     connect(line, &EditDpiLine::DpiChangeEnd, this, &QDpiEditPage::on_DpiChangeEnd);
@@ -403,4 +404,15 @@ void QDpiEditPage::on_RefreshLangual()
     ui->Info_lable4->setText(textById(267));
     ui->ButSeven->setText(textById(269));
     ui->ButReSetDefult->setText(textById(78));
+    fitWrappedLabels();
+}
+
+void QDpiEditPage::fitWrappedLabels()
+{
+    // A wrapped text narrower than the panel is laid out for the panel's width and so given too
+    // few lines; its label asks for the height its text takes at its own width.
+    for (QLabel *label : ui->LeftMeunWidget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->wordWrap() && label->maximumWidth() < QWIDGETSIZE_MAX)
+            label->setMinimumHeight(label->heightForWidth(label->maximumWidth()));
+    }
 }

@@ -1,5 +1,6 @@
 #include "QDpiPoint.h"
 
+#include "DpiAxis.h"
 #include "EditDpiLine.h"
 
 #include <QIntValidator>
@@ -44,10 +45,48 @@ void QDpiPoint::setValue(ushort value)
     m_edit->setText(QString::number(value));
 }
 
+namespace {
+
+// The values a level takes: whole numbers from `bottom` to `top` in steps of DpiAxis::LevelStep.
+// Another value in that range is rounded to the nearest step when Enter is pressed, so what the
+// edit shows once accepted is what the mouse keeps.
+class LevelValidator : public QIntValidator
+{
+public:
+    LevelValidator(int bottom, int top, QObject *parent)
+        : QIntValidator(bottom, top, parent)
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const State state = QIntValidator::validate(input, pos);
+        if (state != Acceptable)
+            return state;
+        return input.trimmed().toInt() % DpiAxis::LevelStep == 0 ? Acceptable : Intermediate;
+    }
+
+    void fixup(QString &input) const override
+    {
+        bool ok = false;
+        const int value = input.trimmed().toInt(&ok);
+        if (!ok || value < bottom() || value > top())
+            return;
+        const int step = DpiAxis::LevelStep;
+        const int lowest = (bottom() + step - 1) / step * step;
+        const int highest = top() / step * step;
+        if (lowest > highest)
+            return;
+        input = QString::number(qBound(lowest, (value + step / 2) / step * step, highest));
+    }
+};
+
+} // namespace
+
 void QDpiPoint::setRange(int min, int max)
 {
     const QValidator *old = m_edit->validator();
-    m_edit->setValidator(new QIntValidator(min, max, m_edit));
+    m_edit->setValidator(new LevelValidator(min, max, m_edit));
     delete old;
 }
 

@@ -250,6 +250,7 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     ui->But_Reight_Move->setVisible(several);
     if (several)
         refreshPageArrows();
+    showLayerOnBar();
 }
 
 void QLStyleBoraWidget::loadDpiDescription(const QString &path)
@@ -624,8 +625,34 @@ void QLStyleBoraWidget::on_toCreatMacr()
 {
 }
 
-void QLStyleBoraWidget::on_ButtonChange(int, QString)
+void QLStyleBoraWidget::on_ButtonChange(int id, QString)
 {
+    // A layer picked on the bar is the layer the picture shows, as with the arrows.
+    showLayer(id);
+}
+
+void QLStyleBoraWidget::showLayer(int index)
+{
+    if (index >= 0 && index < ui->TabBackImageWidget->count() && index != ui->TabBackImageWidget->currentIndex()) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->fadeOutBackground(300);
+        ui->TabBackImageWidget->setCurrentIndex(index);
+    }
+    refreshPageArrows();
+    showLayerOnBar();
+}
+
+void QLStyleBoraWidget::showLayerOnBar()
+{
+    // The bar marks the layer the picture shows; none when the bar has no tab for it.
+    QButtonGroup *group = ui->layerNavigationBar->mbuttonGroup;
+    if (QAbstractButton *shown = group->button(ui->TabBackImageWidget->currentIndex())) {
+        shown->setChecked(true);
+    } else if (QAbstractButton *checked = group->checkedButton()) {
+        group->setExclusive(false);
+        checked->setChecked(false);
+        group->setExclusive(true);
+    }
 }
 
 void QLStyleBoraWidget::refreshPageArrows()
@@ -646,24 +673,12 @@ void QLStyleBoraWidget::refreshPageArrows()
 
 void QLStyleBoraWidget::on_But_Left_Move_clicked()
 {
-    const int index = ui->TabBackImageWidget->currentIndex();
-    if (index > 0) {
-        if (MainWidget *main = GETMAININSTANCE())
-            main->fadeOutBackground(300);
-        ui->TabBackImageWidget->setCurrentIndex(index - 1);
-    }
-    refreshPageArrows();
+    showLayer(ui->TabBackImageWidget->currentIndex() - 1);
 }
 
 void QLStyleBoraWidget::on_But_Reight_Move_clicked()
 {
-    const int index = ui->TabBackImageWidget->currentIndex();
-    if (index + 1 < ui->TabBackImageWidget->count()) {
-        if (MainWidget *main = GETMAININSTANCE())
-            main->fadeOutBackground(300);
-        ui->TabBackImageWidget->setCurrentIndex(index + 1);
-    }
-    refreshPageArrows();
+    showLayer(ui->TabBackImageWidget->currentIndex() + 1);
 }
 
 void QLStyleBoraWidget::on_ButLock_LeftWidget_clicked(bool checked)

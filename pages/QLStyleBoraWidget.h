@@ -117,6 +117,10 @@ protected:
 
 private:
     void refreshPageArrows();
+    // Shows layer `index` (nothing for an index without a layer) and marks it on the bar and the
+    // arrows.
+    void showLayer(int index);
+    void showLayerOnBar();
     void showConfigName(const QString &name);
     void storeLines();
     std::unique_ptr<QSettings> productSettings() const;

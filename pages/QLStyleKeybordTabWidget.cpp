@@ -26,14 +26,22 @@
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <memory>
+
 namespace {
+
+// The layer selector's width in the form, and what its arrow image takes beyond its drop-down.
+constexpr int LayerSelectorLeastWidth = 120;
+constexpr int ArrowOverhang = 8;
 
 QPointer<QLStyleKeybordTabWidget> g_keyboardPage;
 
@@ -96,6 +104,10 @@ QLStyleKeybordTabWidget::QLStyleKeybordTabWidget(QWidget *parent)
     for (QWidget *widget : {ui->ButBaseLight, ui->ButAudionLight, ui->ButTileLight})
         setAppFont(widget, 15);
     setAppFont(ui->LevaCombox, 20);
+    // The layer captions change with the language ("默认按键层", "Default Layer"): the selector
+    // follows them (fillLayerCombo), or a caption longer than the first ones shown ran under its
+    // arrow.
+    ui->LevaCombox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setAppFont(ui->DispInfoLabel, 13);
     ui->ButTileLight->setEnabled(false);
     ui->label->hide();
@@ -378,6 +390,9 @@ void QLStyleKeybordTabWidget::fillLayerCombo()
     ui->LevaCombox->clear();
     ui->LevaCombox->addItems(layerCaptions());
     ui->LevaCombox->setCurrentIndex(0);
+    // Room for the longest caption and beside it the arrow, whose image is wider than the
+    // drop-down it sits in; never below the form's width.
+    ui->LevaCombox->setMinimumWidth(qMax(LayerSelectorLeastWidth, ui->LevaCombox->sizeHint().width() + ArrowOverhang));
 }
 
 int QLStyleKeybordTabWidget::currentLayer() const
@@ -535,6 +550,34 @@ void QLStyleKeybordTabWidget::on_ButResetConfing_clicked()
         return;
     }
     emit ResetKeyboradConfig(path);
+    showLightingAfterReset();
+}
+
+// The reset gives the keyboard its factory lighting. The lighting view still showed the effect
+// picked before, and a slider moved there went to that effect's settings while the keyboard ran
+// another: it follows the keyboard once the reset has run.
+void QLStyleKeybordTabWidget::showLightingAfterReset()
+{
+    HID_API *api = GETUSBINSTANCE();
+    QPointer<QHid_Threads_Manage> manage = api ? api->threadsManage() : nullptr;
+    if (!manage)
+        return;
+    const quint64 serial = mLoadSerial;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto follow = [this, manage, serial, connection] {
+        if (manage && !manage->isIdle())
+            return; // the reset, or a later request, still runs
+        disconnect(*connection);
+        if (serial != mLoadSerial)
+            return; // the keyboard left, or another was opened
+        HID_API *api = GETUSBINSTANCE();
+        const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+        if (device && device->keyMap())
+            ui->LightValueSet->selectLightEffect(device->keyMap()->currentEffectCode());
+    };
+    *connection = connect(manage.data(), &QHid_Threads_Manage::Idle, this, follow);
+    if (manage->isIdle())
+        follow();
 }
 
 // ---- layout ---------------------------------------------------------------------------------------------------

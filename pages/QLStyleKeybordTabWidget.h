@@ -116,6 +116,8 @@ private:
     // Whether a layer other than `layer` holds a macro key.
     bool macroOnOtherLayer(int layer) const;
     void release(bool toDeviceList);
+    // Once the dispatcher has run the reset, the lighting view shows the effect the keyboard has.
+    void showLightingAfterReset();
 
     Ui::QLStyleKeybordTabWidget *ui;
     // Counts loads and releases: a flow that waited finds out whether the page was emptied or

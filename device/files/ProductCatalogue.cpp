@@ -25,11 +25,12 @@ QList<ProductRecord> &catalogue()
     return list;
 }
 
-QImage loadPicture(const QString &dir, const QString &file)
+// The picture is read when it is first shown, not here (see ProductPicture).
+ProductPicture productPicture(const QString &dir, const QString &file)
 {
     if (file.isEmpty())
-        return QImage();
-    return QImage(QStringLiteral("%1/Products/%2/%3").arg(appDirPath(), dir, file));
+        return ProductPicture();
+    return ProductPicture(QStringLiteral("%1/Products/%2/%3").arg(appDirPath(), dir, file));
 }
 
 } // namespace
@@ -85,8 +86,8 @@ QList<ProductRecord> loadProductCatalogue()
         r.ProductHardware = e.attribute(QStringLiteral("ProductHardware"));
         r.dataLength = e.attribute(QStringLiteral("dataLength")).toUInt();
         r.dataLength24g = e.attribute(QStringLiteral("dataLength24g")).toUInt();
-        r.picture = loadPicture(r.ProductDir, e.attribute(QStringLiteral("Productimage")));
-        r.smallPicture = loadPicture(r.ProductDir, e.attribute(QStringLiteral("MInImage")));
+        r.picture = productPicture(r.ProductDir, e.attribute(QStringLiteral("Productimage")));
+        r.smallPicture = productPicture(r.ProductDir, e.attribute(QStringLiteral("MInImage")));
         r.ProductBlue = parseUsbIdString(e.attribute(QStringLiteral("ProductBlue")));
         r.Productusb = parseUsbIdString(e.attribute(QStringLiteral("Productusb")));
         products.append(r);

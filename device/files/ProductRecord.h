@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "ProductPicture.h"
+
 #include <QMetaType>
 #include <QString>
 
@@ -24,10 +25,10 @@ struct ProductRecord
     QString ProductDir;                     // the product's folder under "Products/"
     uchar ProductTyp = 0;                   // 1 mouse, 2 keyboard; other values match nothing
     QString ProductName;
-    QImage picture;                         // "<app>/Products/<ProductDir>/<Productimage>"
+    ProductPicture picture;                 // "<app>/Products/<ProductDir>/<Productimage>"
     QString Productpassword;                // the model code: 12 hexadecimal digits
     QString ProductHardware;
-    QImage smallPicture;                    // "<app>/Products/<ProductDir>/<MInImage>"
+    ProductPicture smallPicture;            // "<app>/Products/<ProductDir>/<MInImage>"
     quint32 dataLength = 0;                 // feature report length of the wired interface
     quint32 dataLength24g = 0;              // input report length of the receiver interface
 

@@ -9,6 +9,25 @@ using namespace SimBytes;
 SimMouse::SimMouse(const SimDeviceSetup &setup, quint32 id, const QString &path)
     : SimDevice(setup, id, path)
 {
+    if (!setup.mouseConfig.isEmpty())
+        return;
+    // The default image's lighting (the simulator's choice), laid out like the sample mouse's
+    // lighting description: the current mode at 50 (mode 3, a steady colour); the speed and
+    // brightness digits of modes 1 to 4 at 52, 60, 68 and 76, mode 1's direction digit at 53; the
+    // two zones of mode 3 at 70 and 73 and those of mode 4 at 78 and 81, each in a colour of its
+    // own rather than black.
+    const struct
+    {
+        int at;
+        uchar value;
+    } lighting[] = {{50, 0x03}, {52, 0x23}, {53, 0x10}, {60, 0x23}, {68, 0x44}, {76, 0x23}};
+    for (const auto &byte : lighting)
+        m_mouseConfig[byte.at] = char(byte.value);
+    const uchar zones[4][4] = {{70, 255, 48, 0}, {73, 255, 160, 0}, {78, 0, 160, 255}, {81, 120, 0, 255}};
+    for (const auto &zone : zones) {
+        for (int i = 0; i < 3; ++i)
+            m_mouseConfig[zone[0] + i] = char(zone[1 + i]);
+    }
 }
 
 void SimMouse::featureLocked(const QByteArray &r)

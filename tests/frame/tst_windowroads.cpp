@@ -7,6 +7,7 @@
 
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "device/Battery.h"
 #include "device/HID_API.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -262,7 +264,8 @@ private slots:
     }
 
     // After a language switch every card shows its link type and its connection text in the new
-    // language, the hidden card of a sleeping keyboard too.
+    // language, the hidden card of a sleeping keyboard too; the shown cards show them whole, the
+    // wireless one beside its battery gauge.
     void languageSwitchOnTheCards()
     {
         const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
@@ -286,6 +289,26 @@ private slots:
                 QCOMPARE(card->connectTypeIcon()->text(), text(e.type));
                 QVERIFY2(card->connectIcon()->text() == text(e.connection),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), card->connectIcon()->text())));
+                if (!card->isVisible())
+                    continue;
+                // Whole: each of the status bar's texts as wide as it asks, in the bar, one after
+                // the other, and the battery gauge after them.
+                QWidget *bar = card->connectIcon()->parentWidget();
+                QWidget *previous = nullptr;
+                for (QWidget *w : {static_cast<QWidget *>(card->connectIcon()), static_cast<QWidget *>(card->connectTypeIcon()),
+                                   static_cast<QWidget *>(card->batteryGauge())}) {
+                    if (!w->isVisible())
+                        continue;
+                    const QString where = QStringLiteral("%1, %2 card: %3 at %4 wide %5, bar %6")
+                                              .arg(QLatin1String(language), card->nameButton()->text(), w->objectName())
+                                              .arg(w->x()).arg(w->width()).arg(bar->width());
+                    if (w != card->batteryGauge())
+                        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
+                    QVERIFY2(w->x() >= 0 && w->geometry().right() < bar->width(), qPrintable(where));
+                    if (previous)
+                        QVERIFY2(w->x() > previous->geometry().right(), qPrintable(where));
+                    previous = w;
+                }
             }
         };
         // Chinese is where a fresh install starts.
@@ -341,6 +364,41 @@ private slots:
         const QRect ink = notice->fontMetrics().boundingRect(expected);
         QVERIFY2(inkHeight >= ink.height() * 7 / 10, qPrintable(QStringLiteral("%1 of %2").arg(inkHeight).arg(ink.height())));
         TestSupport::saveScreenshot(notice, QStringLiteral("notice_long_chinese"));
+    }
+
+    // The key view's layer selector shows its captions whole, clear of its arrow, in the language
+    // the page opened in and after a switch to one with longer captions.
+    void layerCaptionsWhole()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        startHub(true);
+        const auto check = [&](const char *language) {
+            clickCard(id);
+            QCOMPARE(currentPage(), PageKeyboard);
+            clickOn(viewButton("ButBora"));
+            auto *selector = child<QComboBox>(page(), "LevaCombox");
+            QTRY_VERIFY(selector->isVisible());
+            QStyleOptionComboBox option;
+            option.initFrom(selector);
+            option.editable = false;
+            option.currentText = selector->currentText();
+            const QRect field = selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, selector);
+            const QRect arrow = selector->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, selector);
+            const int arrowImageLeft = arrow.center().x() - QImage(QStringLiteral(":/new/prefix1/Imges/Arr_Down.png")).width() / 2;
+            for (int i = 0; i < selector->count(); ++i) {
+                const int textRight = field.left() + selector->fontMetrics().horizontalAdvance(selector->itemText(i));
+                QVERIFY2(textRight <= arrowImageLeft && textRight <= field.right() + 1,
+                         qPrintable(QStringLiteral("%1: \"%2\" ends at %3, the arrow starts at %4, the field ends at %5")
+                                        .arg(QLatin1String(language), selector->itemText(i)).arg(textRight)
+                                        .arg(arrowImageLeft).arg(field.right())));
+            }
+            QTRY_VERIFY(windowFree());
+            clickOn(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(currentPage(), PageDeviceList);
+        };
+        check("Chinese");
+        chooseLanguage(1);
+        check("English");
     }
 };
 

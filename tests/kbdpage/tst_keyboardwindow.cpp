@@ -1,13 +1,17 @@
 #include "KeyboardPageFixture.h"
 
+#include "ModalAnswerer.h"
 #include "QComandeItem.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QListWidget>
+#include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -20,7 +24,9 @@ using namespace KeyboardPageFixture;
 // is in sight and takes a click and a dropped function; a colour picked in the lighting page
 // paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
 // through the receiver; a reset whose file cannot be written leaves the keys as they were; the
-// firmware update button, which has no action, looks and acts inactive.
+// firmware update button, which has no action, looks and acts inactive; the lighting sliders show
+// the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
+// the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -114,6 +120,40 @@ class TestKeyboardWindow : public QObject
     QColor onScreen(QMultifunKeyButton *k) const
     {
         return QColor(main()->grab().toImage().pixel(inWindow(k, k->rect().center())));
+    }
+
+    // The product's lighting effects, by code, as its key layout file gives them.
+    QMap<uchar, KeyEffectRecord> effectsOf(const QString &product) const
+    {
+        QMap<uchar, KeyEffectRecord> effects;
+        QString a, b, c, d, e;
+        short typ = 0;
+        uchar diy = 0, model = 0;
+        auto keys = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            install->filePath(QStringLiteral("Products/%1/%1_KeyBoed.xml").arg(product)), &a, &b, &c, &d, &e, &typ,
+            &effects, &diy, &model);
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+        return effects;
+    }
+
+    // A left click on a slider's groove, away from its handle, towards its other end.
+    void clickGroove(QSlider *slider, int delayMs = -1)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->value();
+        option.sliderValue = slider->value();
+        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const bool up = slider->value() < slider->maximum();
+        const QPoint groove(up ? slider->width() * 3 / 4 : slider->width() / 4, slider->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = inWindow(slider, groove);
+        moveTo(at);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at, delayMs);
     }
 
     // ---- the corner keys -----------------------------------------------------------------------
@@ -350,6 +390,150 @@ private slots:
         QCOMPARE(int(f1->displayKind), 4);
         QDir(configPath(QStringLiteral("PRD1"))).removeRecursively();
         QTRY_VERIFY(!busy());
+    }
+
+    // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
+    // scrolling the page does) leaves it and the keyboard as they were; a click on the groove held
+    // longer than a quick click moves the level and sends it, so the keyboard's speed byte is the
+    // level the page shows.
+    void lightingSlidersShowWhatTheKeyboardHas_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addRow("cable") << false;
+        QTest::addRow("receiver") << true;
+    }
+    void lightingSlidersShowWhatTheKeyboardHas()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        const uchar code = light->selectedLightEffect();
+        const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
+        const int speedByte = effects.value(code).luminance_Speedindex - 8;
+        QVERIFY2(speedByte >= 0, qPrintable(QString::number(code)));
+        const QByteArray before = hub->device(id)->config();
+        const int levelBefore = brightness->value();
+
+        // The wheel over the brightness slider, both ways, delivered to the window.
+        const QPoint over = inWindow(brightness, brightness->rect().center());
+        moveTo(over);
+        for (int delta : {-120, -120, 120, -360}) {
+            QWheelEvent wheel(QPointF(over), QPointF(window()->mapToGlobal(over)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window(), &wheel);
+        }
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(brightness->value(), levelBefore);
+        QCOMPARE(hub->device(id)->config(), before);
+
+        // A held click on the brightness groove, away from the handle.
+        clickGroove(brightness, 400);
+        QVERIFY(brightness->value() != levelBefore);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
+        QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
+    }
+
+    // The reset gives the keyboard its factory lighting: the lighting view then shows the effect the
+    // keyboard runs, not the one picked before, and its brightness slider reaches that effect.
+    void aResetShowsTheKeyboardsLighting_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("leaves");
+        QTest::addRow("cable") << false << false;
+        QTest::addRow("receiver") << true << false;
+        QTest::addRow("receiver, unplugged while the reset runs") << true << true;
+    }
+    void aResetShowsTheKeyboardsLighting()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, leaves);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *list = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const uchar picked = 83;
+        const int row = light->effectCodes().indexOf(picked);
+        QVERIFY(list && row >= 0);
+        click(list->viewport(), Qt::LeftButton, list->visualItemRect(list->item(row)).center());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(light->selectedLightEffect()), int(picked));
+        const int modelByte = 18 - 8;
+        QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        if (leaves) {
+            // The page follows nothing of a keyboard that went: it is emptied, and a keyboard
+            // plugged again opens as any does.
+            QVERIFY(!hub->api()->threadsManage()->isIdle());
+            hub->sim->unplug(id);
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QVERIFY(board()->keys().isEmpty());
+            const quint32 again = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+            QVERIFY(hub->open(again));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QVERIFY(!board()->keys().isEmpty());
+            return;
+        }
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+
+        // The keyboard runs its factory effect; the lighting view shows that one.
+        click(child<QRadioButton>(page(), "ButLight"));
+        const int model = uchar(hub->device(id)->config().at(modelByte));
+        QVERIFY(model != int(effects.value(picked).ModelCode));
+        QTRY_COMPARE(int(effects.value(light->selectedLightEffect()).ModelCode), model);
+        QCOMPARE(list->currentRow(), light->effectCodes().indexOf(light->selectedLightEffect()));
+
+        // Its brightness slider reaches the effect the keyboard runs.
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        clickGroove(brightness);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const int speedByte = effects.value(light->selectedLightEffect()).luminance_Speedindex - 8;
+        QVERIFY(speedByte >= 0);
+        QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
+    }
+
+    // An effect is picked by a click on its row, and only so: the arrow keys and a typed letter
+    // leave the list on the effect the keyboard runs.
+    void effectListFollowsClicksOnly()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *list = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const uchar picked = 82;
+        const int row = light->effectCodes().indexOf(picked);
+        QVERIFY(list && row >= 0);
+        click(list->viewport(), Qt::LeftButton, list->visualItemRect(list->item(row)).center());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const int modelByte = 18 - 8;
+        QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+
+        for (int key : {int(Qt::Key_Down), int(Qt::Key_Down), int(Qt::Key_End), int(Qt::Key_Up), int(Qt::Key_R)})
+            QTest::keyClick(window(), Qt::Key(key));
+        QVERIFY(hub->settle());
+        QCOMPARE(list->currentRow(), row);
+        QCOMPARE(int(light->selectedLightEffect()), int(picked));
+        QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
     }
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset

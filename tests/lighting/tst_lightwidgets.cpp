@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -61,30 +63,37 @@ private slots:
         QVERIFY(install.isValid());
     }
 
-    // A quick left click on the groove counts as a release; a late one, one off the groove's band
-    // or a right click does not; a click on the handle is reported twice.
+    // A quick left click on the groove counts as a release; so does a late one, or one released
+    // off the groove's band, that moved the value (else the page shows a level the keyboard does
+    // not have); such a click that moved nothing, or a right click, does not; a click on the
+    // handle is reported twice.
     void sliderQuickClick_data()
     {
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("releaseY");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("pageStep");
         QTest::addColumn<int>("released");
-        QTest::newRow("quick, on the band") << int(Qt::LeftButton) << 10 << 0 << 1;
-        QTest::newRow("band edge 6") << int(Qt::LeftButton) << 6 << 0 << 1;
-        QTest::newRow("band edge 14") << int(Qt::LeftButton) << 14 << 0 << 1;
-        QTest::newRow("released at y 20") << int(Qt::LeftButton) << 20 << 0 << 0;
-        QTest::newRow("after 300 ms") << int(Qt::LeftButton) << 10 << 300 << 0;
-        QTest::newRow("right button") << int(Qt::RightButton) << 10 << 0 << 0;
+        QTest::newRow("quick, on the band") << int(Qt::LeftButton) << 10 << 0 << 10 << 1;
+        QTest::newRow("band edge 6") << int(Qt::LeftButton) << 6 << 0 << 10 << 1;
+        QTest::newRow("band edge 14") << int(Qt::LeftButton) << 14 << 0 << 10 << 1;
+        QTest::newRow("released at y 20, value moved") << int(Qt::LeftButton) << 20 << 0 << 10 << 1;
+        QTest::newRow("after 300 ms, value moved") << int(Qt::LeftButton) << 10 << 300 << 10 << 1;
+        QTest::newRow("released at y 20, nothing moved") << int(Qt::LeftButton) << 20 << 0 << 0 << 0;
+        QTest::newRow("after 300 ms, nothing moved") << int(Qt::LeftButton) << 10 << 300 << 0 << 0;
+        QTest::newRow("right button") << int(Qt::RightButton) << 10 << 0 << 10 << 0;
     }
     void sliderQuickClick()
     {
         QFETCH(int, button);
         QFETCH(int, releaseY);
         QFETCH(int, delayMs);
+        QFETCH(int, pageStep);
         QFETCH(int, released);
         ExposedSlider slider;
         slider.setOrientation(Qt::Horizontal);
         slider.setRange(10, 40);
+        slider.setPageStep(pageStep);
         slider.resize(200, 20);
         slider.show();
         QSignalSpy spy(&slider, &QSlider::sliderReleased);
@@ -92,6 +101,34 @@ private slots:
         QTest::mouseRelease(&slider, Qt::MouseButton(button), Qt::NoModifier, QPoint(170, releaseY),
                             delayMs > 0 ? delayMs : -1);
         QCOMPARE(spy.count(), released);
+    }
+    // The wheel and the keys would move the value without a release: they leave it, and the wheel
+    // goes on to the widget below.
+    void sliderIgnoresWheelAndKeys()
+    {
+        QWidget below;
+        below.resize(220, 40);
+        auto *slider = new ExposedSlider(&below);
+        slider->setOrientation(Qt::Horizontal);
+        slider->setRange(10, 40);
+        slider->setValue(20);
+        slider->setGeometry(10, 10, 200, 20);
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        QSignalSpy released(slider, &QSlider::sliderReleased);
+        QSignalSpy moved(slider, &QSlider::valueChanged);
+        for (int delta : {120, -120, -360}) {
+            const QPoint at(100, 20);
+            QWheelEvent wheel(QPointF(at), QPointF(below.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(below.windowHandle(), &wheel);
+        }
+        slider->setFocus();
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home})
+            QTest::keyClick(below.windowHandle(), key);
+        QCOMPARE(slider->value(), 20);
+        QCOMPARE(moved.count(), 0);
+        QCOMPARE(released.count(), 0);
     }
     void sliderHandleClickReportsTwice()
     {

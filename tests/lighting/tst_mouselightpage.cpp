@@ -12,6 +12,7 @@
 #include "frame/MainWidget.h"
 #include "frame/QMaskGrayLabel.h"
 #include "frame/QWaitingAnimationDlg.h"
+#include "lighting/QEditColourDialog.h"
 #include "lighting/QEditLightPage.h"
 #include "lighting/QMouseLightEditPage.h"
 #include "lighting/QMouseLightInfoXml.h"
@@ -365,6 +366,57 @@ private slots:
         QVERIFY(answer.acted());
         QVERIFY2(shown.contains(languageTableInstance()->codeById(290)), qPrintable(shown));
         QVERIFY(mouse()->received().isEmpty());
+    }
+
+    // A colour picked for the shown mode's zones goes to the mouse with the mode's block, at each
+    // zone's place; where the mouse cannot take it (on the receiver, or in test mode) the zones
+    // keep their colours and nothing is sent.
+    void zoneColourPick_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::newRow("cable") << 0;
+        QTest::newRow("receiver") << 1;
+        QTest::newRow("test mode") << 2;
+    }
+    void zoneColourPick()
+    {
+        QFETCH(int, where);
+        if (where == 2) {
+            writeProduct(QStringLiteral("MTESTZ"),
+                         description("<LightNames datas=\"182\"/><EditAttribute datas=\"182|EDIT_C\"/>"
+                                     "<MemAddress datas=\"182|68\"/><MemValue datas=\"182|3\"/>"
+                                     "<Current Address=\"50\" value=\"3\"/>",
+                                     "<TestModel Test=\"1\"/><Moudels><MoudelName data=\"182\"/>"
+                                     "<Moudel Rect=\"1,2,3,4\" Colose=\"1,2,3\" memAdder=\"0\"/></Moudels>"));
+            openMouse(false, QStringLiteral("MTESTZ"));
+        } else {
+            openMouse(where == 1);
+        }
+        list()->setCurrentRow(page->lightModeIds().indexOf(182));
+        const QVector<MouseLedZone> before = page->lightZones().value(182);
+        QVERIFY(!before.isEmpty());
+        ModalAnswerer answer;
+        answer.forClass("QDottomMessgDlg").run([](QWidget *d) { d->close(); });
+        emit child<QEditColourDialog>("ColourWidget")->ChickColorChange(0, 0, 255);
+        QVERIFY(!busy());
+        if (where != 0) {
+            QCOMPARE(page->lightZones().value(182).first().colour, before.first().colour);
+            QCOMPARE(picture()->lightZones().first().colour, before.first().colour);
+            QVERIFY(writes().isEmpty());
+            QCOMPARE(answer.acted(), where == 2);
+            return;
+        }
+        for (const MouseLedZone &zone : picture()->lightZones())
+            QCOMPARE(zone.colour, QColor(0, 0, 255));
+        QCOMPARE(writes().size(), 1);
+        const QByteArray sent = writes().first();
+        QVERIFY(MouseProtocol::replyChecksumOk(reinterpret_cast<const uchar *>(sent.constData())));
+        QByteArray expect = mouseImage();
+        expect[70] = 0; expect[71] = 0; expect[72] = char(255);
+        expect[73] = 0; expect[74] = 0; expect[75] = char(255);
+        expect[69] = 0x10; // the checked direction button's digit, as every write of a mode has it
+        QCOMPARE(mouse()->mouseConfig().mid(8, 400), expect.mid(8, 400));
+        QCOMPARE(mouse()->errors().total(), 0);
     }
 
     // A mouse on the receiver is not read: a click shows and hides the busy overlay, nothing else.

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QWindow>
 
 using MacroTestSupport::MessageWatcher;
 
@@ -223,7 +224,8 @@ private slots:
         QVERIFY(!stuck);
     }
 
-    // Names that can't be taken: the dialog says why and stays open with the typed text.
+    // Names that can't be taken: the dialog says why and stays open with the typed text, and has
+    // the keyboard back once the message is answered.
     void refusedNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -243,11 +245,24 @@ private slots:
             MessageWatcher messages;
             bool stayed = false;
             QString kept;
+            bool typedBack = false;
             auto attempt = [&](QWidget *dialog) {
                 typeAndEnter(dialog, name);
                 stayed = dialog->isVisible();
                 kept = nameField(dialog)->text();
-                typeAndEnter(dialog, QStringLiteral("fine"));
+                // The keyboard is the dialog's again: the correction is typed to whichever window
+                // has the focus, as a keyboard types, and lands in the field.
+                typedBack = QTest::qWaitFor([&] {
+                    return QGuiApplication::focusWindow() == dialog->windowHandle()
+                        && QApplication::focusWidget() == nameField(dialog);
+                }, 2000);
+                QWindow *focus = QGuiApplication::focusWindow();
+                if (!typedBack)
+                    focus = dialog->windowHandle();
+                nameField(dialog)->clear();
+                for (const char c : QByteArray("fine"))
+                    QTest::keyClick(focus, c);
+                QTest::keyClick(focus, Qt::Key_Return);
             };
             QString accepted;
             if (dialogKind == 0) {
@@ -259,6 +274,7 @@ private slots:
             QCOMPARE(messages.texts, QStringList{text(message)});
             QVERIFY(stayed);
             QCOMPARE(kept, name);
+            QVERIFY2(typedBack, dialogKind == 0 ? "create-macro dialog" : "macro name dialog");
             QCOMPARE(accepted, QStringLiteral("fine"));
         }
     }

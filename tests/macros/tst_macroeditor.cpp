@@ -598,13 +598,13 @@ private slots:
         QVERIFY(!c->isSelectAll());
         QCOMPARE(changed.count(), 2); // the removal, the key
 
-        // Deleting the last step by the Delete key tells the page once.
+        // Deleting the last step by the Delete key tells the page, as any removal does.
         c->on_Load_KeyCodeValue(true, VK_A, 5);
         c->setCurrentItem(c->stepItems().first());
         changed.clear();
         QTest::keyClick(c, Qt::Key_Delete);
         QCOMPARE(c->stepItems().size(), 0);
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2); // the removal, the key
 
         // Select-all of an empty canvas: nothing, and the state is off again.
         changed.clear();

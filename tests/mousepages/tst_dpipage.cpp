@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 
@@ -73,6 +74,59 @@ class TestDpiPage : public QObject
     }
     int mouseCurrent() const { return uchar(config().at(LevelByte)) >> 4; }
 
+    // Every configuration write the mouse got: the levels in value order, each with the colour of
+    // its place; an empty text when all are, else what the first bad one held.
+    QString writesOutOfOrder() const
+    {
+        for (const SimReport &r : road.mouse()->received()) {
+            if (r.kind != SimReport::SetFeature || uchar(r.bytes.at(2)) != 0x04)
+                continue;
+            const QByteArray &c = r.bytes;
+            QStringList levels;
+            bool bad = false;
+            int previous = 0;
+            for (int i = 0; i < (uchar(c.at(LevelByte)) & 0x0F); ++i) {
+                const int value = (uchar(c.at(XBytes + 2 * i)) | (uchar(c.at(XBytes + 2 * i + 1)) << 8)) * 50;
+                const QColor colour(uchar(c.at(ColourBytes + 3 * i)), uchar(c.at(ColourBytes + 3 * i + 1)),
+                                    uchar(c.at(ColourBytes + 3 * i + 2)));
+                levels << QString::number(value);
+                bad = bad || value < previous || colour != DpiLevels::levelColours().at(i);
+                previous = value;
+            }
+            if (bad)
+                return levels.join(QLatin1Char('/'));
+        }
+        return QString();
+    }
+
+    // The page's points in list order: the active ones in value order, with their places' colours.
+    bool pointsInOrder() const
+    {
+        int previous = 0;
+        const QVector<QDpiPoint *> active = editor()->activePoints();
+        for (int i = 0; i < active.size(); ++i) {
+            if (active.at(i)->value() < previous || active.at(i)->color() != DpiLevels::levelColours().at(i)
+                || editor()->points().at(i) != active.at(i))
+                return false;
+            previous = active.at(i)->value();
+        }
+        return true;
+    }
+
+    // A configuration image holding `levels` (their raw units of 50) with level `current` current.
+    QByteArray withLevels(const QVector<int> &raws, int current) const
+    {
+        QByteArray c = shippedConfig;
+        c[LevelByte] = char(current << 4 | raws.size());
+        for (int i = 0; i < raws.size(); ++i) {
+            c[XBytes + 2 * i] = char(raws.at(i) & 0xFF);
+            c[XBytes + 2 * i + 1] = char(raws.at(i) >> 8);
+            c[YBytes + 2 * i] = char(raws.at(i) & 0xFF);
+            c[YBytes + 2 * i + 1] = char(raws.at(i) >> 8);
+        }
+        return c;
+    }
+
     QVector<int> activeValues() const
     {
         QVector<int> out;
@@ -90,10 +144,18 @@ class TestDpiPage : public QObject
         return out;
     }
 
-    void mouse(QEvent::Type type, const QPoint &pos, Qt::MouseButton button, Qt::MouseButtons held)
+    // Real pointer input at a point of the line editor, delivered to the main window as the window
+    // system delivers it (the widget under the pointer, or the one the press grabbed, gets it).
+    void mouse(QEvent::Type type, const QPoint &pos, Qt::MouseButton button)
     {
-        QMouseEvent event(type, pos, editor()->mapToGlobal(pos), button, held, Qt::NoModifier);
-        QApplication::sendEvent(editor(), &event);
+        QWindow *window = road.main->windowHandle();
+        const QPoint at = editor()->mapTo(road.main.get(), pos);
+        if (type == QEvent::MouseButtonPress)
+            QTest::mousePress(window, button, Qt::NoModifier, at);
+        else if (type == QEvent::MouseButtonRelease)
+            QTest::mouseRelease(window, button, Qt::NoModifier, at);
+        else
+            QTest::mouseMove(window, at);
     }
 
     QPoint pointPos(int value) const
@@ -108,10 +170,10 @@ class TestDpiPage : public QObject
 
     void drag(const QPoint &from, const QPoint &to)
     {
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
     }
 
     void waitForWrites(int count)
@@ -221,6 +283,132 @@ private slots:
         QCOMPARE(editor()->points().at(4)->x(), int(xOf(26000) - 12.5));
     }
 
+    // A level added by a press on the scale reaches the mouse in value order, with the colours of
+    // the places, however long the button is held: the write 50 ms after the press can come
+    // before the release. The page shows the new level in its place during the hold.
+    void levelAddedWhileTheButtonIsHeld_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("released at once") << 0;
+        QTest::newRow("held past the write") << 80;
+    }
+    void levelAddedWhileTheButtonIsHeld()
+    {
+        QFETCH(int, holdMs);
+        road.main->setDpiPageLevels({{3200, 3200, 0, 0, 0}, {3700, 3700, 0, 0, 0}, {5500, 5500, 0, 0, 0},
+                                     {6400, 6400, 0, 0, 0}}, 1);
+        // The page's 50 ms are 5 ms here: the hold outlasts them.
+        Clock::setScale(0.1);
+        const QPoint at(xOf(2400), row());
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        if (holdMs > 0) {
+            QTest::qWait(holdMs);
+            QCOMPARE(writes(), 1);
+            QCOMPARE(mouseLevels(), (QVector<int>{2400, 3200, 3700, 5500, 6400}));
+            QVERIFY(pointsInOrder());
+            QCOMPARE(listLabels(), (QStringList{"2400", "3200", "3700", "5500", "6400"}));
+        }
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        waitForWrites(1);
+        Clock::setScale(0.01);
+        QCOMPARE(writesOutOfOrder(), QString());
+        QCOMPARE(mouseLevels(), (QVector<int>{2400, 3200, 3700, 5500, 6400}));
+        QCOMPARE(mouseCurrent(), 2); // 3200 stays current
+        QVERIFY(pointsInOrder());
+    }
+
+    // A write that comes while another level is dragged past its neighbours (the write of a level
+    // added just before) has the levels in value order too; so has the write of the drag.
+    void writeWhileALevelIsDragged()
+    {
+        road.main->setDpiPageLevels({{800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0}, {3200, 3200, 0, 0, 0},
+                                     {6400, 6400, 0, 0, 0}}, 1);
+        // The write of the added level comes 20 ms after its press: during the drag.
+        Clock::setScale(0.4);
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row()), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row()), Qt::LeftButton);
+        const QPoint from = pointPos(800);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(3000), row()), Qt::NoButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(5000), row()), Qt::NoButton);
+        QTest::qWait(60);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(5000), row()), Qt::LeftButton);
+        waitForWrites(2);
+        Clock::setScale(0.01);
+        QCOMPARE(writesOutOfOrder(), QString());
+        QCOMPARE(mouseLevels(), (QVector<int>{1600, 2000, 3200, 5000, 6400}));
+        QCOMPARE(mouseCurrent(), 4); // the dragged level was current
+        QVERIFY(pointsInOrder());
+    }
+
+    // The page places and shows only values the mouse keeps as they are: a press between two
+    // values of 100 on the scale, a drag there and a typed value between them all give a multiple
+    // of 100, and what the page shows is what the mouse reports when the page opens again.
+    void onlyValuesTheMouseKeeps()
+    {
+        road.main->setDpiPageLevels({{800, 800, 0, 0, 0}}, 1);
+        // Pixels of the middle segment at which no multiple of 100 lies: every one of them places one.
+        QSet<int> stepPixels;
+        for (int v = 100; v <= 26000; v += 100)
+            stepPixels << xOf(v);
+        QVector<int> between;
+        // Apart by more than a point's reach, so that each press adds a level.
+        for (int x = xOf(800) + 40; x < editor()->axis().middleEnd() && between.size() < 3; ++x) {
+            if (!stepPixels.contains(x) && (between.isEmpty() || x - between.last() > 40))
+                between << x;
+        }
+        QCOMPARE(between.size(), 3);
+        int n = 0;
+        for (int x : between) {
+            mouse(QEvent::MouseButtonPress, QPoint(x, row()), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, QPoint(x, row()), Qt::LeftButton);
+            waitForWrites(++n);
+        }
+        // A drag ending between two such values.
+        const int last = activeValues().last();
+        drag(pointPos(last), QPoint(between.last() + 4, row()));
+        waitForWrites(++n);
+        for (int v : activeValues())
+            QCOMPARE(v % 100, 0);
+        QCOMPARE(mouseLevels(), activeValues());
+        QStringList shown;
+        for (int v : activeValues())
+            shown << QString::number(v);
+        QCOMPARE(listLabels(), shown);
+
+        // A typed value between two steps goes to the nearest one, in the edit and on the mouse.
+        QLineEdit *edit = editor()->points().at(0)->edit();
+        edit->setText(QStringLiteral("4470"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("4500"));
+        waitForWrites(++n);
+        QVERIFY(mouseLevels().contains(4500));
+        QCOMPARE(mouseLevels(), activeValues());
+
+        // Opened again: the page shows exactly what it showed.
+        const QVector<int> before = activeValues();
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QCOMPARE(activeValues(), before);
+    }
+
+    // The levels the page read are written back as the mouse had them when another one changes.
+    void untouchedLevelsAreRewrittenUnchanged()
+    {
+        road.mouse()->setMouseConfig(withLevels({48, 74, 118}, 2)); // 2400, 3700, 5900
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QCOMPARE(activeValues(), (QVector<int>{2400, 3700, 5900}));
+        const QByteArray before = config();
+        drag(pointPos(5900), QPoint(xOf(8000), row()));
+        waitForWrites(1);
+        QCOMPARE(config().mid(XBytes, 4), before.mid(XBytes, 4));
+        QCOMPARE(config().mid(YBytes, 4), before.mid(YBytes, 4));
+        QCOMPARE(mouseLevels(), (QVector<int>{2400, 3700, 8000}));
+        QCOMPARE(mouseCurrent(), 2);
+    }
+
     // A click on the scale adds a level at the value under it (none with five levels); a level
     // dragged off the scale is removed, the current one handing over to the first level.
     void addAndRemoveLevels()
@@ -228,8 +416,8 @@ private slots:
         road.main->setDpiPageLevels({{800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0}, {3200, 3200, 0, 0, 0}}, 3);
         QCOMPARE(editor()->pointIndex(editor()->currentPoint()), 2);
         QSignalSpy pops(editor(), &EditDpiLine::PopPoint);
-        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row() + 5), Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row() + 5), Qt::LeftButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row() + 5), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row() + 5), Qt::LeftButton);
         QCOMPARE(pops.count(), 1);
         QCOMPARE(pops.first().at(1).toInt(), 2000);
         waitForWrites(1);
@@ -240,11 +428,11 @@ private slots:
         // The current level dragged off the scale: gone, and the first level is current.
         QSignalSpy hides(editor(), &EditDpiLine::HidePoint);
         const QPoint from = pointPos(3200);
-        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, from + QPoint(0, -80), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + QPoint(0, -80), Qt::NoButton);
         QVERIFY(editor()->removeMode());
         QVERIFY(editor()->deleteIcon()->isVisible());
-        mouse(QEvent::MouseButtonRelease, from + QPoint(0, -80), Qt::LeftButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, from + QPoint(0, -80), Qt::LeftButton);
         QCOMPARE(hides.count(), 1);
         QVERIFY(!editor()->deleteIcon()->isVisible());
         waitForWrites(2);
@@ -256,8 +444,8 @@ private slots:
         road.main->setDpiPageLevels({{400, 400, 0, 0, 0}, {800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0},
                                      {3200, 3200, 0, 0, 0}, {6400, 6400, 0, 0, 0}}, 1);
         pops.clear();
-        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row()), Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row()), Qt::LeftButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, QPoint(xOf(2000), row()), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(xOf(2000), row()), Qt::LeftButton);
         QCOMPARE(pops.count(), 0);
         QTest::qWait(20);
         QCOMPARE(writes(), 2);
@@ -265,10 +453,10 @@ private slots:
         // The only level left cannot be dragged off.
         road.main->setDpiPageLevels({{1600, 1600, 0, 0, 0}}, 1);
         const QPoint only = pointPos(1600);
-        mouse(QEvent::MouseButtonPress, only, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseMove, only + QPoint(0, -80), Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonPress, only, Qt::LeftButton);
+        mouse(QEvent::MouseMove, only + QPoint(0, -80), Qt::NoButton);
         QVERIFY(!editor()->removeMode());
-        mouse(QEvent::MouseButtonRelease, only + QPoint(0, -80), Qt::LeftButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonRelease, only + QPoint(0, -80), Qt::LeftButton);
         QCOMPARE(activeValues().size(), 1);
     }
 
@@ -285,7 +473,9 @@ private slots:
         QCOMPARE(writes(), 0);
         // The next change writes what is left, the current level among them.
         QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
-        mouse(QEvent::MouseButtonPress, pointPos(4800), Qt::RightButton, Qt::RightButton);
+        const QPoint fourth = pointPos(4800);
+        mouse(QEvent::MouseButtonPress, fourth, Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, fourth, Qt::RightButton);
         QTRY_COMPARE(ends.count(), 1);
         QCOMPARE(ends.first().first().toInt(), -1);
         waitForWrites(1);
@@ -440,6 +630,26 @@ private slots:
         QVERIFY(!editor()->setAxis(9, {1, 5}));
         QCOMPARE(editor()->axis().middleValues().size(), 7);
         QVERIFY(logText().contains(QStringLiteral("DPI scale refused")));
+    }
+
+    // The firmware and restore buttons have no action: they are shown disabled, and a click on
+    // either changes nothing.
+    void buttonsWithoutActionAreDisabled()
+    {
+        for (const char *name : {"ButSeven", "ButReSetDefult"}) {
+            auto *button = child<QPushButton>(QLatin1String(name));
+            QVERIFY(button->isVisible());
+            QVERIFY(!button->isEnabled());
+            QVERIFY(button->styleSheet().contains(QStringLiteral(":disabled")));
+            QSignalSpy clicks(button, &QPushButton::clicked);
+            QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(road.main.get(), button->rect().center()));
+            QCOMPARE(clicks.count(), 0);
+        }
+        QTest::qWait(20);
+        QCOMPARE(writes(), 0);
+        QVERIFY(!Road::notice());
+        QCOMPARE(road.mousePage()->currentTab(), 1);
     }
 
     // A language switch retitles the page.

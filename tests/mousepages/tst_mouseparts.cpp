@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 using namespace MouseProtocol;
 
 namespace {
@@ -84,40 +86,64 @@ private slots:
             QCOMPARE(axis.xToValue(x), value);
     }
 
-    // xToValue is the inverse of valueToX at every pixel, on the default scale and the shipped one
-    // at several sizes; past the ends it saturates.
-    void axisInverse_data()
+    // Every pixel of the scale gives a level value the mouse keeps as it is (a multiple of 100 on
+    // the scale): the one at that pixel when there is one, else the nearest; the values never fall
+    // as x grows; past the ends the lowest and highest. Every level value comes back from its own
+    // pixel, and every middle tick gives its own value.
+    void axisLevels_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("shipped");
-        QTest::newRow("default 1418") << 1418 << false;
-        QTest::newRow("shipped 1000") << 1000 << true;
-        QTest::newRow("shipped 1071") << 1071 << true;
-        QTest::newRow("shipped 400") << 400 << true;
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QVector<int>>("mids");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        const QVector<int> shipped{100, 1000, 2000, 3000, 4000, 5000, 6000};
+        QTest::newRow("default 1418") << 1418 << 0 << QVector<int>{} << 100 << 25600;
+        QTest::newRow("shipped 1000") << 1000 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("shipped 680 (the window's own size)") << 680 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("shipped 400") << 400 << 26000 << shipped << 100 << 26000;
+        QTest::newRow("ends off the step") << 900 << 12345 << QVector<int>{150, 1000, 3000} << 200 << 13500;
     }
-    void axisInverse()
+    void axisLevels()
     {
         QFETCH(int, width);
-        QFETCH(bool, shipped);
+        QFETCH(int, max);
+        QFETCH(QVector<int>, mids);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
         DpiAxis axis;
-        if (shipped)
-            QVERIFY(axis.setAxis(26000, {100, 1000, 2000, 3000, 4000, 5000, 6000}));
+        if (max)
+            QVERIFY(axis.setAxis(max, mids));
         axis.layout(width, 700);
-        const int firstMapped = axis.valueToX(axis.firstValue() + 1);
+        QCOMPARE(axis.lowestLevel(), lowest);
+        QCOMPARE(axis.highestLevel(), highest);
+        int previous = 0;
         for (int x = axis.left() - 30; x <= axis.right() + 40; ++x) {
             const int v = axis.xToValue(x);
-            QVERIFY(v >= axis.firstValue() && v <= axis.lastValue());
-            if (x <= axis.left())
-                QCOMPARE(v, axis.firstValue());
-            else if (x >= axis.right())
-                QCOMPARE(v, axis.lastValue());
-            else if (x >= firstMapped)
-                QCOMPARE(axis.valueToX(v), x);
+            QVERIFY2(v % 100 == 0 && v >= lowest && v <= highest, qPrintable(QString::number(v)));
+            QVERIFY(v >= previous);
+            previous = v;
+            if (x <= axis.left()) {
+                QCOMPARE(v, lowest);
+            } else if (x >= axis.right()) {
+                QCOMPARE(v, highest);
+            } else {
+                // No level value lies nearer to this pixel.
+                const int here = std::abs(axis.valueToX(v) - x);
+                if (v > lowest)
+                    QVERIFY(std::abs(axis.valueToX(v - 100) - x) >= here);
+                if (v < highest)
+                    QVERIFY(std::abs(axis.valueToX(v + 100) - x) >= here);
+            }
         }
-        // Every middle tick (placed by index) gives its own value.
-        for (int i = 1; i < axis.middleValues().size(); ++i) {
-            const int tick = int(i * axis.middleStep() + axis.left());
-            QCOMPARE(axis.xToValue(tick), int(axis.middleValues().at(i)));
+        for (int v = lowest; v <= highest; v += 100)
+            QCOMPARE(axis.valueToX(axis.xToValue(axis.valueToX(v))), axis.valueToX(v));
+        // Ticks are placed by index: on these scales the middle values are evenly spaced.
+        if (mids.isEmpty() || mids.last() == 6000) {
+            for (int i = 1; i < axis.middleValues().size(); ++i) {
+                const int tick = int(i * axis.middleStep() + axis.left());
+                QCOMPARE(axis.xToValue(tick), int(axis.middleValues().at(i)));
+            }
         }
     }
 
@@ -189,42 +215,58 @@ private slots:
         QCOMPARE(DpiLevels::reorder(points), order);
     }
 
-    // The records written: the active points in list order with their position's colour, the
-    // current level counted among them.
+    // The records written: the active points in value order whatever their order in the list (a
+    // write can come while a level is held or dragged), each with the colour of its place in that
+    // order, and the current level counted among them.
     void levelRecords_data()
     {
+        QTest::addColumn<QVector<int>>("values");
         QTest::addColumn<QVector<bool>>("active");
         QTest::addColumn<int>("current");
-        QTest::addColumn<int>("count");
+        QTest::addColumn<QVector<int>>("written");
         QTest::addColumn<int>("level");
-        QTest::newRow("five, current third") << QVector<bool>{true, true, true, true, true} << 2 << 5 << 3;
-        QTest::newRow("current after an inactive one") << QVector<bool>{true, false, true, true, false} << 3 << 3 << 3;
-        QTest::newRow("current inactive counts as the first") << QVector<bool>{true, true, false, false, false} << 4 << 2 << 1;
-        QTest::newRow("no current") << QVector<bool>{true, true, true, false, false} << -1 << 3 << 1;
-        QTest::newRow("none active") << QVector<bool>{false, false, false, false, false} << 0 << 0 << 0;
+        const QVector<bool> all{true, true, true, true, true};
+        QTest::newRow("five in order, current third") << QVector<int>{400, 800, 1600, 3200, 6400} << all << 2
+                                                      << QVector<int>{400, 800, 1600, 3200, 6400} << 3;
+        QTest::newRow("added last, lowest value") << QVector<int>{3200, 3700, 5500, 6400, 2400} << all << 1
+                                                  << QVector<int>{2400, 3200, 3700, 5500, 6400} << 3;
+        QTest::newRow("dragged past two, current") << QVector<int>{400, 5000, 1600, 3200, 6400} << all << 1
+                                                   << QVector<int>{400, 1600, 3200, 5000, 6400} << 4;
+        QTest::newRow("equal values keep their order") << QVector<int>{800, 400, 800, 0, 0}
+                                                       << QVector<bool>{true, true, true, false, false} << 2
+                                                       << QVector<int>{400, 800, 800} << 3;
+        QTest::newRow("inactive ones left out") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                                << QVector<bool>{true, false, true, true, false} << 3
+                                                << QVector<int>{400, 1600, 3200} << 3;
+        QTest::newRow("current inactive counts as the first") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                                              << QVector<bool>{true, true, false, false, false} << 4
+                                                              << QVector<int>{400, 800} << 1;
+        QTest::newRow("no current") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                    << QVector<bool>{true, true, true, false, false} << -1
+                                    << QVector<int>{400, 800, 1600} << 1;
+        QTest::newRow("none active") << QVector<int>{400, 800, 1600, 3200, 6400}
+                                     << QVector<bool>{false, false, false, false, false} << 0 << QVector<int>{} << 0;
     }
     void levelRecords()
     {
+        QFETCH(QVector<int>, values);
         QFETCH(QVector<bool>, active);
         QFETCH(int, current);
-        QFETCH(int, count);
+        QFETCH(QVector<int>, written);
         QFETCH(int, level);
         QVector<DpiLevels::Point> points;
-        for (int i = 0; i < active.size(); ++i)
-            points.append(DpiLevels::Point{ushort(400 << i), active.at(i)});
+        for (int i = 0; i < values.size(); ++i)
+            points.append(DpiLevels::Point{ushort(values.at(i)), active.at(i)});
         int got = -1;
         const QVector<DpiLevelRecord> records = DpiLevels::records(points, current, &got);
-        QCOMPARE(records.size(), count);
         QCOMPARE(got, level);
-        int r = 0;
-        for (int i = 0; i < points.size(); ++i) {
-            if (!active.at(i))
-                continue;
-            const DpiLevelRecord &rec = records.at(r++);
-            QCOMPARE(rec.X, 400 << i);
-            QCOMPARE(rec.Y, rec.X);
-            QCOMPARE(QColor(rec.R, rec.G, rec.B), DpiLevels::levelColours().at(i));
+        QVector<int> xs;
+        for (int i = 0; i < records.size(); ++i) {
+            xs << records.at(i).X;
+            QCOMPARE(records.at(i).Y, records.at(i).X);
+            QCOMPARE(QColor(records.at(i).R, records.at(i).G, records.at(i).B), DpiLevels::levelColours().at(i));
         }
+        QCOMPARE(xs, written);
     }
 
     void currentPoint_data()

@@ -56,6 +56,17 @@ void TstSimMouse::configReadAndWrite()
     QCOMPARE(reply.mid(8, 400), rig.dev->mouseConfig().mid(8, 400));
     QCOMPARE(reply.mid(408), QByteArray(112, '\0'));
     QCOMPARE(reply.at(11), char(0x25));
+    // The lighting as the sample mouse's description places it: current mode 3 at 50, its
+    // speed and brightness digits at 68, and the zones of modes 3 and 4 in colours, not black.
+    QCOMPARE(reply.at(50), char(0x03));
+    QCOMPARE(reply.at(68), char(0x44));
+    QCOMPARE(reply.mid(70, 6), hex("ff3000ffa000"));
+    QCOMPARE(reply.mid(78, 6), hex("00a0ff7800ff"));
+    // A mouse set up with an image of its own reports that image, not this lighting.
+    SimDeviceSetup own = SimDeviceSetup::mouse(mouseProduct(), false);
+    own.mouseConfig = QByteArray(520, '\0');
+    Rig plain(own);
+    QCOMPARE(plain.dev->mouseConfig(), QByteArray(520, '\0'));
 
     // The host patches the reply in place and writes it back as command 0x04.
     reply[2] = char(0x04);

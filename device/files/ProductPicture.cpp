@@ -1,0 +1,53 @@
+#include "ProductPicture.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+struct ProductPicture::Shared
+{
+    QString path;
+    QMutex mutex; // records are copied into device threads; the first use may come from any
+    bool decoded = false;
+    QImage image;
+};
+
+ProductPicture::ProductPicture(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    d = std::make_shared<Shared>();
+    d->path = path;
+}
+
+QString ProductPicture::path() const
+{
+    return d ? d->path : QString();
+}
+
+QImage ProductPicture::image() const
+{
+    if (!d)
+        return QImage();
+    QMutexLocker lock(&d->mutex);
+    if (!d->decoded) {
+        QImage image(d->path);
+        // Kept in the form a pixmap is made of, so that a card showing the picture shares these
+        // pixels instead of converting a second copy.
+        if (!image.isNull()) {
+            const QImage::Format format =
+                image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+            image = std::move(image).convertToFormat(format);
+        }
+        d->image = image;
+        d->decoded = true;
+    }
+    return d->image;
+}
+
+bool ProductPicture::isDecoded() const
+{
+    if (!d)
+        return false;
+    QMutexLocker lock(&d->mutex);
+    return d->decoded;
+}

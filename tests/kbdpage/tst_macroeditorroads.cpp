@@ -1,0 +1,252 @@
+#include "KeyboardPageFixture.h"
+
+#include "MacroTestSupport.h"
+#include "ModalAnswerer.h"
+
+#include "QCreatMacroButton.h"
+#include "QEditMacroItemBase.h"
+#include "QEditPage.h"
+#include "device/files/QJsonConfing.h"
+#include "frame/QLR_PopWidget.h"
+#include "frame/QCaroonMaskLabel.h"
+#include "macros/MacroStepRecord.h"
+#include "platform/sim/SimInputHooks.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QWindow>
+
+using namespace KeyboardPageFixture;
+
+namespace {
+enum { VK_A = 65, VK_B = 66 };
+} // namespace
+
+// The macro editor as a user meets it from the keyboard page, in the main window at its own size
+// with clicks and keys delivered to the windows. While a new macro is being recorded, the keyboard
+// it was opened from leaves (unplugged, or a wireless one falling asleep) and the hub goes to the
+// device list: the macro belongs to the product, not to the keyboard, so what was recorded is
+// saved as leaving the editor saves it, the recording ends, and the next macro starts on an empty
+// page. A stored macro whose only step is removed is saved without it.
+class TestMacroEditorRoads : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+    SimInputHooks *hooks = nullptr;
+
+    MainWidget *main() const { return hub->main.get(); }
+    QEditPage *editor() const { return main()->mEditPage; }
+
+    // Nothing in the way of a click: no busy mask, no dialog, no page-change fade.
+    bool windowFree() const
+    {
+        for (QCaroonMaskLabel *fade : main()->findChildren<QCaroonMaskLabel *>())
+            if (fade->isVisible())
+                return false;
+        return main()->mMaskGrayLabel->isHidden() && !main()->mWaitingAnimationDlg && !QApplication::activeModalWidget();
+    }
+
+    static bool click(QWidget *widget)
+    {
+        if (!widget || !widget->isVisible())
+            return false;
+        QWidget *top = widget->window();
+        const QPoint at = widget->mapTo(top, widget->rect().center());
+        QCursor::setPos(top->windowHandle()->mapToGlobal(at));
+        QTest::mouseMove(top->windowHandle(), at);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+
+    void openByClick(quint32 id)
+    {
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(windowFree());
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QVERIFY(click(child<QPushButton>(card, "DeviceName")));
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+    }
+
+    // The key view, the macro tab, "new macro", a name typed into the dialog and Enter.
+    void createMacro(const QString &name)
+    {
+        QLStyleKeybordTabWidget *page = hub->page();
+        QVERIFY(click(child<QRadioButton>(page, "ButBora")));
+        QVERIFY(click(page->mTabButtonGroup->button(2)));
+        QConfigList *macros = page->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        auto *create = qobject_cast<QCreatMacroButton *>(macros->rowWidget(0));
+        QVERIFY(create);
+        ModalAnswerer answer;
+        answer.forClass("QGenerateFile").after(300).run([name](QWidget *dialog) {
+            QWindow *window = dialog->windowHandle();
+            for (const QChar c : name)
+                QTest::keyClick(window, c.toLatin1());
+            QTest::keyClick(window, Qt::Key_Return);
+        });
+        QVERIFY(click(create));
+        QVERIFY(answer.acted());
+        QCOMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        QCOMPARE(child<QLabel>(editor(), "PeojectNeme")->text(), name);
+    }
+
+    QString macroFolder(const QString &product) const
+    {
+        return install->filePath(QStringLiteral("Products/%1/moidefConfig").arg(product));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        hooks = new SimInputHooks(this);
+        setInputHooks(hooks);
+    }
+
+    void cleanupTestCase()
+    {
+        setInputHooks(nullptr);
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void cleanup()
+    {
+        hub.reset();
+    }
+
+    void keyboardLeavesDuringRecording_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addRow("cable keyboard unplugged") << false;
+        QTest::addRow("wireless keyboard falls asleep") << true;
+    }
+
+    void keyboardLeavesDuringRecording()
+    {
+        QFETCH(bool, receiver);
+        const QString name = receiver ? QStringLiteral("asleep") : QStringLiteral("unplugged");
+        hub.reset(new Hub);
+        const ProductRecord prd1 = product(QStringLiteral("PRD1"));
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(prd1, true) : SimDeviceSetup::kbdCable(prd1));
+        const quint32 other = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        createMacro(name);
+        if (QTest::currentTestFailed())
+            return;
+
+        auto *record = child<QCheckBox>(editor(), "ButTool");
+        QVERIFY(click(record));
+        QVERIFY(record->isChecked());
+        QVERIFY(hooks->isInstalled(InputHooks::KeyboardHook));
+        hooks->pressKey(VK_A, 100);
+        hooks->releaseKey(VK_A, 160);
+        hooks->pressKey(VK_B, 300);
+        hooks->releaseKey(VK_B, 340);
+        const QString recorded = MacroTestSupport::describe(editor()->canvas());
+        QCOMPARE(recorded.count(QLatin1Char('K')), 4);
+        const QVector<uchar> steps = editor()->canvas()->serializeMacroSteps();
+
+        // The keyboard goes while the recording runs: the hub shows the device list.
+        if (receiver)
+            hub->device(id)->setOnline(false);
+        else
+            hub->sim->unplug(id);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+
+        // What was recorded is in the macro's file, as leaving by the exit button keeps it.
+        int runWay = 0;
+        int runOne = 0;
+        QTRY_VERIFY(QFile::exists(macroFolder(QStringLiteral("PRD1")) + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        const QVector<uchar> stored = QJsonConfing::readMacroFile(macroFolder(QStringLiteral("PRD1")), name, &runWay, &runOne);
+        QCOMPARE(stored, QVector<uchar>(makeMacroBuffer(name, steps)));
+        QCOMPARE(runWay, 1);
+        QCOMPARE(runOne, 1);
+        QVERIFY(QLR_PopWidget::current());
+
+        // The recording ended with the page: keys typed now are recorded nowhere.
+        QVERIFY(!record->isChecked());
+        QVERIFY(!hooks->isInstalled(InputHooks::KeyboardHook));
+        QVERIFY(!editor()->isModified());
+
+        // The next macro, on another keyboard, starts on an empty page and leaves without a file.
+        openByClick(other);
+        if (QTest::currentTestFailed())
+            return;
+        createMacro(QStringLiteral("next"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QString());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(!QFile::exists(macroFolder(QStringLiteral("PRD3")) + QStringLiteral("/next.bin")));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A stored macro of one step, opened from the macro list: a right click removes the step, and
+    // leaving the editor saves the macro without it.
+    void lastStepRemoved()
+    {
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("single");
+        const QVector<uchar> one = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(one), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QLStyleKeybordTabWidget *page = hub->page();
+        QVERIFY(click(child<QRadioButton>(page, "ButBora")));
+        QVERIFY(click(page->mTabButtonGroup->button(2)));
+        QConfigList *macros = page->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        QWidget *row = nullptr;
+        for (int i = 0; i < macros->count(); ++i)
+            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                row = macros->rowWidget(i);
+        QVERIFY(row);
+        // On the name, away from the delete box at the row's right end.
+        QWidget *top = row->window();
+        const QPoint onName = row->mapTo(top, QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(top->windowHandle(), onName);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, onName);
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20"));
+        QTRY_VERIFY(windowFree());
+
+        QEditMacroItemBase *step = editor()->canvas()->stepItems().value(0);
+        QVERIFY(step && step->isVisible());
+        const QPoint onStep = step->mapTo(main(), step->rect().center());
+        QTest::mouseMove(main()->windowHandle(), onStep);
+        QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onStep);
+        QCOMPARE(editor()->canvas()->stepItems().size(), 0);
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+};
+
+VORTAN_TEST_MAIN(TestMacroEditorRoads)
+
+#include "tst_macroeditorroads.moc"
