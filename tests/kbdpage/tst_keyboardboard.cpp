@@ -752,6 +752,15 @@ private slots:
         QVERIFY(!surface || surface->isHidden());
         const QRect place = boardInWindow();
         const QImage bare = onScreen().copy(place);
+        // Through the hole the window shows what lies under the board.
+        board()->hide();
+        QTest::qWait(40);
+        const QImage under = onScreen().copy(place);
+        board()->show();
+        QTest::qWait(40);
+        const QPoint seenThrough = key("KEY_F3")->geometry().center();
+        QCOMPARE(QColor(bare.pixel(seenThrough)), QColor(under.pixel(seenThrough)));
+        QCOMPARE(onScreen().copy(place), bare);
 
         PreviewTicks ticks(1);
         ticks[0].hasFrame = true;
