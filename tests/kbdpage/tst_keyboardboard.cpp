@@ -88,6 +88,14 @@ class TestKeyboardBoard : public QObject
         return main->screen()->grabWindow(main->winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
+    // The same once every paint the window has pending is done: for the pictures the frames are
+    // compared with, however slow the machine.
+    QImage settledScreen()
+    {
+        hub->main->repaint();
+        return onScreen();
+    }
+
     QRect boardInWindow() { return QRect(board()->mapTo(hub->main.get(), QPoint()), board()->size()); }
 
     // The board as it was painted before the colours were composed over the picture: what lay
@@ -601,6 +609,9 @@ private slots:
         PaintCounter counter;
         board()->setPageMode(1);
         QTest::qWait(50);
+        // The mode change's own paint of the window done now, however slow the machine: only
+        // the frames' paints are counted below.
+        board()->window()->repaint();
         counter.watch(board());
         PreviewKeyFrame first;
         first.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 90, 0, 0, 200});
@@ -674,7 +685,7 @@ private slots:
         board()->on_ClearDisp();
         QTest::qWait(60);
         const QRect place = boardInWindow();
-        const QImage bare = onScreen().copy(place);
+        const QImage bare = settledScreen().copy(place);
 
         PaintCounter counter;
         counter.watch(board());
@@ -751,16 +762,16 @@ private slots:
         QWidget *surface = board()->findChild<QWidget *>(QStringLiteral("KeyColourSurface"));
         QVERIFY(!surface || surface->isHidden());
         const QRect place = boardInWindow();
-        const QImage bare = onScreen().copy(place);
+        const QImage bare = settledScreen().copy(place);
         // Through the hole the window shows what lies under the board.
         board()->hide();
         QTest::qWait(40);
-        const QImage under = onScreen().copy(place);
+        const QImage under = settledScreen().copy(place);
         board()->show();
         QTest::qWait(40);
         const QPoint seenThrough = key("KEY_F3")->geometry().center();
         QCOMPARE(QColor(bare.pixel(seenThrough)), QColor(under.pixel(seenThrough)));
-        QCOMPARE(onScreen().copy(place), bare);
+        QCOMPARE(settledScreen().copy(place), bare);
 
         PreviewTicks ticks(1);
         ticks[0].hasFrame = true;
@@ -808,7 +819,7 @@ private slots:
         board()->on_ClearDisp();
         QTest::qWait(60);
         const QRect place = boardInWindow();
-        const QImage bare = onScreen().copy(place);
+        const QImage bare = settledScreen().copy(place);
 
         // The keyboard's stored colours on the keys.
         uchar diy[520] = {};
