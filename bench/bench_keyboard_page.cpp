@@ -3,7 +3,7 @@
 // painted once), as a card click does it. Measured with the hub's clock at 0, so the flow's fixed
 // waits take no time and what is left is the host's own work; printed for the first open and the
 // median and worst of the next ones, in wall time and the process's CPU time, against the target
-// of 150 ms. The page's own memory is the heap the loaded page holds over the empty page (glibc's
+// of 80 ms. The page's own memory is the heap the loaded page holds over the empty page (glibc's
 // count of bytes in use), target under 10 MB; repeated opens must not make it grow.
 // VORTAN_BENCH_OPENS sets the number of opens after the first (default 20).
 
@@ -158,8 +158,8 @@ int main(int argc, char **argv)
     std::printf("%-22s %10.1f %10.1f\n", "first", first.wallMs, first.cpuMs);
     std::printf("%-22s %10.1f %10.1f\n", "median of the next", medianWall, medianCpu);
     std::printf("%-22s %10.1f %10.1f\n", "worst of the next", worstWall, cpu.last());
-    std::printf("\npage shown in %.1f ms (first %.1f ms), target < 150 ms: %s\n", medianWall, first.wallMs,
-                qMax(medianWall, first.wallMs) < 150.0 ? "within target" : "OVER TARGET");
+    std::printf("\npage shown in %.1f ms (first %.1f ms), target < 80 ms: %s\n", medianWall, first.wallMs,
+                qMax(medianWall, first.wallMs) < 80.0 ? "within target" : "OVER TARGET");
     std::printf("page's own heap %.2f MB over the empty page, target < 10 MB: %s\n", pageMb,
                 pageMb < 10.0 ? "within target" : "OVER TARGET");
     std::printf("heap after %d more opens: %+.1f KB\n", opens, growthKb);

@@ -1,5 +1,7 @@
 #include "QLabelThread.h"
 
+#include <QDeadlineTimer>
+
 QLabelThread::QLabelThread(QObject *parent)
     : QThread(parent)
 {
@@ -8,16 +10,28 @@ QLabelThread::QLabelThread(QObject *parent)
 QLabelThread::~QLabelThread()
 {
     // A running QThread destroyed at exit aborts the process: stop and wait first.
-    mRunning = false;
+    halt();
     quit();
     wait();
+}
+
+void QLabelThread::halt()
+{
+    QMutexLocker lock(&mSleepLock);
+    mRunning = false;
+    mSleepWake.wakeAll();
 }
 
 void QLabelThread::run()
 {
     // The tick is an animation frame, not a step of a flow: it keeps real time.
     while (mRunning) {
-        QThread::msleep(50);
+        {
+            QMutexLocker lock(&mSleepLock);
+            const QDeadlineTimer tick(50, Qt::PreciseTimer);
+            while (mRunning && !tick.hasExpired())
+                mSleepWake.wait(&mSleepLock, tick);
+        }
         if (!mRunning)
             break;
         emit Runone();
@@ -33,7 +47,7 @@ void QLabelThread::on_StateThred()
 
 void QLabelThread::on_StopThred()
 {
-    mRunning = false;
+    halt();
     wait();
     quit();
 }

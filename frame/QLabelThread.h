@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -16,6 +18,10 @@ public:
 
     std::atomic<bool> mRunning{false};
 
+    // Running flag off, and the tick's sleep woken: the thread then ends at once, so that
+    // whoever waits for it (every hide of the busy overlay) is not held up by the rest of a tick.
+    void halt();
+
 signals:
     void Runone();
 
@@ -25,4 +31,8 @@ public slots:
 
 protected:
     void run() override;
+
+private:
+    QMutex mSleepLock;
+    QWaitCondition mSleepWake;
 };

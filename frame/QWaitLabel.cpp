@@ -26,7 +26,7 @@ void QWaitLabel::on_run()
 
 void QWaitLabel::on_Kill()
 {
-    mThread->mRunning = false;
+    mThread->halt();
     mThread->wait(1000);
     mThread->quit();
 }

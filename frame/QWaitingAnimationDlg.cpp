@@ -22,7 +22,7 @@ QWaitingAnimationDlg::QWaitingAnimationDlg(QWidget *parent)
 
 QWaitingAnimationDlg::~QWaitingAnimationDlg()
 {
-    mThread->mRunning = false;
+    mThread->halt();
     mThread->quit();
     mThread->wait();
     delete ui;

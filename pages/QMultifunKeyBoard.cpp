@@ -178,6 +178,7 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
         key->setUpdatesEnabled(!showsKeyColours(pageMode));
         key->show();
     }
+    placeColourSurface();
     QVector<ushort> offsets;
     for (ushort offset : keyButtons.keys())
         offsets.append(offset);
@@ -259,6 +260,7 @@ void QMultifunKeyBoard::applyScale(bool force)
         placeKey(key);
     // The keys' colours lie at their old places.
     m_colourLayer.reset(QSize());
+    placeColourSurface();
     m_dirtyArea = QRect();
     update();
 }
@@ -302,6 +304,7 @@ void QMultifunKeyBoard::on_freeButton()
     keyButtons.clear();
     m_dirtyArea = QRect();
     m_colourLayer.reset(QSize()); // the keys' places are gone with them
+    placeColourSurface();
     dropTarget = nullptr;
     for (QMultifunKeyButton *key : keys) {
         key->assignment = nullptr;

@@ -185,8 +185,24 @@ private:
     void scheduleKeyRepaint();
     void flushKeyRepaints();
     static bool showsKeyColours(uchar mode) { return mode == 1 || mode == 2; }
+    // What the board shows in `area` (board coordinates): the picture, the selection rectangle and
+    // the no-preview veil, and the keys' colours over them when `keyColours` is set.
+    void paintBoard(QPainter &painter, const QRect &area, bool keyColours);
     void paintKeyColours(QPainter &painter, const QRect &area);
     void paintSelection(QPainter &painter);
+    // The colour a key shows: none (transparent) for a black or hidden key.
+    static QRgb shownColour(const QMultifunKeyButton *key);
+    // In lighting and music, the part of the board that holds the keys is shown by an opaque child
+    // of its own, above the keys and transparent for the pointer, from the picture with the keys'
+    // colours composed over it: a preview frame repaints that child alone, and the window paints
+    // nothing under it. None where the picture is not opaque around the keys: the board then
+    // paints the colours itself.
+    class ColourSurface;
+    void placeColourSurface();
+    bool colourSurfaceShown() const;
+    // Repaints the whole board, the keys' part included (in place of update()).
+    void updateBoard();
+    void paintColourSurface(QWidget *surface, const QRect &area);
     // The board's scale from the picture and the area it was fitted into; the board's size, the
     // picture it shows and every key's place follow from it.
     void applyScale(bool force);
@@ -203,7 +219,9 @@ private:
     qreal m_scale = 1;    // of the picture and the keys' places, at most 1
     QImage m_shownImage;  // the picture at the board's scale, as painted
     QRect m_dirtyArea; // around the keys whose colour changed since the last repaint
-    KeyColourLayer m_colourLayer; // the keys' colours as the board lays them over its picture
+    KeyColourLayer m_colourLayer; // the keys' colours alone, where something lies under them
+    KeyColourPicture m_colourPicture; // the picture with the keys' colours, as the surface shows it
+    ColourSurface *m_colourSurface = nullptr; // a child; created on first use
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;
     bool m_closingUsb = false;

@@ -36,6 +36,28 @@ const QColor NoPreviewOverlay(11, 12, 13, 120);
 
 } // namespace
 
+// The keys' part of the board in lighting and music (see placeColourSurface).
+class QMultifunKeyBoard::ColourSurface : public QWidget
+{
+public:
+    explicit ColourSurface(QMultifunKeyBoard *board)
+        : QWidget(board)
+        , m_board(board)
+    {
+        setObjectName(QStringLiteral("KeyColourSurface"));
+        // It paints every pixel of its own: the window leaves what lies under it alone.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // The keys under it take the clicks, the hover and the drops as before.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { m_board->paintColourSurface(this, event->rect()); }
+
+private:
+    QMultifunKeyBoard *m_board;
+};
+
 bool QMultifunKeyBoard::diyFits(int diypos, int diyNum)
 {
     return diypos >= FirstDiyByte && diypos + 2 * diyNum <= LastDiyByte;
@@ -59,18 +81,23 @@ void QMultifunKeyBoard::setPageMode(uchar mode)
         for (QMultifunKeyButton *key : qAsConst(m_keyList))
             key->setUpdatesEnabled(!colours);
     }
+    const bool changed = colours != showsKeyColours(pageMode);
     pageMode = mode;
     if (!colours)
         m_colourLayer.reset(QSize());
-    update();
+    if (changed)
+        placeColourSurface();
+    updateBoard();
 }
 
 void QMultifunKeyBoard::repaintKeyColour(QMultifunKeyButton *key)
 {
-    if (showsKeyColours(pageMode))
-        update(key->geometry());
-    else
+    if (!showsKeyColours(pageMode))
         key->update();
+    else if (colourSurfaceShown())
+        m_colourSurface->update(key->geometry().translated(-m_colourSurface->pos()));
+    else
+        update(key->geometry());
 }
 
 void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uchar G, uchar B, uchar A)
@@ -106,7 +133,12 @@ void QMultifunKeyBoard::flushKeyRepaints()
     // board under it is one picture.
     const QRect area = m_dirtyArea;
     m_dirtyArea = QRect();
-    if (!area.isEmpty())
+    if (area.isEmpty())
+        return;
+    // Every key lies inside the surface: it alone paints again, and nothing under it.
+    if (colourSurfaceShown())
+        m_colourSurface->repaint(area.translated(-m_colourSurface->pos()) & m_colourSurface->rect());
+    else
         repaint(area);
 }
 
@@ -201,7 +233,7 @@ void QMultifunKeyBoard::on_OPenNotDispInfo(bool op)
     dimmed = op;
     if (QLStyleKeybordTabWidget *page = keyboardPageInstance())
         page->on_DispNotEffct(op);
-    update();
+    updateBoard();
 }
 
 void QMultifunKeyBoard::on_LightColorChange(uchar R, uchar G, uchar B)
@@ -209,7 +241,7 @@ void QMultifunKeyBoard::on_LightColorChange(uchar R, uchar G, uchar B)
     paintColor[0] = R;
     paintColor[1] = G;
     paintColor[2] = B;
-    update();
+    updateBoard();
 }
 
 void QMultifunKeyBoard::on_StandardDiy(bool &diy)
@@ -253,7 +285,7 @@ void QMultifunKeyBoard::mouseMoveEvent(QMouseEvent *event)
     const QPoint start = press.y() < now.y() ? press : now;
     const QPoint other = start == now ? press : now;
     rubberBand = QRect(start.x(), start.y(), other.x() - start.x(), other.y() - start.y());
-    update();
+    updateBoard();
     event->accept();
 }
 
@@ -299,7 +331,7 @@ void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
     rubberBand = QRect();
     pressed = false;
     event->accept();
-    update();
+    updateBoard();
     if (!selected.isEmpty())
         uploadSelection(selected);
     else if (painting && pageMode == 1 && button)
@@ -339,14 +371,20 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
         page->uploadDiyColorMap(deviceId);
     hideMainBusy();
     if (self)
-        update();
+        updateBoard();
 }
 
 void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // With the surface shown every key's colour lies inside it.
+    paintBoard(painter, event->rect(), !colourSurfaceShown());
+}
+
+void QMultifunKeyBoard::paintBoard(QPainter &painter, const QRect &area, bool keyColours)
+{
     if (!m_shownImage.isNull())
-        painter.drawImage(event->rect(), m_shownImage, event->rect());
+        painter.drawImage(area, m_shownImage, area);
     if (pageMode == 1) {
         paintSelection(painter);
         if (dimmed) {
@@ -356,8 +394,8 @@ void QMultifunKeyBoard::paintEvent(QPaintEvent *event)
         }
     }
     // The keys' colours lie over the selection and the veil, as the keys lie over the board.
-    if (showsKeyColours(pageMode))
-        paintKeyColours(painter, event->rect());
+    if (keyColours && showsKeyColours(pageMode))
+        paintKeyColours(painter, area);
 }
 
 void QMultifunKeyBoard::paintSelection(QPainter &painter)
@@ -377,13 +415,74 @@ void QMultifunKeyBoard::paintKeyColours(QPainter &painter, const QRect &area)
         m_colourLayer.reset(size());
     for (const QMultifunKeyButton *key : qAsConst(m_keyList)) {
         const QRect shape = key->geometry();
-        if (!shape.intersects(area))
-            continue;
-        // A black key shows the picture.
-        const bool black = int(key->color[0]) + key->color[1] + key->color[2] == 0;
-        m_colourLayer.setKey(shape, black || key->isHidden()
-                                        ? QRgb(0)
-                                        : qRgba(key->color[0], key->color[1], key->color[2], key->color[3]));
+        if (shape.intersects(area))
+            m_colourLayer.setKey(shape, shownColour(key));
     }
     painter.drawImage(area, m_colourLayer.image(), area);
+}
+
+QRgb QMultifunKeyBoard::shownColour(const QMultifunKeyButton *key)
+{
+    // A black key shows the picture.
+    const bool black = int(key->color[0]) + key->color[1] + key->color[2] == 0;
+    return black || key->isHidden() ? QRgb(0) : qRgba(key->color[0], key->color[1], key->color[2], key->color[3]);
+}
+
+// ---- the keys' part of the board ---------------------------------------------------------------------
+
+bool QMultifunKeyBoard::colourSurfaceShown() const
+{
+    return m_colourSurface && !m_colourSurface->isHidden();
+}
+
+void QMultifunKeyBoard::updateBoard()
+{
+    update();
+    // An opaque child is not painted again with its parent: the window takes it to show its own
+    // pixels whatever lies under it.
+    if (colourSurfaceShown())
+        m_colourSurface->update();
+}
+
+void QMultifunKeyBoard::placeColourSurface()
+{
+    // Where the keys lie on the picture, when the picture is opaque all over it.
+    QRect area;
+    if (showsKeyColours(pageMode) && !m_shownImage.isNull()) {
+        for (const QMultifunKeyButton *key : qAsConst(m_keyList))
+            area |= key->geometry();
+        area &= m_shownImage.rect();
+    }
+    if (area.isEmpty() || !m_colourPicture.reset(m_shownImage, area)) {
+        m_colourPicture.clear();
+        if (m_colourSurface)
+            m_colourSurface->hide();
+        return;
+    }
+    if (!m_colourSurface)
+        m_colourSurface = new ColourSurface(this);
+    m_colourSurface->setGeometry(area);
+    m_colourSurface->update(); // a new picture, or the keys at new places
+    // Above the keys, which draw nothing here: no sibling over it makes the window paint the
+    // board's parents again under each frame.
+    m_colourSurface->raise();
+    m_colourSurface->show();
+}
+
+void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRect &area)
+{
+    QPainter painter(surface);
+    if (pageMode == 1 && (rubberBandVisible || dimmed)) {
+        // The selection or the veil lies between the picture and the keys: painted as the board
+        // paints, in the board's coordinates.
+        painter.translate(-surface->pos());
+        paintBoard(painter, area.translated(surface->pos()), true);
+        return;
+    }
+    // Only the keys whose colour changed since the last paint are written again.
+    for (int i = 0; i < m_keyList.size(); ++i) {
+        const QMultifunKeyButton *key = m_keyList.at(i);
+        m_colourPicture.setKey(i, key->geometry(), shownColour(key));
+    }
+    painter.drawImage(area, m_colourPicture.image(), area);
 }

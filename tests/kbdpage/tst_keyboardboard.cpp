@@ -3,15 +3,19 @@
 #include "QDisplayInformation.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/PreviewGenerators.h"
+#include "lighting/QBaseEffctThread.h"
+#include "pages/KeyColourLayer.h"
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QSettings>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <cstdlib>
@@ -75,6 +79,88 @@ class TestKeyboardBoard : public QObject
         QCursor::setPos(window->mapToGlobal(at));
         QTest::mouseMove(window, at);
     }
+
+    // What the window shows: its backing store, as the last paints left it (a part painted wrong
+    // or a parent left unpainted shows here, which a fresh rendering of the widgets would hide).
+    QImage onScreen()
+    {
+        MainWidget *main = hub->main.get();
+        return main->screen()->grabWindow(main->winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    // The same once every paint the window has pending is done: for the pictures the frames are
+    // compared with, however slow the machine.
+    QImage settledScreen()
+    {
+        hub->main->repaint();
+        return onScreen();
+    }
+
+    QRect boardInWindow() { return QRect(board()->mapTo(hub->main.get(), QPoint()), board()->size()); }
+
+    // The board as it was painted before the colours were composed over the picture: what lay
+    // under the keys, the keys' colours as a layer drawn over it with a painter (a black or
+    // hidden key draws nothing).
+    QImage withKeyColours(QImage under)
+    {
+        KeyColourLayer layer;
+        layer.reset(under.size());
+        for (const QMultifunKeyButton *k : board()->keys()) {
+            const bool black = int(k->color[0]) + k->color[1] + k->color[2] == 0;
+            layer.setKey(k->geometry(), black || k->isHidden() ? QRgb(0) : qRgba(k->color[0], k->color[1], k->color[2], k->color[3]));
+        }
+        QPainter(&under).drawImage(0, 0, layer.image());
+        return under;
+    }
+
+    static QString firstDifference(const QImage &shown, const QImage &expected)
+    {
+        if (shown.size() != expected.size())
+            return QStringLiteral("sizes differ");
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != expected.pixel(x, y))
+                    return QStringLiteral("at %1,%2: %3 in place of %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(shown.pixel(x, y), 8, 16, QLatin1Char('0'))
+                        .arg(expected.pixel(x, y), 8, 16, QLatin1Char('0'));
+        return QString();
+    }
+
+    // A click, a press and moves delivered to the main window, found there by the toolkit.
+    void clickInWindow(QWidget *w, Qt::MouseButton button = Qt::LeftButton)
+    {
+        pointTo(w);
+        QTest::mouseClick(hub->main->windowHandle(), button, Qt::NoModifier, w->mapTo(hub->main.get(), w->rect().center()));
+    }
+
+    // Counts the paints of the board (with what it holds) and of the widgets that hold it.
+    struct PaintCounter : QObject
+    {
+        QWidget *board = nullptr;
+        QVector<QRect> painted; // the board's, in the board's coordinates
+        int parents = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Paint)
+                return false;
+            auto *w = static_cast<QWidget *>(watched);
+            if (w == board || board->isAncestorOf(w))
+                painted.append(static_cast<QPaintEvent *>(event)->rect().translated(w->mapTo(board, QPoint())));
+            else
+                ++parents;
+            return false;
+        }
+        void watch(QWidget *b)
+        {
+            board = b;
+            for (QWidget *w = b; w; w = w->parentWidget())
+                w->installEventFilter(this);
+            for (QWidget *w : b->findChildren<QWidget *>())
+                w->installEventFilter(this);
+        }
+    };
 
     QImage render(QWidget *w)
     {
@@ -516,22 +602,17 @@ private slots:
     }
 
     // A hand-over of the preview repaints the board once, around the keys its ticks changed,
-    // with the last tick's colours; nothing is painted again for it a screen frame later.
+    // with the last tick's colours; nothing is painted again for it a screen frame later, and
+    // nothing of the window under the board.
     void previewFramesRepaintOnce()
     {
-        struct PaintCounter : QObject
-        {
-            QVector<QRect> painted;
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint)
-                    painted.append(static_cast<QPaintEvent *>(event)->rect());
-                return false;
-            }
-        } counter;
+        PaintCounter counter;
         board()->setPageMode(1);
         QTest::qWait(50);
-        board()->installEventFilter(&counter);
+        // The mode change's own paint of the window done now, however slow the machine: only
+        // the frames' paints are counted below.
+        board()->window()->repaint();
+        counter.watch(board());
         PreviewKeyFrame first;
         first.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 90, 0, 0, 200});
         PreviewKeyFrame second;
@@ -574,8 +655,229 @@ private slots:
         board()->on_DispTicks(again);
         QTest::qWait(60);
         QCOMPARE(counter.painted.size(), 3);
-        board()->removeEventFilter(&counter);
+        QCOMPARE(counter.parents, 0);
         board()->setPageMode(0);
+    }
+
+    // The preview's frames on the lighting view of the main window, at the window's own size (the
+    // board fitted into the page) and in a wide one (the picture at its own size): the window
+    // shows what drawing the keys' colours over the board gave before, to the pixel, and paints
+    // nothing under the board for a frame. Clicks on the keys still reach them through the
+    // window.
+    void previewFramesOnScreen_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("own size") << Hub::WindowSize;
+        QTest::newRow("wide, picture at its own size") << QSize(Hub::WindowSize.width() + 800, Hub::WindowSize.height());
+    }
+    void previewFramesOnScreen()
+    {
+        QFETCH(QSize, window);
+        MainWidget *main = hub->main.get();
+        main->resize(window);
+        QTRY_COMPARE(main->size(), window);
+        clickInWindow(child<QRadioButton>(page(), "ButLight"));
+        QCOMPARE(int(board()->pageMode), 1);
+        QTRY_VERIFY(board()->displayScale() == 1.0 || window == Hub::WindowSize);
+        QVERIFY(window != Hub::WindowSize || board()->displayScale() < 1);
+        // Nothing runs but the frames handed over below.
+        effectThreadInstance()->On_StopThread();
+        board()->on_ClearDisp();
+        QTest::qWait(60);
+        const QRect place = boardInWindow();
+        const QImage bare = settledScreen().copy(place);
+
+        PaintCounter counter;
+        counter.watch(board());
+        PreviewTicks ticks(2);
+        ticks[0].hasFrame = true;
+        ticks[0].frame = QByteArray(520, char(0));
+        ticks[0].frameAlpha = 180;
+        int n = 0;
+        for (QMultifunKeyButton *k : board()->keys()) {
+            // Every colour kind: bright, dark, one channel, and now and then black (unlit).
+            const int p = k->Effectpos;
+            ticks[0].frame[p] = char(n % 7 == 0 ? 0 : (n * 37) % 256);
+            ticks[0].frame[p + 1] = char(n % 7 == 0 ? 0 : (n * 91) % 256);
+            ticks[0].frame[p + 2] = char(n % 7 == 0 ? 0 : 255 - n);
+            ++n;
+        }
+        // A per-key tick over it: other alphas, opaque included.
+        ticks[1].hasKeys = true;
+        ticks[1].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 250, 250, 10, 255});
+        ticks[1].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F2")->Effectpos), 10, 20, 250, 60});
+        ticks[1].keys.keys.append(PreviewKeyColour{ushort(key("KEY_ESC")->Effectpos), 255, 255, 255, 1});
+        board()->on_DispTicks(ticks);
+        QTRY_VERIFY(!counter.painted.isEmpty());
+        QTest::qWait(40);
+        QCOMPARE(counter.parents, 0);
+        QString difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        // The next frame changes a few keys: those alone are written again, the rest stays.
+        PreviewTicks next(1);
+        next[0].hasKeys = true;
+        next[0].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F1")->Effectpos), 0, 0, 0, 255});
+        next[0].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F5")->Effectpos), 90, 0, 200, 180});
+        board()->on_DispTicks(next);
+        QTRY_COMPARE(key("KEY_F5")->buttonColor(), QColor(90, 0, 200));
+        QTest::qWait(40);
+        difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(counter.parents, 0);
+
+        // A right click on a key through the window reaches the key, which goes dark.
+        clickInWindow(key("KEY_F2"), Qt::RightButton);
+        QCOMPARE(key("KEY_F2")->buttonColor(), QColor(0, 0, 0));
+        QTest::qWait(40);
+        difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        board()->on_ClearDisp();
+        clickInWindow(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(board()->pageMode), 0);
+        main->resize(Hub::WindowSize);
+        QTRY_COMPARE(main->size(), Hub::WindowSize);
+    }
+
+    // A product picture that is not opaque under its keys (a hole under F3): the board paints the
+    // colours itself, over what shows through, and the window looks as it did before.
+    void aPictureSeenThroughUnderItsKeys()
+    {
+        QImage picture(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png")));
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        const QRect hole = key("KEY_F3")->layoutRect.adjusted(8, 8, -8, -8);
+        for (int y = hole.top(); y <= hole.bottom(); ++y)
+            for (int x = hole.left(); x <= hole.right(); ++x)
+                picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("holed.png"));
+        QVERIFY(picture.save(path));
+        board()->setKeyboardImage(path);
+        clickInWindow(child<QRadioButton>(page(), "ButLight"));
+        QCOMPARE(int(board()->pageMode), 1);
+        effectThreadInstance()->On_StopThread();
+        board()->on_ClearDisp();
+        QTest::qWait(60);
+        QWidget *surface = board()->findChild<QWidget *>(QStringLiteral("KeyColourSurface"));
+        QVERIFY(!surface || surface->isHidden());
+        const QRect place = boardInWindow();
+        const QImage bare = settledScreen().copy(place);
+        // Through the hole the window shows what lies under the board.
+        board()->hide();
+        QTest::qWait(40);
+        const QImage under = settledScreen().copy(place);
+        board()->show();
+        QTest::qWait(40);
+        const QPoint seenThrough = key("KEY_F3")->geometry().center();
+        QCOMPARE(QColor(bare.pixel(seenThrough)), QColor(under.pixel(seenThrough)));
+        QCOMPARE(settledScreen().copy(place), bare);
+
+        PreviewTicks ticks(1);
+        ticks[0].hasFrame = true;
+        ticks[0].frame = QByteArray(520, char(0));
+        ticks[0].frameAlpha = 180;
+        for (QMultifunKeyButton *k : board()->keys()) {
+            ticks[0].frame[k->Effectpos] = char(200);
+            ticks[0].frame[k->Effectpos + 2] = char(k->Effectpos);
+        }
+        board()->on_DispTicks(ticks);
+        QTRY_COMPARE(key("KEY_F3")->buttonColor(), QColor(200, 0, key("KEY_F3")->Effectpos));
+        QTest::qWait(40);
+        const QString difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        board()->on_ClearDisp();
+        clickInWindow(child<QRadioButton>(page(), "ButBora"));
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1")); // the product's own picture again
+        QCOMPARE(board()->keyboardImage.size(), picture.size());
+        QVERIFY(board()->keyboardImage.pixel(hole.center()) != 0);
+    }
+
+    // With something between the picture and the keys' colours (the selection rectangle of the
+    // painting effect, the veil of an effect without a preview) the window shows what the board
+    // painted before: the picture, the selection and the veil, the colours over them.
+    void selectionAndVeilOnScreen_data()
+    {
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("veil");
+        QTest::newRow("selection") << true << false;
+        QTest::newRow("veil") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void selectionAndVeilOnScreen()
+    {
+        QFETCH(bool, selection);
+        QFETCH(bool, veil);
+        MainWidget *main = hub->main.get();
+        QCOMPARE(main->size(), Hub::WindowSize);
+        clickInWindow(child<QRadioButton>(page(), "ButLight"));
+        page()->lightPage()->selectLightEffect(97);
+        QCOMPARE(int(board()->pageMode), 1);
+        board()->on_ReSetStandardDiy(true);
+        board()->on_LightColorChange(30, 220, 90);
+        board()->on_ClearDisp();
+        QTest::qWait(60);
+        const QRect place = boardInWindow();
+        const QImage bare = settledScreen().copy(place);
+
+        // The keyboard's stored colours on the keys.
+        uchar diy[520] = {};
+        int n = 0;
+        for (QMultifunKeyButton *k : board()->keys()) {
+            diy[k->Diypos] = uchar((n * 53) % 256);
+            diy[k->Diypos + 126] = uchar(200 - n);
+            diy[k->Diypos + 252] = uchar((n * 17) % 256);
+            ++n;
+        }
+        board()->on_DispDiyEffect(diy);
+        // From beside F1 (a press on a key goes to the key) to past F4's corner.
+        const QPoint from = key("KEY_F1")->geometry().topLeft() - QPoint(2, 2);
+        QVERIFY(!board()->keyAt(board()->mapToGlobal(from)));
+        const QPoint to = key("KEY_F4")->geometry().bottomRight() + QPoint(3, 3);
+        QWindow *window = main->windowHandle();
+        if (selection) {
+            // Pressed and moved through the window, not let go: the rectangle shows.
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, board()->mapTo(main, from));
+            for (int step = 1; step <= 3; ++step) {
+                const QPoint at = board()->mapTo(main, from + (to - from) * step / 3);
+                QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window->mapToGlobal(at)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QGuiApplication::sendEvent(window, &move);
+            }
+            QVERIFY(board()->rubberBandVisible);
+        }
+        if (veil)
+            board()->on_OPenNotDispInfo(true);
+        QTest::qWait(60);
+
+        // The board's own drawing, as before: the selection (antialiased, the painting colour at
+        // alpha 100, a 3 px outline), then the veil with the painter's default pen.
+        QImage expected = bare;
+        {
+            QPainter painter(&expected);
+            if (selection) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QPen(QColor(0, 0, 0, 200), 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                painter.setBrush(QColor(30, 220, 90, 100));
+                painter.drawRect(board()->rubberBand);
+            }
+            if (veil) {
+                painter.setPen(QPen());
+                painter.setBrush(QColor(11, 12, 13, 120));
+                painter.drawRoundedRect(QRect(QPoint(), place.size()), 5, 5);
+            }
+        }
+        const QString difference = firstDifference(onScreen().copy(place), withKeyColours(expected));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        if (selection)
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, board()->mapTo(main, to));
+        board()->on_OPenNotDispInfo(false);
+        QTRY_VERIFY(!board()->pressed);
+        QTRY_VERIFY(hub->main->mMaskGrayLabel->isHidden());
+        board()->on_ClearDisp();
+        clickInWindow(child<QRadioButton>(page(), "ButBora"));
     }
 
     // The lighting display: whole frames (taken over and freed), per-key ticks, the DIY colours of

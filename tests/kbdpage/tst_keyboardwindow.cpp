@@ -258,6 +258,10 @@ private slots:
         const QRect areaInWindow(inWindow(area, QPoint()), area->size());
         QVERIFY(main()->rect().contains(areaInWindow));
         QVERIFY(board()->keys().size() >= 84);
+        // In the key view, where the functions are dropped (in lighting the board's colour
+        // surface lies over the keys, which draw nothing there).
+        click(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(board()->pageMode), 0);
         for (QMultifunKeyButton *k : board()->keys()) {
             const QRect inSight(inWindow(k, QPoint()), k->size());
             QVERIFY2(areaInWindow.contains(inSight), qPrintable(product + QLatin1Char(' ') + k->objectName()));
@@ -277,8 +281,6 @@ private slots:
         main()->resize(Hub::WindowSize);
         QTRY_COMPARE(board()->displayScale(), fitted);
 
-        click(child<QRadioButton>(page(), "ButBora"));
-        QCOMPARE(int(board()->pageMode), 0);
         for (QMultifunKeyButton *k : cornerKeys()) {
             QPointer<QComandeItem> row = functionInSight();
             QVERIFY(row);
