@@ -147,7 +147,7 @@ MainWidget::MainWidget(QWidget *parent)
     tray->setMainWidget(this);
 
     QScopedPointer<QSettings> ini(appDataIni());
-    languageTableInstance()->setLanguage(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex"))));
+    languageTableInstance()->applyLanguage(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex"))));
     emit LangualChange();
     m_languageApplied = true;
 }
