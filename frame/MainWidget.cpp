@@ -158,6 +158,8 @@ MainWidget::~MainWidget()
     // are cleared first: a page's destructor that asks the window for another page finds none
     // rather than one the container has already deleted, and no page is built any more.
     m_pagesClosed = true;
+    if (m_pageStack)
+        disconnect(m_pageStack, nullptr, this, nullptr);
     mHID_API = nullptr;
     mLastPage = nullptr;
     delete ui->Tab_BeseWdiget;
@@ -242,6 +244,9 @@ void MainWidget::createPages()
 
 void MainWidget::onPageContainerChanged(int index)
 {
+    // The container switches pages as it deletes them when the window closes.
+    if (m_pagesClosed || !m_pageStack)
+        return;
     if (index > DeviceListPageId && index <= MacroEditorPageId && m_standIn[index]
         && static_cast<QStackedWidget *>(m_pageStack)->widget(index) == m_standIn[index])
         buildPage(MainPageId(index));
