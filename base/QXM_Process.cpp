@@ -19,6 +19,7 @@ QXM_Process *languageTableInstance()
     QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
     ini.setIniCodec("utf-8");
     instance->setLanguage(languageIndexFromSetting(ini.value(QStringLiteral("system/Languageindex"))));
+    instance->m_loadedAtCreation = true;
     return instance;
 }
 
@@ -52,8 +53,19 @@ QString QXM_Process::codeById(int id) const
     return it.value();
 }
 
+void QXM_Process::applyLanguage(uchar index)
+{
+    if (m_loadedAtCreation && int(index) == m_loadedIndex) {
+        m_loadedAtCreation = false;
+        return;
+    }
+    setLanguage(index);
+}
+
 void QXM_Process::setLanguage(uchar index)
 {
+    m_loadedAtCreation = false;
+    m_loadedIndex = index;
     {
         QWriteLocker lock(&m_lock);
         m_table.clear();

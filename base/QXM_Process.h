@@ -19,6 +19,10 @@ public:
     // Clears the table and loads the file of `index` (taken as one byte); other values leave it
     // empty. Does not emit LanguageChange().
     void setLanguage(uchar index);
+    // As setLanguage(), but keeps the table when it was loaded with `index` when the language
+    // object was made and nothing has been loaded since: the window asks for the stored language
+    // as it comes up, moments after its first text lookup made the table from that same setting.
+    void applyLanguage(uchar index);
     // Resolves a data file's text reference: "" gives "" and id 0; "@<n>" gives the text of n and
     // sets id to n; anything else is returned unchanged, id untouched.
     QString codeByRef(const QString &text, short *id) const;
@@ -38,6 +42,8 @@ private:
 
     mutable QReadWriteLock m_lock;
     QHash<quint32, QString> m_table;
+    int m_loadedIndex = -1;
+    bool m_loadedAtCreation = false;
 };
 
 QXM_Process *languageTableInstance();

@@ -244,8 +244,10 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
     env.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
 
     Display *dpy = XOpenDisplay(display.toLocal8Bit().constData());
-    if (!dpy)
+    if (!dpy) {
+        std::fprintf(stderr, "bench_startup: the display %s cannot be opened\n", qPrintable(display));
         return run;
+    }
     QSet<Window> before;
     for (const Window window : topLevelWindows(dpy))
         before.insert(window);
@@ -259,6 +261,8 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
     timer.start();
     process.start(program.executable, program.arguments);
     if (!process.waitForStarted(5000)) {
+        std::fprintf(stderr, "bench_startup: %s did not start (%s)\n", qPrintable(program.executable),
+                     qPrintable(process.errorString()));
         XCloseDisplay(dpy);
         return run;
     }
@@ -394,13 +398,21 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_startup: no DISPLAY and no Xvfb\n");
             return 1;
         }
-        display = QStringLiteral(":%1").arg(90 + int(QCoreApplication::applicationPid() % 400));
-        xvfb.start(server, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        // The server picks a display number no other server uses and writes it to its output: a
+        // number of our own choosing could be another program's server, which runs then went to and
+        // lost when it ended.
+        xvfb.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
         xvfb.waitForStarted(5000);
+        QByteArray number;
+        for (int i = 0; i < 100 && !number.endsWith('\n') && xvfb.state() == QProcess::Running; ++i) {
+            xvfb.waitForReadyRead(50);
+            number += xvfb.readAllStandardOutput();
+        }
         bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            QThread::msleep(50);
+        if (!number.trimmed().isEmpty()) {
+            display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
             if (Display *dpy = XOpenDisplay(display.toLocal8Bit().constData())) {
                 XCloseDisplay(dpy);
                 up = true;

@@ -147,23 +147,28 @@ MainWidget::MainWidget(QWidget *parent)
     tray->setMainWidget(this);
 
     QScopedPointer<QSettings> ini(appDataIni());
-    languageTableInstance()->setLanguage(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex"))));
+    languageTableInstance()->applyLanguage(languageIndexFromSetting(ini->value(QStringLiteral("system/Languageindex"))));
     emit LangualChange();
+    m_languageApplied = true;
 }
 
 MainWidget::~MainWidget()
 {
     // The pages, and the threads they own, end while the window is still whole. The page pointers
     // are cleared first: a page's destructor that asks the window for another page finds none
-    // rather than one the container has already deleted.
+    // rather than one the container has already deleted, and no page is built any more.
+    m_pagesClosed = true;
+    if (m_pageStack)
+        disconnect(m_pageStack, nullptr, this, nullptr);
     mHID_API = nullptr;
-    mMouseTabWidget = nullptr;
-    mKeybordTabWidget = nullptr;
-    mGlobalSetWidget = nullptr;
-    mEditPage = nullptr;
     mLastPage = nullptr;
     delete ui->Tab_BeseWdiget;
     ui->Tab_BeseWdiget = nullptr;
+    m_pageStack = nullptr;
+    mMouseTabWidget.m_page = nullptr;
+    mKeybordTabWidget.m_page = nullptr;
+    mGlobalSetWidget.m_page = nullptr;
+    mEditPage.m_page = nullptr;
     if (mWaitingAnimationDlg)
         delete mWaitingAnimationDlg.data();
     if (popup)
@@ -202,44 +207,152 @@ void MainWidget::createPages()
     // gives it. Built without a parent and moved in afterwards, every widget of the page was
     // restyled, its fonts resolved and it was repolished a second time under the window's style
     // sheets, which took a sixth of the start-up. (Qt names its stack; were it ever missing, the
-    // pages are built without a parent as before.)
-    QWidget *stack = tabs->findChild<QStackedWidget *>(QStringLiteral("qt_tabwidget_stackedwidget"),
-                                                        Qt::FindDirectChildrenOnly);
+    // pages are built without a parent, all at once, as before.)
+    m_pageStack = tabs->findChild<QStackedWidget *>(QStringLiteral("qt_tabwidget_stackedwidget"),
+                                                    Qt::FindDirectChildrenOnly);
     {
         EarlyPolishWatch watch;
-        mHID_API = new HID_API(stack);
+        mHID_API = new HID_API(m_pageStack);
     }
     tabs->addTab(mHID_API, QStringLiteral("HIDAPI"));
     // The reset task keeps the busy overlay up across its steps through this flag.
     if (QHid_Threads_Manage *manage = mHID_API->threadsManage())
         manage->setKeepBusyFlag(&mKeepBusy);
-    {
-        EarlyPolishWatch watch;
-        mMouseTabWidget = new QLStyleMouseTabWidget(stack);
+    // The other pages are built when first reached; until then an empty stand-in keeps each one's
+    // index and caption.
+    const QStringList captions{QStringLiteral("MouseTabWidget"), QStringLiteral("KeybordTabWidget"),
+                               QStringLiteral("GlobalSetWidget"), QStringLiteral("EditkeysDefinition")};
+    for (int id = MousePageId; id <= MacroEditorPageId; ++id) {
+        m_standIn[id] = new QWidget(m_pageStack);
+        m_standIn[id]->setObjectName(QStringLiteral("pageStandIn"));
+        tabs->addTab(m_standIn[id], captions.at(id - MousePageId));
     }
-    tabs->addTab(mMouseTabWidget, QStringLiteral("MouseTabWidget"));
-    {
-        EarlyPolishWatch watch;
-        mKeybordTabWidget = new QLStyleKeybordTabWidget(stack);
-    }
-    tabs->addTab(mKeybordTabWidget, QStringLiteral("KeybordTabWidget"));
-    {
-        EarlyPolishWatch watch;
-        mGlobalSetWidget = new QGlobalSetWidget(stack);
-    }
-    tabs->addTab(mGlobalSetWidget, QStringLiteral("GlobalSetWidget"));
-    {
-        EarlyPolishWatch watch;
-        mEditPage = new QEditPage(stack);
-    }
-    tabs->addTab(mEditPage, QStringLiteral("EditkeysDefinition"));
     mLastPage = mHID_API;
     tabs->setCurrentWidget(mHID_API);
-    if (!editPageInstance())
-        waitWithEvents(2000);
-    if (QLStyleKeybordTabWidget *keyboard = keyboardPageInstance())
-        connect(mEditPage, SIGNAL(MacroFileChangge(QString)), keyboard,
-                SLOT(on_MacroFileChangge(QString)));
+    if (m_pageStack) {
+        // A switch to a page not built yet builds it before anything sees the switch.
+        connect(static_cast<QStackedWidget *>(m_pageStack), &QStackedWidget::currentChanged, this,
+                &MainWidget::onPageContainerChanged);
+    } else {
+        for (int id = MousePageId; id <= MacroEditorPageId; ++id)
+            buildPage(MainPageId(id));
+    }
+    // The settings page is built with the window: it brings the autostart entry up to date with
+    // this executable and holds the close-to-tray choice from the start.
+    buildPage(GlobalSetPageId);
+}
+
+void MainWidget::onPageContainerChanged(int index)
+{
+    // The container switches pages as it deletes them when the window closes.
+    if (m_pagesClosed || !m_pageStack)
+        return;
+    if (index > DeviceListPageId && index <= MacroEditorPageId && m_standIn[index]
+        && static_cast<QStackedWidget *>(m_pageStack)->widget(index) == m_standIn[index])
+        buildPage(MainPageId(index));
+}
+
+void MainWidget::buildPage(MainPageId id)
+{
+    if (m_pagesClosed || id <= DeviceListPageId || id > MacroEditorPageId || !m_standIn[id]
+        || (m_pagesBuilding & (1u << id)))
+        return;
+    m_pagesBuilding |= 1u << id;
+    QWidget *page = nullptr;
+    {
+        EarlyPolishWatch watch;
+        switch (id) {
+        case MousePageId:
+            page = mMouseTabWidget.m_page = new QLStyleMouseTabWidget(m_pageStack);
+            break;
+        case KeyboardPageId:
+            page = mKeybordTabWidget.m_page = new QLStyleKeybordTabWidget(m_pageStack);
+            break;
+        case GlobalSetPageId:
+            page = mGlobalSetWidget.m_page = new QGlobalSetWidget(m_pageStack);
+            break;
+        case MacroEditorPageId:
+            page = mEditPage.m_page = new QEditPage(m_pageStack);
+            break;
+        default:
+            break;
+        }
+    }
+    placePage(id, page);
+    m_pagesBuilding &= ~(1u << id);
+    connectBuiltPage(id);
+}
+
+void MainWidget::placePage(MainPageId id, QWidget *page)
+{
+    QWidget *standIn = m_standIn[id];
+    m_standIn[id] = nullptr;
+    QTabWidget *tabs = ui->Tab_BeseWdiget;
+    auto *stack = static_cast<QStackedWidget *>(m_pageStack);
+    if (!stack) {
+        const QString caption = tabs->tabText(id);
+        tabs->removeTab(id);
+        tabs->insertTab(id, page, caption);
+        delete standIn;
+        return;
+    }
+    // The page takes the stand-in's place behind the tab widget's back: the tab keeps its index,
+    // caption and current state, and no page switch is seen (removing the stand-in through the tab
+    // widget would move the current tab and show a neighbour page for a moment).
+    const QSignalBlocker blocker(stack);
+    const bool current = stack->currentWidget() == standIn;
+    stack->insertWidget(id, page);
+    if (current)
+        stack->setCurrentIndex(id);
+    stack->removeWidget(standIn);
+    delete standIn;
+}
+
+void MainWidget::connectBuiltPage(MainPageId id)
+{
+    switch (id) {
+    case MousePageId: {
+        QLStyleMouseTabWidget *mouse = mMouseTabWidget.m_page;
+        if (QDpiEditPage *dpi = dpiEditPage())
+            connect(this, SIGNAL(W_Change()), dpi, SLOT(on_windowChange()));
+        connect(this, SIGNAL(LangualChange()), mouse, SLOT(on_RefreshLangual()));
+        if (m_languageApplied)
+            mouse->on_RefreshLangual();
+        break;
+    }
+    case KeyboardPageId: {
+        QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget.m_page;
+        connect(this, SIGNAL(LangualChange()), keyboard, SLOT(on_RefreshLangual()));
+        if (m_languageApplied)
+            keyboard->on_RefreshLangual();
+        // The page's own handlers of a leaving device run before the window turns to the list.
+        if (mHID_API) {
+            disconnect(m_closingUsbConnection);
+            m_closingUsbConnection = connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
+        }
+        if (QEditPage *edit = mEditPage.peek())
+            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)));
+        break;
+    }
+    case GlobalSetPageId:
+        connect(mGlobalSetWidget.m_page, SIGNAL(SetCurrLanguage(uchar)), this, SLOT(on_setLanuage(uchar)));
+        break;
+    case MacroEditorPageId: {
+        QEditPage *edit = mEditPage.m_page;
+        // The page registers itself once it is complete.
+        if (!editPageInstance())
+            waitWithEvents(2000);
+        connect(edit, SIGNAL(quitPage()), this, SLOT(on_MarcoQuitPage()));
+        if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget.peek())
+            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)));
+        // The page follows later language switches by itself; it missed the one at start-up.
+        if (m_languageApplied)
+            edit->on_RefreshLangual();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void MainWidget::connectSignals()
@@ -247,18 +360,18 @@ void MainWidget::connectSignals()
     connect(ui->m_TitleWidget, SIGNAL(_quit()), this, SLOT(on_quit()));
     connect(ui->m_TitleWidget, SIGNAL(_min()), this, SLOT(on_min()));
     connect(ui->m_TitleWidget, SIGNAL(_Resize(bool)), this, SLOT(on_Resize(bool)));
-    if (QDpiEditPage *dpi = dpiEditPage())
-        connect(this, SIGNAL(W_Change()), dpi, SLOT(on_windowChange()));
-    connect(mGlobalSetWidget, SIGNAL(SetCurrLanguage(uchar)), this, SLOT(on_setLanuage(uchar)));
-    connect(mEditPage, SIGNAL(quitPage()), this, SLOT(on_MarcoQuitPage()));
-    connect(this, SIGNAL(LangualChange()), mKeybordTabWidget, SLOT(on_RefreshLangual()));
     connect(this, SIGNAL(LangualChange()), mHID_API, SLOT(on_RefreshLangual()));
-    connect(this, SIGNAL(LangualChange()), mMouseTabWidget, SLOT(on_RefreshLangual()));
-    connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
+    m_closingUsbConnection = connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
     connect(mHID_API, SIGNAL(freeDevicePageMemory()), this, SLOT(on_freeDevicePageMemory()));
-    connect(mHID_API, SIGNAL(ClearMouseDataBuff()), mMouseTabWidget, SLOT(ButExit_on_clicked()));
-    connect(mHID_API, SIGNAL(ClearKeyboardDataBuff()), mKeybordTabWidget,
-            SLOT(ButExit_on_clicked()));
+    // Only the page of the device that left has anything to clear; it has been built by then.
+    connect(mHID_API, &HID_API::ClearMouseDataBuff, this, [this] {
+        if (QLStyleMouseTabWidget *mouse = mMouseTabWidget)
+            mouse->ButExit_on_clicked();
+    });
+    connect(mHID_API, &HID_API::ClearKeyboardDataBuff, this, [this] {
+        if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget)
+            keyboard->ButExit_on_clicked();
+    });
     // The mouse commands report their results as bottom-right notices.
     connect(mHID_API, &HID_API::PopMessage, this, &MainWidget::showPopMessage);
 }
@@ -435,10 +548,11 @@ void MainWidget::setDpiPageRateButton(int value)
 
 void MainWidget::on_freeDevicePageMemory()
 {
-    if (mMouseTabWidget)
-        mMouseTabWidget->releaseMousePage();
-    if (mKeybordTabWidget)
-        mKeybordTabWidget->releaseKeyboardPage();
+    // A page never built holds nothing to release.
+    if (QLStyleMouseTabWidget *mouse = mMouseTabWidget.peek())
+        mouse->releaseMousePage();
+    if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget.peek())
+        keyboard->releaseKeyboardPage();
 }
 
 void MainWidget::on_setLanuage(uchar lan)

@@ -27,6 +27,39 @@ class QMaskGrayLabel;
 class QTitleWin;
 class QDpiEditPage;
 class BackdropShadow;
+class MainWidget;
+
+// The page container's pages, by index.
+enum MainPageId { DeviceListPageId = 0, MousePageId = 1, KeyboardPageId = 2, GlobalSetPageId = 3, MacroEditorPageId = 4 };
+
+// A page of the window that is built the first time anything reaches it: through this pointer, the
+// page's own instance accessor, or a switch of the page container to its index. Building every page
+// before the first frame cost more than half of the start-up, for pages most runs never open. It
+// reads as the page pointer it replaces, so no caller can meet a page that is not there yet; only
+// while the page itself is being built, and once the window has begun to close, does it give null.
+template <class Page>
+class LazyPage
+{
+public:
+    LazyPage(MainWidget *owner, MainPageId id) : m_owner(owner), m_id(id) {}
+    LazyPage(const LazyPage &) = delete;
+    LazyPage &operator=(const LazyPage &) = delete;
+
+    Page *get() const;
+    // The page if it has been built, without building it.
+    Page *peek() const;
+
+    operator Page *() const { return get(); }
+    Page *operator->() const { return get(); }
+    template <class Other>
+    operator QPointer<Other>() const { return QPointer<Other>(get()); }
+
+private:
+    friend class MainWidget;
+    MainWidget *m_owner;
+    MainPageId m_id;
+    Page *m_page = nullptr;
+};
 
 // The hub's main window: a frameless, translucent window with the title bar above a page
 // container whose five pages (device list, mouse, keyboard, global settings, macro editor) it
@@ -43,10 +76,11 @@ public:
     // The message dialog or the hint currently up; null when none.
     QPointer<QWidget> popup;
     HID_API *mHID_API = nullptr;
-    QLStyleMouseTabWidget *mMouseTabWidget = nullptr;
-    QLStyleKeybordTabWidget *mKeybordTabWidget = nullptr;
-    QGlobalSetWidget *mGlobalSetWidget = nullptr;
-    QEditPage *mEditPage = nullptr;
+    // Built when first reached (see LazyPage); the device list page is built with the window.
+    LazyPage<QLStyleMouseTabWidget> mMouseTabWidget{this, MousePageId};
+    LazyPage<QLStyleKeybordTabWidget> mKeybordTabWidget{this, KeyboardPageId};
+    LazyPage<QGlobalSetWidget> mGlobalSetWidget{this, GlobalSetPageId};
+    LazyPage<QEditPage> mEditPage{this, MacroEditorPageId};
     QPointer<QWaitingAnimationDlg> mWaitingAnimationDlg;
     QMaskGrayLabel *mMaskGrayLabel = nullptr;
     // While set, hiding the busy overlay is refused. Any thread may set it (see KeepBusyGuard).
@@ -138,9 +172,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    template <class>
+    friend class LazyPage;
+
     void initWindow();
     void createPages();
     void connectSignals();
+    // Builds the page of `id` in place of its stand-in and connects it as the window's start-up
+    // connected every page; nothing when it is built, being built, or the window is closing.
+    void buildPage(MainPageId id);
+    void placePage(MainPageId id, QWidget *page);
+    void connectBuiltPage(MainPageId id);
+    void onPageContainerChanged(int index);
     void readMacroIntoEditPage(const QString &file);
     void playOwnMinimize();
     void applyMask();
@@ -156,7 +199,29 @@ private:
     bool m_busyMask = false;
     bool m_busyMaskText = false;
     int m_messageDepth = 0;
+    // The page stack of the container, and the empty stand-ins that hold the indices of pages not
+    // built yet.
+    QWidget *m_pageStack = nullptr;
+    QWidget *m_standIn[5] = {};
+    unsigned m_pagesBuilding = 0;
+    bool m_pagesClosed = false;
+    bool m_languageApplied = false;
+    QMetaObject::Connection m_closingUsbConnection;
 };
+
+template <class Page>
+Page *LazyPage<Page>::get() const
+{
+    if (!m_page)
+        m_owner->buildPage(m_id);
+    return m_owner->m_pagesClosed ? nullptr : m_page;
+}
+
+template <class Page>
+Page *LazyPage<Page>::peek() const
+{
+    return m_owner->m_pagesClosed ? nullptr : m_page;
+}
 
 MainWidget *GETMAININSTANCE();
 

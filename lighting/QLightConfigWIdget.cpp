@@ -129,6 +129,11 @@ int snapToTen(int value)
 
 QLightConfigWIdget *lightConfigPageInstance()
 {
+    // The lighting page lives in the window's keyboard page, built when something first asks for it.
+    if (!g_lightPage) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->mKeybordTabWidget.get();
+    }
     return g_lightPage.data();
 }
 

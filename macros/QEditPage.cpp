@@ -29,6 +29,11 @@ const QString kStopCaption = QStringLiteral("停止录制");
 
 QEditPage *editPageInstance()
 {
+    // The window builds its macro editor when something first asks for it.
+    if (!g_editPage) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->mEditPage.get();
+    }
     return g_editPage.data();
 }
 

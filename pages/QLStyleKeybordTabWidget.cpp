@@ -81,6 +81,11 @@ bool keepUnreadableConfiguration(const QString &path)
 
 QLStyleKeybordTabWidget *keyboardPageInstance()
 {
+    // The window builds its keyboard page when something first asks for it.
+    if (!g_keyboardPage) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->mKeybordTabWidget.get();
+    }
     return g_keyboardPage.data();
 }
 

@@ -51,6 +51,11 @@ QString droppedCode(const _KeyValueInfo &info)
 
 QMultifunKeyBoard *multifunKeyBoardInstance()
 {
+    // The board lives in the window's keyboard page, built when something first asks for it.
+    if (!g_board) {
+        if (MainWidget *main = GETMAININSTANCE())
+            main->mKeybordTabWidget.get();
+    }
     return g_board.data();
 }
 

@@ -1,13 +1,93 @@
 #include "AudioLoopbackPulse.h"
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QThread>
 
 #include <pulse/pulseaudio.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 
 namespace {
+
+// libpulse is opened when a capture is first opened, not linked: linked, it and the ~20 libraries it
+// pulls in (sndfile, FLAC, vorbis, systemd, gcrypt...) were loaded before main on every start, for a
+// capture that only the keyboard page's music lighting opens. The headers still give the types.
+#define VORTAN_PULSE_FUNCTIONS(F) \
+    F(pa_context_connect) \
+    F(pa_context_disconnect) \
+    F(pa_context_get_server_info) \
+    F(pa_context_get_sink_info_by_name) \
+    F(pa_context_get_state) \
+    F(pa_context_new) \
+    F(pa_context_unref) \
+    F(pa_frame_size) \
+    F(pa_mainloop_dispatch) \
+    F(pa_mainloop_free) \
+    F(pa_mainloop_get_api) \
+    F(pa_mainloop_iterate) \
+    F(pa_mainloop_new) \
+    F(pa_mainloop_poll) \
+    F(pa_mainloop_prepare) \
+    F(pa_mainloop_wakeup) \
+    F(pa_operation_cancel) \
+    F(pa_operation_get_state) \
+    F(pa_operation_unref) \
+    F(pa_sample_size) \
+    F(pa_sample_spec_valid) \
+    F(pa_stream_connect_record) \
+    F(pa_stream_cork) \
+    F(pa_stream_disconnect) \
+    F(pa_stream_drop) \
+    F(pa_stream_get_sample_spec) \
+    F(pa_stream_get_state) \
+    F(pa_stream_new) \
+    F(pa_stream_peek) \
+    F(pa_stream_readable_size) \
+    F(pa_stream_set_read_callback) \
+    F(pa_stream_unref)
+
+struct PulseApi
+{
+#define VORTAN_PULSE_MEMBER(name) decltype(&::name) name = nullptr;
+    VORTAN_PULSE_FUNCTIONS(VORTAN_PULSE_MEMBER)
+#undef VORTAN_PULSE_MEMBER
+    bool loaded = false;
+};
+
+PulseApi loadPulseApi()
+{
+    PulseApi api;
+    void *library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char *why = dlerror();
+        qWarning("audio capture: libpulse cannot be loaded (%s)", why ? why : "unknown");
+        return api;
+    }
+    bool complete = true;
+#define VORTAN_PULSE_RESOLVE(name) \
+    api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+    complete = complete && api.name;
+    VORTAN_PULSE_FUNCTIONS(VORTAN_PULSE_RESOLVE)
+#undef VORTAN_PULSE_RESOLVE
+    if (!complete) {
+        qWarning("audio capture: the libpulse found lacks functions the capture uses");
+        dlclose(library);
+        return PulseApi();
+    }
+    // Kept loaded for the rest of the run: its threads and callbacks may outlive any one capture.
+    api.loaded = true;
+    return api;
+}
+
+// Loaded once, by the first capture that opens, on whichever thread that is.
+const PulseApi &pulse()
+{
+    static const PulseApi api = loadPulseApi();
+    return api;
+}
 
 struct ServerAnswer
 {
@@ -49,25 +129,25 @@ AudioLoopbackPulse::~AudioLoopbackPulse()
 {
     QMutexLocker guard(&m_lock);
     if (m_stream) {
-        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        pulse().pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pulse().pa_stream_disconnect(m_stream);
+        pulse().pa_stream_unref(m_stream);
     }
     if (m_context) {
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+        pulse().pa_context_disconnect(m_context);
+        pulse().pa_context_unref(m_context);
     }
     if (m_loop)
-        pa_mainloop_free(m_loop);
+        pulse().pa_mainloop_free(m_loop);
 }
 
 bool AudioLoopbackPulse::iterateOnce(int timeoutMs)
 {
-    if (pa_mainloop_prepare(m_loop, timeoutMs < 0 ? -1 : timeoutMs * 1000) < 0)
+    if (pulse().pa_mainloop_prepare(m_loop, timeoutMs < 0 ? -1 : timeoutMs * 1000) < 0)
         return false;
-    if (pa_mainloop_poll(m_loop) < 0)
+    if (pulse().pa_mainloop_poll(m_loop) < 0)
         return false;
-    return pa_mainloop_dispatch(m_loop) >= 0;
+    return pulse().pa_mainloop_dispatch(m_loop) >= 0;
 }
 
 bool AudioLoopbackPulse::runUntil(const std::function<bool()> &done, int timeoutMs)
@@ -87,13 +167,13 @@ bool AudioLoopbackPulse::runUntil(const std::function<bool()> &done, int timeout
 void AudioLoopbackPulse::flushCommands()
 {
     for (int i = 0; i < 8; ++i)
-        if (pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
+        if (pulse().pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
             break;
 }
 
 bool AudioLoopbackPulse::streamReady() const
 {
-    return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    return m_stream && pulse().pa_stream_get_state(m_stream) == PA_STREAM_READY;
 }
 
 AudioLoopback::OpenResult AudioLoopbackPulse::open()
@@ -102,58 +182,60 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
     if (m_loop)
         return streamReady() ? Ready : (m_deviceFormat.isValid() ? SetupFailed : NoDevice);
 
-    m_loop = pa_mainloop_new();
+    if (!pulse().loaded)
+        return NoDevice;
+    m_loop = pulse().pa_mainloop_new();
     if (!m_loop)
         return NoDevice;
-    m_context = pa_context_new(pa_mainloop_get_api(m_loop), "VORTAN HUB");
+    m_context = pulse().pa_context_new(pulse().pa_mainloop_get_api(m_loop), "VORTAN HUB");
     if (!m_context)
         return NoDevice;
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    if (pulse().pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return NoDevice;
     const bool connected = runUntil(
         [this] {
-            const pa_context_state_t state = pa_context_get_state(m_context);
+            const pa_context_state_t state = pulse().pa_context_get_state(m_context);
             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         },
         kAnswerTimeoutMs);
-    if (!connected || pa_context_get_state(m_context) != PA_CONTEXT_READY)
+    if (!connected || pulse().pa_context_get_state(m_context) != PA_CONTEXT_READY)
         return NoDevice;
 
     // The default output: a server without one has nothing to capture.
     ServerAnswer server;
-    if (pa_operation *op = pa_context_get_server_info(m_context, onServerInfo, &server)) {
+    if (pa_operation *op = pulse().pa_context_get_server_info(m_context, onServerInfo, &server)) {
         runUntil([&server] { return server.done; }, kAnswerTimeoutMs);
         // A late answer must not reach the answer record once it is gone.
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(op);
-        pa_operation_unref(op);
+        if (pulse().pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pulse().pa_operation_cancel(op);
+        pulse().pa_operation_unref(op);
     }
     if (server.defaultSink.isEmpty())
         return NoDevice;
     SinkAnswer sink;
-    if (pa_operation *op = pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), onSinkInfo,
+    if (pa_operation *op = pulse().pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), onSinkInfo,
                                                             &sink)) {
         runUntil([&sink] { return sink.done; }, kAnswerTimeoutMs);
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(op);
-        pa_operation_unref(op);
+        if (pulse().pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+            pulse().pa_operation_cancel(op);
+        pulse().pa_operation_unref(op);
     }
-    if (!sink.found || !pa_sample_spec_valid(&sink.sampleFormat))
+    if (!sink.found || !pulse().pa_sample_spec_valid(&sink.sampleFormat))
         return NoDevice;
     m_deviceFormat.sampleRate = int(sink.sampleFormat.rate);
     m_deviceFormat.channels = sink.sampleFormat.channels;
-    m_deviceFormat.bitsPerSample = int(pa_sample_size(&sink.sampleFormat) * 8);
-    m_deviceFormat.blockAlign = int(pa_frame_size(&sink.sampleFormat));
+    m_deviceFormat.bitsPerSample = int(pulse().pa_sample_size(&sink.sampleFormat) * 8);
+    m_deviceFormat.blockAlign = int(pulse().pa_frame_size(&sink.sampleFormat));
 
     // The capture stream, paused until start().
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16LE;
     sampleFormat.rate = kSampleRate;
     sampleFormat.channels = kChannels;
-    m_stream = pa_stream_new(m_context, "music lighting", &sampleFormat, nullptr);
+    m_stream = pulse().pa_stream_new(m_context, "music lighting", &sampleFormat, nullptr);
     if (!m_stream)
         return SetupFailed;
-    pa_stream_set_read_callback(m_stream, &AudioLoopbackPulse::onRead, this);
+    pulse().pa_stream_set_read_callback(m_stream, &AudioLoopbackPulse::onRead, this);
     pa_buffer_attr attr;
     attr.maxlength = kMaxLengthBytes;
     attr.fragsize = kFragmentBytes;
@@ -161,11 +243,11 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(m_stream, "@DEFAULT_MONITOR@", &attr, flags) < 0)
+    if (pulse().pa_stream_connect_record(m_stream, "@DEFAULT_MONITOR@", &attr, flags) < 0)
         return SetupFailed;
     const bool ready = runUntil(
         [this] {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream);
+            const pa_stream_state_t state = pulse().pa_stream_get_state(m_stream);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
         },
         kAnswerTimeoutMs);
@@ -173,11 +255,11 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
         return SetupFailed;
     m_corked = true;
 
-    const pa_sample_spec *real = pa_stream_get_sample_spec(m_stream);
+    const pa_sample_spec *real = pulse().pa_stream_get_sample_spec(m_stream);
     m_streamFormat.sampleRate = int(real->rate);
     m_streamFormat.channels = real->channels;
-    m_streamFormat.bitsPerSample = int(pa_sample_size(real) * 8);
-    m_streamFormat.blockAlign = int(pa_frame_size(real));
+    m_streamFormat.bitsPerSample = int(pulse().pa_sample_size(real) * 8);
+    m_streamFormat.blockAlign = int(pulse().pa_frame_size(real));
     return Ready;
 }
 
@@ -191,7 +273,7 @@ void AudioLoopbackPulse::lockWaking()
     ++m_controlWaiting;
     while (!m_lock.tryLock(1)) {
         if (m_loop)
-            pa_mainloop_wakeup(m_loop);
+            pulse().pa_mainloop_wakeup(m_loop);
     }
     --m_controlWaiting;
 }
@@ -200,8 +282,8 @@ void AudioLoopbackPulse::setCorked(bool corked)
 {
     if (!streamReady() || m_corked == corked)
         return;
-    if (pa_operation *op = pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr))
-        pa_operation_unref(op);
+    if (pa_operation *op = pulse().pa_stream_cork(m_stream, corked ? 1 : 0, nullptr, nullptr))
+        pulse().pa_operation_unref(op);
     m_corked = corked;
     flushCommands();
 }
@@ -253,15 +335,15 @@ void AudioLoopbackPulse::keepNewest(const char *data, size_t bytes)
 
 void AudioLoopbackPulse::readStream()
 {
-    while (m_stream && pa_stream_readable_size(m_stream) > 0) {
+    while (m_stream && pulse().pa_stream_readable_size(m_stream) > 0) {
         const void *data = nullptr;
         size_t bytes = 0;
-        if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
+        if (pulse().pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             break;
         // A hole (no data for a stretch of the stream) is silence.
         if (!m_stopped)
             keepNewest(static_cast<const char *>(data), bytes);
-        pa_stream_drop(m_stream);
+        pulse().pa_stream_drop(m_stream);
     }
 }
 
@@ -307,7 +389,7 @@ bool AudioLoopbackPulse::takePacket(AudioPacket &packet)
     if (!m_loop || !streamReady())
         return false;
     for (int i = 0; i < 64; ++i)
-        if (pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
+        if (pulse().pa_mainloop_iterate(m_loop, 0, nullptr) <= 0)
             break;
     const int bytes = packetBytes();
     if (bytes <= 0 || m_pending.size() < bytes || m_stopped)

@@ -54,6 +54,23 @@ private slots:
         setAudioLoopbackFactory(nullptr);
     }
 
+    // libpulse is not linked: the hub loads it when a capture first opens (the keyboard page's),
+    // so a run that never opens one never loads it. Runs first: the later tests open captures.
+    void libpulseIsLoadedByTheFirstOpen()
+    {
+        const auto loaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so");
+        };
+        QVERIFY(!loaded());
+        std::unique_ptr<AudioLoopback> capture = createAudioLoopback();
+        QVERIFY(capture);
+        QVERIFY(!loaded());
+        // No server: no device, though the library is there now.
+        QCOMPARE(capture->open(), AudioLoopback::NoDevice);
+        QVERIFY(loaded());
+    }
+
     // No server: no device, at once, and none is started on the hub's behalf.
     void noServerIsNoDevice()
     {

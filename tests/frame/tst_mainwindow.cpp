@@ -109,6 +109,12 @@ private slots:
                                 "EditkeysDefinition"};
         for (int i = 0; i < 5; ++i)
             QCOMPARE(tabs->tabText(i), texts.at(i));
+        // Reached through the window's pointers, each page is built at its own index.
+        const QList<QWidget *> pages{w->mHID_API, w->mMouseTabWidget, w->mKeybordTabWidget, w->mGlobalSetWidget,
+                                     w->mEditPage};
+        QCOMPARE(tabs->count(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(tabs->widget(i), pages.at(i));
         QCOMPARE(tabs->widget(0), static_cast<QWidget *>(w->mHID_API));
         QCOMPARE(tabs->widget(1), static_cast<QWidget *>(w->mMouseTabWidget));
         QCOMPARE(tabs->widget(2), static_cast<QWidget *>(w->mKeybordTabWidget));

@@ -100,7 +100,10 @@ class TestWindowRoads : public QObject
         main->resize(1100, 904);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QCOMPARE(audioMonitorInstance() != nullptr, soundOutput);
+        // The capture is opened, and the sound output looked up, only when the keyboard page is
+        // first built: the window comes up without either.
+        QVERIFY(!main->mKeybordTabWidget.peek());
+        QVERIFY(!audioMonitorInstance());
     }
 
     QKeyLableItem *shownCard(quint32 id) const { return WindowRoad::shownCard(main.get(), id); }

@@ -199,6 +199,10 @@ private slots:
         main->resize(1100, 904);
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        // The mouse page is built when first reached; built here, before the roads, its building
+        // stays out of the timing of the first command's pause (this test's 2 ms timer missed that
+        // pause now and then when the page was first built by the card's press).
+        QVERIFY(main->dpiEditPage());
         messages.reset(new MessageWatcher);
         QVERIFY(card());
     }

@@ -81,10 +81,12 @@ private slots:
             main.resize(1100, 904);
             main.show();
             QVERIFY(QTest::qWaitForWindowExposed(&main));
-            QVERIFY(audioMonitorInstance());
+            // The capture opens with the keyboard page, on its first opening.
+            QVERIFY(!audioMonitorInstance());
             // The card: the page opens on the lighting view.
             clickCard(&main, id);
             QCOMPARE(main.pageContainer()->currentIndex(), 2);
+            QVERIFY(audioMonitorInstance());
             QLStyleKeybordTabWidget *page = main.mKeybordTabWidget;
 
             // The music tab, then the first music effect of the list.
