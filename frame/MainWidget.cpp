@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -256,6 +257,10 @@ void MainWidget::buildPage(MainPageId id)
 {
     if (m_pagesClosed || id <= DeviceListPageId || id > MacroEditorPageId || !m_standIn[id]
         || (m_pagesBuilding & (1u << id)))
+        return;
+    // Widgets are made on the GUI thread only: a page reached first from another thread (an
+    // input hook's callback) is not there for it, as before it was built.
+    if (QThread::currentThread() != thread())
         return;
     m_pagesBuilding |= 1u << id;
     QWidget *page = nullptr;

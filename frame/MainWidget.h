@@ -36,7 +36,8 @@ enum MainPageId { DeviceListPageId = 0, MousePageId = 1, KeyboardPageId = 2, Glo
 // page's own instance accessor, or a switch of the page container to its index. Building every page
 // before the first frame cost more than half of the start-up, for pages most runs never open. It
 // reads as the page pointer it replaces, so no caller can meet a page that is not there yet; only
-// while the page itself is being built, and once the window has begun to close, does it give null.
+// while the page itself is being built, once the window has begun to close, and to another thread
+// than the GUI thread before the page is built, does it give null.
 template <class Page>
 class LazyPage
 {

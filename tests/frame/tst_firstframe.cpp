@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -337,6 +338,26 @@ private slots:
 
     // The keyboard leaves while its page is being opened for the first time: the page, built on
     // the way, stays whole and the window goes back to the device list.
+    // Widgets are made on the GUI thread only: another thread that reaches a page not built yet
+    // (as an input hook's callback may) gets none and builds none; the GUI thread then builds it.
+    void anotherThreadBuildsNoPage()
+    {
+        MainWidget main;
+        main.resize(1100, 904);
+        QVector<void *> seen;
+        QThread *other = QThread::create([&] {
+            seen << editPageInstance() << keyboardPageInstance() << multifunKeyBoardInstance()
+                 << main.mMouseTabWidget.get();
+        });
+        other->start();
+        QVERIFY(other->wait(5000));
+        delete other;
+        QCOMPARE(seen, QVector<void *>(4, nullptr));
+        QVERIFY(!main.mEditPage.peek() && !main.mKeybordTabWidget.peek() && !main.mMouseTabWidget.peek());
+        QVERIFY(editPageInstance());
+        QCOMPARE(main.mEditPage.peek(), editPageInstance());
+    }
+
     void keyboardLeavesWhileItsPageIsFirstOpened()
     {
         const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product("PRD1")));
