@@ -49,10 +49,7 @@ class TestFirstFrame : public QObject
 
     static ProductRecord product(const QString &name)
     {
-        for (const ProductRecord &p : productCatalogue())
-            if (p.ProductName == name)
-                return p;
-        return ProductRecord();
+        return TestSupport::shippedProduct(name);
     }
 
     static QKeyLableItem *card(MainWidget &main, quint32 id)

@@ -69,10 +69,7 @@ class TestWindowRoads : public QObject
 
     ProductRecord product(const QString &name)
     {
-        for (const ProductRecord &p : productCatalogue())
-            if (p.ProductName == name)
-                return p;
-        return ProductRecord();
+        return TestSupport::shippedProduct(name);
     }
 
     HID_API *api() const { return main->mHID_API; }

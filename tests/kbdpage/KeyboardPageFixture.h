@@ -49,10 +49,7 @@ inline QString text(int id)
 
 inline ProductRecord product(const QString &name)
 {
-    for (const ProductRecord &p : productCatalogue())
-        if (p.ProductName == name)
-            return p;
-    return ProductRecord();
+    return TestSupport::shippedProduct(name);
 }
 
 // A palette function with a four-byte code, as the function lists hand it over.

@@ -80,10 +80,7 @@ class TestLightConfigPage : public QObject
 
     ProductRecord productNamed(const QString &name)
     {
-        for (const ProductRecord &p : productCatalogue())
-            if (p.ProductName == name)
-                return p;
-        return ProductRecord();
+        return TestSupport::shippedProduct(name);
     }
 
     template <typename T> T *child(const char *name) { return page->findChild<T *>(QLatin1String(name)); }

@@ -36,10 +36,7 @@ class TestMusicFirstPick : public QObject
 
     ProductRecord product(const QString &name)
     {
-        for (const ProductRecord &p : productCatalogue())
-            if (p.ProductName == name)
-                return p;
-        return ProductRecord();
+        return TestSupport::shippedProduct(name);
     }
 
 private slots:

@@ -56,10 +56,7 @@ class TestMusicTab : public QObject
 
     ProductRecord productNamed(const QString &name)
     {
-        for (const ProductRecord &p : productCatalogue())
-            if (p.ProductName == name)
-                return p;
-        return ProductRecord();
+        return TestSupport::shippedProduct(name);
     }
 
     // A monitor as the on-screen keyboard keeps one: the board's own once it exists, else one made

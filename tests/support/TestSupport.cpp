@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
+#include "device/files/ProductCatalogue.h"
 #include "UserFolders.h"
 
 #include <QDir>
@@ -118,6 +119,14 @@ bool saveScreenshot(QWidget *widget, const QString &name)
         dir = QDir::currentPath();
     QDir().mkpath(dir);
     return widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
+}
+
+ProductRecord shippedProduct(const QString &name)
+{
+    for (const ProductRecord &p : productCatalogue())
+        if (p.ProductName == name)
+            return p;
+    return ProductRecord();
 }
 
 } // namespace TestSupport

@@ -7,6 +7,7 @@
 #include <QtTest/QtTest>
 
 class QWidget;
+struct ProductRecord;
 
 // What every test program of the hub shares: a private installation folder, private user folders,
 // and a place for screenshots.
@@ -35,6 +36,10 @@ private:
     QTemporaryDir m_dir;
     bool m_valid = false;
 };
+
+// The product of that name in the catalogue of the installation the hub reads; an empty record
+// when there is none.
+ProductRecord shippedProduct(const QString &name);
 
 // Points HOME and the XDG folders (config, data, cache, runtime) at fresh folders private to this
 // process, so tests never touch the user's files and parallel tests never share a lock.
