@@ -100,6 +100,7 @@ QLStyleBoraWidget::QLStyleBoraWidget(QWidget *parent)
     configDirs->hide();
 
     setAppFont(ui->ConfigenameLabel, 15);
+    ui->ConfigenameLabel->installEventFilter(this);
     connect(configDirs, &QConfigDirs::Itemclicked, this, &QLStyleBoraWidget::on_ConfigDirs_Itemclicked);
     connect(configDirs, &QConfigDirs::ActiveConfigChange, this, &QLStyleBoraWidget::showConfigName);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLStyleBoraWidget::on_LanguageChange);
@@ -191,8 +192,7 @@ void QLStyleBoraWidget::showConfigName(const QString &name)
     ui->ConfigenameLabel->setToolTip(m_configCaption);
     // The label's width is what the row leaves it (its size policy ignores its text): at its
     // text's width a long name widened the left pane and pushed the configuration panel's
-    // buttons out of sight. It is shortened again whenever the label is resized.
-    ui->ConfigenameLabel->installEventFilter(this);
+    // buttons out of sight. It is shortened again whenever the label is resized (eventFilter).
     fitConfigName();
 }
 
@@ -395,8 +395,10 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
 
     QPointer<HID_API> api = GETUSBINSTANCE();
     QPointer<MainWidget> main = GETMAININSTANCE();
+    QPointer<QLStyleBoraWidget> self(this);
     std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
     const uchar reportId = device ? device->reportId : 0;
+    const std::weak_ptr<DeviceRecord> writtenTo = device;
     device.reset();
 
     // The macros are read and checked before anything is written, so a refused stream never
@@ -443,9 +445,18 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
         if (reports.at(i).pauseAfterMs > 0)
             Clock::sleep(reports.at(i).pauseAfterMs);
     }
+    if (!self)
+        return;
     if (!ok) {
         writeLog(QStringLiteral("mouse buttons not written"));
         notice(TextKeyPos, TextChangeFailed);
+        return;
+    }
+    // The write waits with events: the mouse may have left meanwhile and the page been emptied.
+    // Its lines are then no longer what was written, and storing them would wipe the saved ones.
+    const std::shared_ptr<DeviceRecord> now = api ? api->currentDevice() : nullptr;
+    if (!now || now != writtenTo.lock()) {
+        writeLog(QStringLiteral("mouse left during the button write, lines not stored"));
         return;
     }
     notice(TextKeyPos, TextChangeSuccess);

@@ -549,6 +549,19 @@ private slots:
             QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
     }
 
+    // The mouse leaves in the pause after a map without macros: the page is emptied under the
+    // write, and what was stored before stays stored (the emptied page is not stored over it).
+    void storedLinesSurviveAMouseLeavingDuringTheWrite()
+    {
+        dropFunction(line(0, 1), QStringLiteral("Ctrl + X"), QStringLiteral("00011b00"), 0, 213);
+        const QStringList kept = storedLine("486_140_270_60");
+        QCOMPARE(kept, (QStringList{"@213", "00011b00", "CODITEM"}));
+        road.mouse()->unplugAfterReports(2); // the link query and the map
+        dropFunction(line(0, 2), QStringLiteral("Ctrl + C"), QStringLiteral("00010600"), 0, 210);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QCOMPARE(storedLine("486_140_270_60"), kept);
+    }
+
     // Macros beyond what the mouse takes: the red message, and nothing at all is written.
     void macroStreamOverTheLimit()
     {
