@@ -48,8 +48,9 @@ QStringList listUserConfigFiles(const QString &productFolder)
 {
     if (productFolder.isEmpty())
         return QStringList();
+    // Only "<name>.xml", as the configuration panel lists them: "a.b.xml" is no configuration.
     return ProductFileNames::listFolderFiles(productFolder + QStringLiteral("/UserConfig"),
-                                             QStringLiteral("xml"));
+                                             QStringLiteral("xml"), ProductFileNames::CompleteSuffix);
 }
 
 QStringList listMacroFiles()

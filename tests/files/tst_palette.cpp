@@ -46,6 +46,7 @@ private slots:
         write("P/UserConfig/Base.xml", "<KeyBoardRoot/>");
         write("P/UserConfig/Base/Base.xml", "<KeyBoardRoot/>");
         write("P/UserConfig/Gaming.xml", "<KeyBoardRoot/>");
+        write("P/UserConfig/a.b.xml", "<KeyBoardRoot/>"); // not a configuration: its complete suffix is "b.xml"
     }
 
     void listings()
