@@ -331,25 +331,28 @@ void MainWidget::connectBuiltPage(MainPageId id)
         if (m_languageApplied)
             keyboard->on_RefreshLangual();
         // The page's own handlers of a leaving device run before the window turns to the list.
-        if (mHID_API) {
-            disconnect(m_closingUsbConnection);
-            m_closingUsbConnection = connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
-        }
+        reconnectClosingUsb();
         if (QEditPage *edit = mEditPage.peek())
-            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)));
+            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)),
+                    Qt::UniqueConnection);
         break;
     }
     case GlobalSetPageId:
         connect(mGlobalSetWidget.m_page, SIGNAL(SetCurrLanguage(uchar)), this, SLOT(on_setLanuage(uchar)));
         break;
     case MacroEditorPageId: {
-        QEditPage *edit = mEditPage.m_page;
-        // The page registers itself once it is complete.
+        // The page registers itself once it is complete. Other pages may be built during the wait
+        // (they connect to this one themselves, hence the unique connections), and the window may
+        // begin to close: the page is looked up again afterwards.
         if (!editPageInstance())
             waitWithEvents(2000);
+        QEditPage *edit = mEditPage.peek();
+        if (!edit)
+            break;
         connect(edit, SIGNAL(quitPage()), this, SLOT(on_MarcoQuitPage()));
         if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget.peek())
-            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)));
+            connect(edit, SIGNAL(MacroFileChangge(QString)), keyboard, SLOT(on_MacroFileChangge(QString)),
+                    Qt::UniqueConnection);
         // The page follows later language switches by itself; it missed the one at start-up.
         if (m_languageApplied)
             edit->on_RefreshLangual();
@@ -360,21 +363,31 @@ void MainWidget::connectBuiltPage(MainPageId id)
     }
 }
 
+// The window turns to the device list when a device leaves: connected (again) after the keyboard
+// page's own handlers, so that they run first, and only once.
+void MainWidget::reconnectClosingUsb()
+{
+    if (!mHID_API)
+        return;
+    disconnect(m_closingUsbConnection);
+    m_closingUsbConnection = connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
+}
+
 void MainWidget::connectSignals()
 {
     connect(ui->m_TitleWidget, SIGNAL(_quit()), this, SLOT(on_quit()));
     connect(ui->m_TitleWidget, SIGNAL(_min()), this, SLOT(on_min()));
     connect(ui->m_TitleWidget, SIGNAL(_Resize(bool)), this, SLOT(on_Resize(bool)));
     connect(this, SIGNAL(LangualChange()), mHID_API, SLOT(on_RefreshLangual()));
-    m_closingUsbConnection = connect(mHID_API, SIGNAL(CLosingUsb()), this, SLOT(on_TabChangeHID_API()));
+    reconnectClosingUsb();
     connect(mHID_API, SIGNAL(freeDevicePageMemory()), this, SLOT(on_freeDevicePageMemory()));
     // Only the page of the device that left has anything to clear; it has been built by then.
     connect(mHID_API, &HID_API::ClearMouseDataBuff, this, [this] {
-        if (QLStyleMouseTabWidget *mouse = mMouseTabWidget)
+        if (QLStyleMouseTabWidget *mouse = mMouseTabWidget.peek())
             mouse->ButExit_on_clicked();
     });
     connect(mHID_API, &HID_API::ClearKeyboardDataBuff, this, [this] {
-        if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget)
+        if (QLStyleKeybordTabWidget *keyboard = mKeybordTabWidget.peek())
             keyboard->ButExit_on_clicked();
     });
     // The mouse commands report their results as bottom-right notices.

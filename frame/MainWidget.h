@@ -184,6 +184,7 @@ private:
     void buildPage(MainPageId id);
     void placePage(MainPageId id, QWidget *page);
     void connectBuiltPage(MainPageId id);
+    void reconnectClosingUsb();
     void onPageContainerChanged(int index);
     void readMacroIntoEditPage(const QString &file);
     void playOwnMinimize();

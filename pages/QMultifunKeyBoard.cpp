@@ -51,11 +51,9 @@ QString droppedCode(const _KeyValueInfo &info)
 
 QMultifunKeyBoard *multifunKeyBoardInstance()
 {
-    // The board lives in the window's keyboard page, built when something first asks for it.
-    if (!g_board) {
-        if (MainWidget *main = GETMAININSTANCE())
-            main->mKeybordTabWidget.get();
-    }
+    // The board lives in the keyboard page, which is built when something first asks for it.
+    if (!g_board)
+        keyboardPageInstance();
     return g_board.data();
 }
 
