@@ -8,7 +8,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The wide path finishes its rows with the SSE2 one, so it needs that too (a 32-bit x86 build may lack it).
+#if defined(__GNUC__) && defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define KEYCOLOUR_AVX2 1
 #endif
