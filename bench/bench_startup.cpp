@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #include <vector>
@@ -251,6 +252,8 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
     QSet<Window> before;
     for (const Window window : topLevelWindows(dpy))
         before.insert(window);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XSync(dpy, False);
 
     QProcess process;
     process.setProcessEnvironment(env);
@@ -268,17 +271,39 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
     }
     const qint64 pid = process.processId();
     QSet<qint64> tree{pid};
-    int polls = 0;
+    QElapsedTimer treeAge;
+    treeAge.start();
+    QElapsedTimer lastCheck;
+    // The bench waits for the server to tell it of a window being mapped or resized rather than
+    // asking it over and over: questions every millisecond took the server's time from the program
+    // being started. A check every 20 ms covers what this does not see (a map inside a window
+    // manager's frame).
+    const int connection = ConnectionNumber(dpy);
+    bool check = true;
     while (timer.elapsed() < 20000 && process.state() == QProcess::Running) {
-        // Children are looked for now and then: the program's own process is the usual owner.
-        if (++polls % 50 == 0)
-            tree = processTree(pid);
-        if (windowShown(dpy, tree, before, minWidth)) {
-            run.shownMs = double(timer.nsecsElapsed()) / 1e6;
-            run.cpuMs = procCpuMs(pid);
-            break;
+        if (check) {
+            lastCheck.start();
+            // Children are looked for now and then: the program's own process is the usual owner.
+            if (treeAge.elapsed() >= 50) {
+                tree = processTree(pid);
+                treeAge.restart();
+            }
+            if (windowShown(dpy, tree, before, minWidth)) {
+                run.shownMs = double(timer.nsecsElapsed()) / 1e6;
+                run.cpuMs = procCpuMs(pid);
+                break;
+            }
         }
-        QThread::usleep(1000);
+        if (!XPending(dpy)) {
+            pollfd wait{connection, POLLIN, 0};
+            ::poll(&wait, 1, 20);
+        }
+        check = lastCheck.elapsed() >= 20;
+        while (XPending(dpy)) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            check = check || event.type == MapNotify || event.type == ConfigureNotify;
+        }
     }
     if (run.shownMs < 0) {
         const QByteArray label = QFileInfo(program.executable).fileName().toLocal8Bit();
@@ -305,6 +330,13 @@ Run startOnce(const Program &program, const QString &display, double clockScale,
         process.kill();
         process.waitForFinished(5000);
     }
+    // The X server frees what the program left (its windows, their pixmaps) after the program has
+    // gone, which takes it a tenth of a second or so. The next run starts on a server that is done
+    // with that: its start would otherwise wait on the cleaning of another program's window.
+    QThread::msleep(100);
+    XSync(dpy, False);
+    QThread::msleep(100);
+    XSync(dpy, False);
     XCloseDisplay(dpy);
     return run;
 }
