@@ -331,10 +331,14 @@ void QKeyLableItem::on_test()
         if (link == LinkWired || link == LinkWirelessOnline)
             ended = api->waitForConfigRead(id);
         const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
+        // A wireless keyboard that fell asleep during the wait has had its pages closed already
+        // (the link event of the current device does that): its page is not opened after the
+        // fact, for a keyboard that takes nothing. It fails as a read that lost the link does.
+        const bool wentOffline = now && link == LinkWirelessOnline && now->link.load() == LinkWirelessOffline;
         if (!now || !main || api->currentDevice() != now) {
             // The device left, or another card made its device current meanwhile.
             writeLog(QStringLiteral("QKeyLableItem open of device %1 abandoned").arg(id));
-        } else if (ended && now->configRead.load() != 0) {
+        } else if (ended && now->configRead.load() != 0 && !wentOffline) {
             writeLog(QStringLiteral("QKeyLableItem GETMAININSTANCE->toKeybordEditPage(dirpath);"));
             main->toKeybordEditPage(dir);
         } else {

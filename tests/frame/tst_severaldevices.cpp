@@ -1,0 +1,331 @@
+// Several devices at once in the main window, at its own size, driven by clicks delivered through
+// the window: a keyboard on the cable, a keyboard behind its receiver and a mouse, plugged together.
+// Roads: the receiver's keyboard falling asleep while its card waits for the configuration read;
+// quick clicks on two cards that both wait in the window's queue; a device pulled out at any moment
+// of its card's flow and then plugged back and opened; two mice of one product, each written alone.
+#include "TestSupport.h"
+#include "WindowRoad.h"
+
+#include "base/CommonHelpers.h"
+#include "base/QXM_Process.h"
+#include "device/HID_API.h"
+#include "device/QKeyLableItem.h"
+#include "device/files/ProductRecord.h"
+#include "frame/MainWidget.h"
+#include "frame/QLR_PopWidget.h"
+#include "pages/QDpiEditPage.h"
+#include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
+#include "platform/AudioLoopback.h"
+#include "platform/Clock.h"
+#include "platform/sim/SimAudioLoopback.h"
+#include "platform/sim/SimHidBackend.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+using namespace WindowRoad;
+
+namespace {
+
+constexpr int PageDeviceList = 0;
+constexpr int PageMouse = 1;
+constexpr int PageKeyboard = 2;
+constexpr int TextReadFailed = 329;
+// The mouse page's left button that shows the DPI page.
+constexpr int MouseDpiButton = 1;
+
+enum Which { Cable, Receiver, Mouse };
+
+SimDeviceSetup setupOf(Which which)
+{
+    switch (which) {
+    case Cable:
+        return SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1")));
+    case Receiver:
+        return SimDeviceSetup::kbdReceiver(TestSupport::shippedProduct(QStringLiteral("PRD2")), true);
+    case Mouse:
+        break;
+    }
+    return SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1")));
+}
+
+} // namespace
+
+class TestSeveralDevices : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<SimHidBackend> sim;
+    std::unique_ptr<MainWidget> main;
+    quint32 ids[3] = {0, 0, 0};
+
+    HID_API *api() const { return main->mHID_API; }
+    int currentPage() const { return main->pageContainer()->currentIndex(); }
+    quint32 currentId() const { return api()->currentDevice() ? api()->currentDevice()->deviceId : 0; }
+
+    QString log() const
+    {
+        QFile f(install->filePath(QStringLiteral("Log.txt")));
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+    void showWindow()
+    {
+        main.reset(new MainWidget);
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+
+    // The three devices plugged, the window shown with their three cards.
+    void startHub()
+    {
+        for (Which w : {Cable, Receiver, Mouse})
+            ids[w] = sim->plug(setupOf(w));
+        showWindow();
+        for (quint32 id : ids)
+            QVERIFY(shownCard(main.get(), id));
+    }
+
+    QPoint cardPoint(quint32 id) const
+    {
+        QKeyLableItem *card = api()->deviceCards().value(id).data();
+        return card ? card->body()->mapTo(main.get(), QPoint(card->body()->width() / 2, 20)) : QPoint();
+    }
+
+    // The card's flow has run out: its waits, the page load, a message and its closing wait.
+    void settle()
+    {
+        QTest::qWait(Clock::scaledMs(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(windowFree(main.get()), 15000);
+    }
+
+    // An unchecked report-rate choice of the mouse page's DPI page, clicked; the write is over
+    // when this returns.
+    void clickOtherReportRate()
+    {
+        QLStyleMouseTabWidget *page = main->mMouseTabWidget;
+        clickOn(page->leftButtons()->button(MouseDpiButton));
+        QTRY_VERIFY(windowFree(main.get()));
+        QAbstractButton *rate = nullptr;
+        for (QAbstractButton *b : page->dpiPage()->ReportButtons.buttons())
+            if (!b->isChecked() && b->isVisible())
+                rate = b;
+        QVERIFY(rate);
+        clickOn(rate);
+        QTRY_VERIFY(windowFree(main.get()));
+    }
+
+    void backToTheList()
+    {
+        if (currentPage() == PageMouse)
+            clickOn(main->mMouseTabWidget->findChild<QPushButton *>(QStringLiteral("ButExit")));
+        else if (currentPage() == PageKeyboard)
+            clickOn(main->mKeybordTabWidget->findChild<QPushButton *>(QStringLiteral("ButExit")));
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+        QTRY_VERIFY(windowFree(main.get()));
+    }
+
+    static int reportsOf(SimDevice *device, SimReport::Kind kind)
+    {
+        int n = 0;
+        for (const SimReport &r : device->received())
+            if (r.kind == kind)
+                ++n;
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        qunsetenv("PULSE_SERVER");
+        QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("system/Languageindex"), 1);
+    }
+
+    void init()
+    {
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        sim.reset(new SimHidBackend);
+        setHidBackend(sim.get());
+        setDeviceNotifier(sim->notifier());
+        QFile::remove(install->filePath(QStringLiteral("Log.txt")));
+    }
+
+    void cleanup()
+    {
+        if (sim)
+            QCOMPARE(sim->totalErrors(), 0);
+        main.reset();
+        if (QLR_PopWidget *notice = QLR_PopWidget::current())
+            delete notice;
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+        sim.reset();
+        setAudioLoopbackFactory(nullptr);
+        Clock::setScale(1.0);
+    }
+
+    // The keyboard behind the receiver falls asleep while its card waits for the configuration
+    // read. Its link event closes the pages of the current device; the card then does not open the
+    // keyboard page for a keyboard that takes nothing, but says the read failed, as it does when
+    // the keyboard was asleep before the read. Once awake it opens as usual.
+    void keyboardFallsAsleepDuringTheCardWait_data()
+    {
+        QTest::addColumn<int>("atMs");
+        QTest::newRow("before the read") << 0;
+        QTest::newRow("in the middle of the wait") << 1000;
+        QTest::newRow("at the end of the wait") << 1900;
+    }
+
+    void keyboardFallsAsleepDuringTheCardWait()
+    {
+        QFETCH(int, atMs);
+        startHub();
+        SimDevice *keyboard = sim->device(ids[Receiver]);
+        WindowWatch watch(main.get());
+        QTimer::singleShot(Clock::scaledMs(atMs), sim->notifier(), [keyboard] { keyboard->setOnline(false); });
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
+        settle();
+
+        QCOMPARE(currentPage(), PageDeviceList);
+        QCOMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(TextReadFailed));
+        QCOMPARE(watch.dialogs.at(0).page, PageDeviceList);
+        QVERIFY(!log().contains(QStringLiteral("toKeybordEditPage(dirpath);")));
+        QVERIFY(api()->deviceCards().value(ids[Receiver])->isHidden());
+
+        // Awake again, the card comes back and opens the page; the keyboard is asked for its
+        // configuration when the earlier read did not finish.
+        keyboard->setOnline(true);
+        clickCard(main.get(), ids[Receiver]);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(main->productName(), QStringLiteral("PRD2"));
+        QCOMPARE(currentId(), ids[Receiver]);
+        QVERIFY(log().contains(QStringLiteral("toKeybordEditPage(dirpath);")));
+        QCOMPARE(watch.dialogs.size(), 1);
+    }
+
+    // Two quick clicks on two cards both wait in the window's queue before the first is handled
+    // (the busy overlay is not up yet to take the second): the device of the second card ends
+    // current, its page shows its own product, and the window is left free.
+    void quickClicksOnTwoCards_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("cable keyboard, then mouse") << int(Cable) << int(Mouse);
+        QTest::newRow("mouse, then cable keyboard") << int(Mouse) << int(Cable);
+        QTest::newRow("cable keyboard, then receiver keyboard") << int(Cable) << int(Receiver);
+        QTest::newRow("receiver keyboard, then cable keyboard") << int(Receiver) << int(Cable);
+        QTest::newRow("the mouse twice") << int(Mouse) << int(Mouse);
+    }
+
+    void quickClicksOnTwoCards()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        startHub();
+        QTRY_VERIFY(windowFree(main.get()));
+        QWindow *window = main->windowHandle();
+        for (int which : {first, second}) {
+            const QPoint at = cardPoint(ids[which]);
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, window->mapToGlobal(at),
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, window->mapToGlobal(at),
+                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+        settle();
+        QCOMPARE(currentId(), ids[second]);
+        QCOMPARE(currentPage(), second == Mouse ? PageMouse : PageKeyboard);
+        QCOMPARE(main->productName(), api()->currentDevice()->productDir());
+        if (second == Mouse) {
+            // The page writes to the mouse.
+            sim->device(ids[Mouse])->clearRecords();
+            clickOtherReportRate();
+            QVERIFY(reportsOf(sim->device(ids[Mouse]), SimReport::SetFeature) > 0);
+        }
+    }
+
+    // A device pulled out at any moment of its card's flow (the reads, the card's wait, the page
+    // load, the closing wait) leaves the window on the device list and free; plugged back, it opens.
+    void pulledOutDuringItsCardsFlow_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("atMs");
+        const char *names[] = {"cable keyboard", "receiver keyboard", "mouse"};
+        for (int which : {int(Cable), int(Receiver), int(Mouse)})
+            for (int at : {0, 20, 600, 2050, 2300, 3100})
+                QTest::newRow(qPrintable(QStringLiteral("%1 at %2 ms").arg(QLatin1String(names[which])).arg(at)))
+                    << which << at;
+    }
+
+    void pulledOutDuringItsCardsFlow()
+    {
+        QFETCH(int, which);
+        QFETCH(int, atMs);
+        startHub();
+        const quint32 id = ids[which];
+        WindowWatch watch(main.get());
+        SimHidBackend *simulator = sim.get();
+        QTimer::singleShot(Clock::scaledMs(atMs), simulator->notifier(), [simulator, id] { simulator->unplug(id); });
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(id));
+        settle();
+        QCOMPARE(currentPage(), PageDeviceList);
+        QCOMPARE(currentId(), quint32(0));
+        QTRY_VERIFY(!api()->deviceCards().value(id));
+        // The other two are still there and shown.
+        for (quint32 other : ids)
+            if (other != id)
+                QVERIFY(api()->deviceCards().value(other) && api()->deviceCards().value(other)->isVisible());
+
+        const quint32 back = sim->plug(setupOf(Which(which)));
+        clickCard(main.get(), back);
+        QCOMPARE(currentPage(), which == Mouse ? PageMouse : PageKeyboard);
+        QCOMPARE(currentId(), back);
+    }
+
+    // Two mice and two keyboards of one product each: every card opens its own device, and a
+    // setting written on the mouse page reaches the mouse that was opened and no other.
+    void twoDevicesOfOneProduct()
+    {
+        const quint32 mouse1 = sim->plug(setupOf(Mouse));
+        const quint32 mouse2 = sim->plug(setupOf(Mouse));
+        const quint32 keyboard1 = sim->plug(setupOf(Cable));
+        const quint32 keyboard2 = sim->plug(setupOf(Cable));
+        showWindow();
+        for (quint32 id : {mouse1, mouse2, keyboard1, keyboard2, mouse1, keyboard2}) {
+            QVERIFY(shownCard(main.get(), id));
+            clickCard(main.get(), id);
+            QCOMPARE(currentId(), id);
+            const bool isMouse = id == mouse1 || id == mouse2;
+            QCOMPARE(currentPage(), isMouse ? PageMouse : PageKeyboard);
+            if (isMouse) {
+                for (quint32 m : {mouse1, mouse2})
+                    sim->device(m)->clearRecords();
+                clickOtherReportRate();
+                const quint32 other = id == mouse1 ? mouse2 : mouse1;
+                QVERIFY(reportsOf(sim->device(id), SimReport::SetFeature) > 0);
+                QCOMPARE(sim->device(other)->received().size(), 0);
+            }
+            backToTheList();
+        }
+    }
+};
+
+VORTAN_TEST_MAIN(TestSeveralDevices)
+#include "tst_severaldevices.moc"
