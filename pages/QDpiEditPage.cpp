@@ -75,6 +75,10 @@ QDpiEditPage::QDpiEditPage(QWidget *parent)
     }
     installEventFilter(this);
     ui->QDpiListWIdget->installEventFilter(this);
+    // The wrapped explanations are measured again whenever their font changes: the font they are
+    // built with is not the one they are shown with once the page stands in the window.
+    for (QLabel *label : wrappedLabels())
+        label->installEventFilter(this);
     // The saved language from the start, not only after a switch.
     on_RefreshLangual();
 }
@@ -336,6 +340,10 @@ void QDpiEditPage::on_LodButtons_buttonClicked(int lod)
 
 bool QDpiEditPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FontChange && watched != ui->QDpiListWIdget && watched != this) {
+        fitWrappedLabels();
+        return false;
+    }
     if (watched != ui->QDpiListWIdget || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -407,12 +415,25 @@ void QDpiEditPage::on_RefreshLangual()
     fitWrappedLabels();
 }
 
+QList<QLabel *> QDpiEditPage::wrappedLabels() const
+{
+    QList<QLabel *> out;
+    for (QLabel *label : ui->LeftMeunWidget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->wordWrap() && label->maximumWidth() < QWIDGETSIZE_MAX)
+            out.append(label);
+    }
+    return out;
+}
+
 void QDpiEditPage::fitWrappedLabels()
 {
     // A wrapped text narrower than the panel is laid out for the panel's width and so given too
-    // few lines; its label asks for the height its text takes at its own width.
-    for (QLabel *label : ui->LeftMeunWidget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->wordWrap() && label->maximumWidth() < QWIDGETSIZE_MAX)
-            label->setMinimumHeight(label->heightForWidth(label->maximumWidth()));
+    // few lines; its label asks for the height its text takes at its own width. A label's height
+    // for a width never comes out below its minimum height, so the old one goes first: a height
+    // taken with a larger font would otherwise stay, and the panel's rows, too tall together for
+    // the panel, were drawn over each other.
+    for (QLabel *label : wrappedLabels()) {
+        label->setMinimumHeight(0);
+        label->setMinimumHeight(label->heightForWidth(label->maximumWidth()));
     }
 }

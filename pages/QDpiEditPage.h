@@ -73,6 +73,7 @@ protected:
 private:
     void buildRow(const QVector<QString> &entries, QWidget *row, bool lift);
     void fitWrappedLabels();
+    QList<QLabel *> wrappedLabels() const;
     void setItemValue(int index, int value);
     // The setting write of a rate or lift-off button, with the notice; on a failure the button
     // the mouse still has is checked again.

@@ -92,6 +92,22 @@ QStringList textCut(const QWidget *root, const QWidget *window)
     return out;
 }
 
+// The shown widgets directly in `panel` that lie over one another: a panel whose rows need more
+// height than it has draws them on top of each other.
+QStringList overlapping(const QWidget *panel, const QWidget *window)
+{
+    QStringList out;
+    QList<const QWidget *> shown;
+    for (const QWidget *w : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->isWindow())
+            shown << w;
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown.at(i)->geometry().intersects(shown.at(j)->geometry()))
+                out << describe(shown.at(i), window) + QStringLiteral(" over ") + describe(shown.at(j), window);
+    return out;
+}
+
 } // namespace
 
 class TestMouseWindow : public QObject
@@ -251,6 +267,11 @@ private slots:
         clickLeftButton(1);
         QCOMPARE(cutOff(road.mousePage(), window), QStringList());
         QCOMPARE(textCut(road.mousePage(), window), QStringList());
+        // The panel's explanations are measured in the font they are shown with: its rows fit it,
+        // one under the other (measured in the font the page is built with, they were too tall
+        // together and were drawn over each other).
+        QCOMPARE(overlapping(road.dpiPage()->findChild<QWidget *>(QStringLiteral("LeftMeunWidget")), window),
+                 QStringList());
         // The levels' value texts over the scale stay apart, even for levels close together
         // (the mouse reports 800 and 1600, a few pixels apart on this scale).
         EditDpiLine *line = road.dpiPage()->lineEditor();
