@@ -318,6 +318,11 @@ void QLightConfigWIdget::showPainting(int code)
     if (code != EffectSelfDefine)
         return;
     emit ReSetStandardDiy(true);
+    showDiyColours();
+}
+
+void QLightConfigWIdget::showDiyColours()
+{
     HID_API *api = GETUSBINSTANCE();
     QHid_Report_Thread *thread = api ? api->HIdAsynThreadCunrrt.data() : nullptr;
     if (uchar *map = thread ? thread->deviceDiyColorMap() : nullptr) {
@@ -674,8 +679,17 @@ void QLightConfigWIdget::runShowHandling()
     int MColour = 0, Speed = 0, Luminance = 0;
     QColor colour;
     collectLightParams(MColour, colour, Speed, Luminance);
-    emit ChangLightModel(mEffectCodes.at(row), MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
+    const int code = mEffectCodes.at(row);
+    QPointer<QLightConfigWIdget> self(this);
+    emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
                          uchar(colour.blue()));
+    // The preview's restart clears the keys, the painted ones too: with the painted effect they show
+    // the keyboard's own colours again, as the click on the effect shows them, rather than a blank
+    // board over a lit keyboard. The restart may have waited with events: the effect is looked up
+    // again.
+    if (self && code == EffectSelfDefine && currentBacklightCode() == code
+        && ui->LightConfigWIdget->currentIndex() == BacklightTab)
+        showDiyColours();
 }
 
 void QLightConfigWIdget::showEvent(QShowEvent *event)
