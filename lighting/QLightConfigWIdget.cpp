@@ -318,6 +318,11 @@ void QLightConfigWIdget::showPainting(int code)
     if (code != EffectSelfDefine)
         return;
     emit ReSetStandardDiy(true);
+    // The keyboard keeps no colour of its own for this effect (the panel was given black): the panel
+    // shows the colour the keys are painted with.
+    if (ui->ColourWidget_Back->isColourEditEnabled())
+        ui->ColourWidget_Back->setCurrentColour(uchar(mPaintColour.red()), uchar(mPaintColour.green()),
+                                                uchar(mPaintColour.blue()));
     showDiyColours();
 }
 
@@ -470,6 +475,7 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
     const int code = currentBacklightCode();
     if (code >= 0) {
         if (code == EffectSelfDefine) {
+            mPaintColour = QColor(R, G, B);
             emit LightColorChange(uchar(R), uchar(G), uchar(B));
             return;
         }

@@ -145,6 +145,8 @@ private:
     Ui::QLightConfigWIdget *ui;
     QMap<uchar, KeyEffectRecord> mEffectTable;
     QVector<uchar> mEffectCodes;
+    // The colour the on-screen keyboard paints with (its own starting colour until one is picked).
+    QColor mPaintColour{255, 255, 255};
     QVector<uint> mMusicCodes;
 };
 

@@ -459,6 +459,36 @@ private slots:
         QCOMPARE(onScreen(board()->keyByName(QStringLiteral("KEY_W"))), unpainted);
     }
 
+    // The painted effect paints with the colour its panel shows: when it is chosen (the keyboard
+    // keeps no colour of its own for it), after a pick there, and when it is chosen anew.
+    void paintingColourIsThePanels_data() { everyProduct_data(); }
+    void paintingColourIsThePanels()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(product, receiver);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        const auto paintAndCheck = [&](const char *name, const QColor &expected) {
+            QCOMPARE(child<QLabel>(colours, "HexLable")->text(), expected.name().toUpper());
+            QCOMPARE(colours->currentColour(), expected);
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QVERIFY(deviceColour(id, k) != expected);
+            click(k);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_COMPARE(deviceColour(id, k), expected);
+            QCOMPARE(onScreen(k), expected);
+        };
+        chooseEffect(97);
+        paintAndCheck("KEY_Q", QColor(255, 255, 255));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        paintAndCheck("KEY_F1", QColor(0, 215, 15));
+        chooseEffect(81);
+        chooseEffect(97);
+        paintAndCheck("KEY_W", QColor(0, 215, 15));
+    }
+
     // The keyboard leaves while the lighting view comes back with the painted effect, inside the
     // preview's restart: the hub goes on, and the next keyboard's page opens as usual.
     void paintedKeysWhenTheKeyboardLeaves()
