@@ -489,6 +489,54 @@ private slots:
         paintAndCheck("KEY_W", QColor(0, 215, 15));
     }
 
+    // The music frames the keyboard received.
+    int musicFrames(quint32 id) const
+    {
+        int count = 0;
+        if (SimDevice *device = hub->device(id))
+            for (const SimReport &r : device->received())
+                if (r.bytes.size() > 1 && uchar(r.bytes.at(1)) == 0x08)
+                    ++count;
+        return count;
+    }
+
+    // Music lighting runs on while the music tab is what the lighting view shows: going to the key
+    // view stops it, and coming back to the lighting view, still on its music tab, lights the
+    // keyboard again.
+    void musicComesBackWithTheLightingView()
+    {
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        QLightConfigWIdget *light = page()->lightPage();
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        auto *music = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
+        const int row = light->musicCodes().indexOf(171);
+        QVERIFY(music && row >= 0);
+        music->scrollToItem(music->item(row));
+        click(music->viewport(), Qt::LeftButton, music->visualItemRect(music->item(row)).center());
+        QTRY_VERIFY(!busy());
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QTRY_VERIFY(!busy());
+        QTest::qWait(100);
+        frames = musicFrames(id);
+        QTest::qWait(200);
+        QCOMPARE(musicFrames(id), frames);
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        QTRY_VERIFY(!busy());
+        QVERIFY(child<QRadioButton>(page(), "ButAudionLight")->isChecked());
+        QCOMPARE(music->currentRow(), row);
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+    }
+
     // The keyboard leaves while the lighting view comes back with the painted effect, inside the
     // preview's restart: the hub goes on, and the next keyboard's page opens as usual.
     void paintedKeysWhenTheKeyboardLeaves()
