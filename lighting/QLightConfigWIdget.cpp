@@ -667,10 +667,18 @@ void QLightConfigWIdget::on_LightConfigWIdget_ReChanged(int index)
 void QLightConfigWIdget::on_LightConfigWIdget_currentChanged(int)
 {
     const int tab = ui->LightConfigWIdget->currentIndex();
-    if (tab == BacklightTab)
+    if (tab == BacklightTab) {
+        const bool fromMusic = mMusicPageShown;
+        mMusicPageShown = false;
+        QPointer<QLightConfigWIdget> self(this);
         emit PageChange(1);
-    else if (tab == MusicTab) {
+        // The music mode stopped the preview: back on the backlight tab the chosen effect shows
+        // again, as when the page is shown, rather than an unlit board.
+        if (self && fromMusic && isVisible() && ui->LightConfigWIdget->currentIndex() == BacklightTab)
+            runShowHandling();
+    } else if (tab == MusicTab) {
         updateMusicDeviceState();
+        mMusicPageShown = true;
         emit PageChange(2);
     }
 }

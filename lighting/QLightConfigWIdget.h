@@ -147,6 +147,8 @@ private:
     QVector<uchar> mEffectCodes;
     // The colour the on-screen keyboard paints with (its own starting colour until one is picked).
     QColor mPaintColour{255, 255, 255};
+    // The music tab was the last one shown (its mode stops the preview).
+    bool mMusicPageShown = false;
     QVector<uint> mMusicCodes;
 };
 

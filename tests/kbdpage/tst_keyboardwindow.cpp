@@ -537,6 +537,69 @@ private slots:
         QTRY_VERIFY(musicFrames(id) > frames + 3);
     }
 
+    // Keys the preview lights (alpha above 0).
+    int previewLitKeys() const
+    {
+        int lit = 0;
+        for (const QMultifunKeyButton *k : board()->keys())
+            if (k->color[3] != 0 && (k->color[0] || k->color[1] || k->color[2]))
+                ++lit;
+        return lit;
+    }
+
+    // Back from the music tab to the backlight tab, the keys show the chosen effect again: its
+    // preview, or the painted colours.
+    void backlightComesBackAfterMusic_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::newRow("fixed on") << 81;
+        QTest::newRow("painted") << 97;
+    }
+    void backlightComesBackAfterMusic()
+    {
+        QFETCH(int, effect);
+        openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(effect);
+        if (effect == 97) {
+            click(board()->keyByName(QStringLiteral("KEY_Q")));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            chooseEffect(97);
+        }
+        QTRY_VERIFY(previewLitKeys() > 0);
+        const int lit = previewLitKeys();
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(previewLitKeys(), 0);
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), effect);
+        QTRY_COMPARE(previewLitKeys(), lit);
+    }
+
+    // The keyboard leaves inside the wait of the way back from the music tab: the hub goes on, shows
+    // the device list, and restarts no preview of the keyboard that has gone.
+    void keyboardLeavesOnTheWayBackFromMusic()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(81);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QSignalSpy changes(page()->lightPage(), &QLightConfigWIdget::ChangLightModel);
+        // Fires inside the first wait of the click's handling.
+        QTimer::singleShot(0, this, [&] { hub->sim->unplug(id); });
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        for (const QList<QVariant> &change : qAsConst(changes))
+            QCOMPARE(change.at(0).toInt(), 98); // only the preview's "off" of the page that hid
+        QCOMPARE(effectThreadInstance()->isPreviewing(), false);
+    }
+
     // The keyboard leaves while the lighting view comes back with the painted effect, inside the
     // preview's restart: the hub goes on, and the next keyboard's page opens as usual.
     void paintedKeysWhenTheKeyboardLeaves()
