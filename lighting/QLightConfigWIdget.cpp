@@ -318,6 +318,16 @@ void QLightConfigWIdget::showPainting(int code)
     if (code != EffectSelfDefine)
         return;
     emit ReSetStandardDiy(true);
+    // The keyboard keeps no colour of its own for this effect (the panel was given black): the panel
+    // shows the colour the keys are painted with.
+    if (ui->ColourWidget_Back->isColourEditEnabled())
+        ui->ColourWidget_Back->setCurrentColour(uchar(mPaintColour.red()), uchar(mPaintColour.green()),
+                                                uchar(mPaintColour.blue()));
+    showDiyColours();
+}
+
+void QLightConfigWIdget::showDiyColours()
+{
     HID_API *api = GETUSBINSTANCE();
     QHid_Report_Thread *thread = api ? api->HIdAsynThreadCunrrt.data() : nullptr;
     if (uchar *map = thread ? thread->deviceDiyColorMap() : nullptr) {
@@ -465,6 +475,7 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
     const int code = currentBacklightCode();
     if (code >= 0) {
         if (code == EffectSelfDefine) {
+            mPaintColour = QColor(R, G, B);
             emit LightColorChange(uchar(R), uchar(G), uchar(B));
             return;
         }
@@ -656,10 +667,18 @@ void QLightConfigWIdget::on_LightConfigWIdget_ReChanged(int index)
 void QLightConfigWIdget::on_LightConfigWIdget_currentChanged(int)
 {
     const int tab = ui->LightConfigWIdget->currentIndex();
-    if (tab == BacklightTab)
+    if (tab == BacklightTab) {
+        const bool fromMusic = mMusicPageShown;
+        mMusicPageShown = false;
+        QPointer<QLightConfigWIdget> self(this);
         emit PageChange(1);
-    else if (tab == MusicTab) {
+        // The music mode stopped the preview: back on the backlight tab the chosen effect shows
+        // again, as when the page is shown, rather than an unlit board.
+        if (self && fromMusic && isVisible() && ui->LightConfigWIdget->currentIndex() == BacklightTab)
+            runShowHandling();
+    } else if (tab == MusicTab) {
         updateMusicDeviceState();
+        mMusicPageShown = true;
         emit PageChange(2);
     }
 }
@@ -674,8 +693,17 @@ void QLightConfigWIdget::runShowHandling()
     int MColour = 0, Speed = 0, Luminance = 0;
     QColor colour;
     collectLightParams(MColour, colour, Speed, Luminance);
-    emit ChangLightModel(mEffectCodes.at(row), MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
+    const int code = mEffectCodes.at(row);
+    QPointer<QLightConfigWIdget> self(this);
+    emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
                          uchar(colour.blue()));
+    // The preview's restart clears the keys, the painted ones too: with the painted effect they show
+    // the keyboard's own colours again, as the click on the effect shows them, rather than a blank
+    // board over a lit keyboard. The restart may have waited with events: the effect is looked up
+    // again.
+    if (self && code == EffectSelfDefine && currentBacklightCode() == code
+        && ui->LightConfigWIdget->currentIndex() == BacklightTab)
+        showDiyColours();
 }
 
 void QLightConfigWIdget::showEvent(QShowEvent *event)

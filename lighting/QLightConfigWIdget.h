@@ -39,6 +39,8 @@ public:
     void selectLightEffect(int code);
     // The code of the current backlight row; 0 when no row is current.
     uchar selectedLightEffect() const;
+    // The keyboard's stored per-key colours on the on-screen keyboard (the painted effect's view).
+    void showDiyColours();
     // Enables the controls the effect's edit model ("EDIT_A", "EDIT_L,EDIT_S", ...) allows.
     void applyEditAttributes(const QString &editModel);
     // Loads the current tab's controls from what the keyboard stores (backlight tab).
@@ -143,6 +145,10 @@ private:
     Ui::QLightConfigWIdget *ui;
     QMap<uchar, KeyEffectRecord> mEffectTable;
     QVector<uchar> mEffectCodes;
+    // The colour the on-screen keyboard paints with (its own starting colour until one is picked).
+    QColor mPaintColour{255, 255, 255};
+    // The music tab was the last one shown (its mode stops the preview).
+    bool mMusicPageShown = false;
     QVector<uint> mMusicCodes;
 };
 

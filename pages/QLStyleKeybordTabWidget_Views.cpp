@@ -64,7 +64,9 @@ void QLStyleKeybordTabWidget::on_butlefit_on_buttonClicked(QAbstractButton *but)
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(0);
         ui->TopLabel->setText(textById(187) + textById(161));
-        emit PageChange(1);
+        // The lighting view comes back on the sub-page it left: on the music one the board goes back
+        // to its music mode, or the music tab would show a running effect while nothing lights.
+        emit PageChange(ui->ButAudionLight->isChecked() ? 2 : 1);
     } else if (but == ui->ButBora) {
         ui->MainTabWidget->setCurrentIndex(0);
         ui->EffctAndKeyboardTab->setCurrentIndex(1);

@@ -8,6 +8,7 @@
 #include "device/files/QConfigBuildManage_Pro.h"
 #include "frame/MainWidget.h"
 #include "lighting/AudioMonitor.h"
+#include "lighting/LightEffectCode.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 
@@ -595,6 +596,11 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
             if (!self)
                 return;
             on_ClearDisp();
+            // The clear is for the music frames: with the painted effect the keys show the
+            // keyboard's own colours again, which the lighting page showed before this clear.
+            QLightConfigWIdget *light = lightConfigPageInstance();
+            if (page == 1 && pageMode == 1 && paintEnabled && light && light->selectedLightEffect() == EffectSelfDefine)
+                light->showDiyColours();
         }
         update();
         return;

@@ -5,11 +5,13 @@
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWindow>
@@ -23,7 +25,7 @@ using namespace KeyboardPageFixture;
 // enter and leave events), and what the simulated keyboards then hold. Every key of every product
 // is in sight and takes a click and a dropped function; a colour picked in the lighting page
 // paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
-// through the receiver; a reset whose file cannot be written leaves the keys as they were; the
+// through the receiver, and shows again when the lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
@@ -87,6 +89,13 @@ class TestKeyboardWindow : public QObject
         hub->start();
         [&] { QVERIFY(QTest::qWaitForWindowExposed(main())); }();
         [&] { QCOMPARE(main()->size(), Hub::WindowSize); }();
+        clickCard(id);
+        return id;
+    }
+
+    // Clicks the keyboard's card in the device list and waits until its page is open.
+    void clickCard(quint32 id)
+    {
         // As Hub::open: a read that outlasted the card's wait on the scaled clock is clicked again.
         for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
             [&] { QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000)); }();
@@ -94,12 +103,29 @@ class TestKeyboardWindow : public QObject
             QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
             if (!card)
                 break;
-            click(child<QPushButton>(card, "DeviceName"));
+            // Once the device list has come back in sight: till then the click lands on what fades out.
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            [&] { QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at))); }();
+            click(name);
         }
         [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
         [&] { QVERIFY(hub->settle()); }();
         [&] { QTRY_VERIFY(!busy()); }();
-        return id;
+    }
+
+    // A click on the effect's row of the lighting page's list.
+    void chooseEffect(int code)
+    {
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const int row = light->effectCodes().indexOf(uchar(code));
+        QVERIFY(effects && row >= 0);
+        effects->scrollToItem(effects->item(row));
+        click(effects->viewport(), Qt::LeftButton, effects->visualItemRect(effects->item(row)).center());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(light->selectedLightEffect()), code);
     }
 
     // ---- what the keyboard holds -------------------------------------------------------------------
@@ -358,6 +384,247 @@ private slots:
         }
         QVERIFY(deviceColour(id, board()->keyByName(QStringLiteral("KEY_F4"))) != picked);
         QCOMPARE(onScreen(f1), onScreen(corners.first()));
+    }
+
+    // Keys painted with the painted effect show the keyboard's colours again when the lighting view
+    // comes back, whether the user went to another view of the page or left the page and clicked
+    // the keyboard's card again: as they show after a click on the effect, not a blank board over
+    // a lit keyboard.
+    void paintedKeysShowAgain_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("PRD1 cable, another view") << "PRD1" << false << false << true;
+        QTest::newRow("PRD1 cable, page opened again") << "PRD1" << false << true << true;
+        // Without a sound output the board has no capture to stop, and clears nothing itself.
+        QTest::newRow("PRD2 receiver, another view, no sound output") << "PRD2" << true << false << false;
+        QTest::newRow("PRD2 receiver, page opened again, no sound output") << "PRD2" << true << true << false;
+    }
+    void paintedKeysShowAgain()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        QFETCH(bool, reopen);
+        QFETCH(bool, sound);
+        if (!sound)
+            setAudioLoopbackFactory([] { return SimAudioLoopback::failing(AudioLoopback::NoDevice); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        const QStringList painted{QStringLiteral("KEY_ESC"), QStringLiteral("KEY_Q"), QStringLiteral("KEY_F5")};
+        for (const QString &name : painted) {
+            QMultifunKeyButton *k = board()->keyByName(name);
+            QVERIFY2(k, qPrintable(name));
+            click(k);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_COMPARE(deviceColour(id, k), picked);
+        }
+        // The keyboard's colours as a click on the effect shows them.
+        chooseEffect(97);
+        QHash<QString, QColor> shown;
+        for (const QString &name : painted) {
+            QMultifunKeyButton *k = board()->keyByName(name);
+            QCOMPARE(QColor(k->color[0], k->color[1], k->color[2]), picked);
+            shown.insert(name, onScreen(k));
+        }
+        const QColor unpainted = onScreen(board()->keyByName(QStringLiteral("KEY_W")));
+        QVERIFY(shown.value(QStringLiteral("KEY_Q")) != unpainted);
+
+        if (reopen) {
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            clickCard(id);
+        } else {
+            click(child<QRadioButton>(page(), "ButBora"));
+            QTRY_COMPARE(int(board()->pageMode), 0);
+            click(child<QRadioButton>(page(), "ButLight"));
+            QTRY_COMPARE(int(board()->pageMode), 1);
+        }
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), 97);
+        QVERIFY(board()->paintEnabled);
+        for (const QString &name : painted) {
+            QMultifunKeyButton *k = board()->keyByName(name);
+            QTRY_COMPARE(QColor(k->color[0], k->color[1], k->color[2]), picked);
+            QTRY_COMPARE(onScreen(k), shown.value(name));
+        }
+        QCOMPARE(onScreen(board()->keyByName(QStringLiteral("KEY_W"))), unpainted);
+    }
+
+    // The painted effect paints with the colour its panel shows: when it is chosen (the keyboard
+    // keeps no colour of its own for it), after a pick there, and when it is chosen anew.
+    void paintingColourIsThePanels_data() { everyProduct_data(); }
+    void paintingColourIsThePanels()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(product, receiver);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        const auto paintAndCheck = [&](const char *name, const QColor &expected) {
+            QCOMPARE(child<QLabel>(colours, "HexLable")->text(), expected.name().toUpper());
+            QCOMPARE(colours->currentColour(), expected);
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QVERIFY(deviceColour(id, k) != expected);
+            click(k);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_COMPARE(deviceColour(id, k), expected);
+            QCOMPARE(onScreen(k), expected);
+        };
+        chooseEffect(97);
+        paintAndCheck("KEY_Q", QColor(255, 255, 255));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        paintAndCheck("KEY_F1", QColor(0, 215, 15));
+        chooseEffect(81);
+        chooseEffect(97);
+        paintAndCheck("KEY_W", QColor(0, 215, 15));
+    }
+
+    // The music frames the keyboard received.
+    int musicFrames(quint32 id) const
+    {
+        int count = 0;
+        if (SimDevice *device = hub->device(id))
+            for (const SimReport &r : device->received())
+                if (r.bytes.size() > 1 && uchar(r.bytes.at(1)) == 0x08)
+                    ++count;
+        return count;
+    }
+
+    // Music lighting runs on while the music tab is what the lighting view shows: going to the key
+    // view stops it, and coming back to the lighting view, still on its music tab, lights the
+    // keyboard again.
+    void musicComesBackWithTheLightingView()
+    {
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        QLightConfigWIdget *light = page()->lightPage();
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        auto *music = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
+        const int row = light->musicCodes().indexOf(171);
+        QVERIFY(music && row >= 0);
+        music->scrollToItem(music->item(row));
+        click(music->viewport(), Qt::LeftButton, music->visualItemRect(music->item(row)).center());
+        QTRY_VERIFY(!busy());
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QTRY_VERIFY(!busy());
+        QTest::qWait(100);
+        frames = musicFrames(id);
+        QTest::qWait(200);
+        QCOMPARE(musicFrames(id), frames);
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        QTRY_VERIFY(!busy());
+        QVERIFY(child<QRadioButton>(page(), "ButAudionLight")->isChecked());
+        QCOMPARE(music->currentRow(), row);
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+    }
+
+    // Keys the preview lights (alpha above 0).
+    int previewLitKeys() const
+    {
+        int lit = 0;
+        for (const QMultifunKeyButton *k : board()->keys())
+            if (k->color[3] != 0 && (k->color[0] || k->color[1] || k->color[2]))
+                ++lit;
+        return lit;
+    }
+
+    // Back from the music tab to the backlight tab, the keys show the chosen effect again: its
+    // preview, or the painted colours.
+    void backlightComesBackAfterMusic_data()
+    {
+        QTest::addColumn<int>("effect");
+        QTest::newRow("fixed on") << 81;
+        QTest::newRow("painted") << 97;
+    }
+    void backlightComesBackAfterMusic()
+    {
+        QFETCH(int, effect);
+        openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(effect);
+        if (effect == 97) {
+            click(board()->keyByName(QStringLiteral("KEY_Q")));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            chooseEffect(97);
+        }
+        QTRY_VERIFY(previewLitKeys() > 0);
+        const int lit = previewLitKeys();
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(previewLitKeys(), 0);
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), effect);
+        QTRY_COMPARE(previewLitKeys(), lit);
+    }
+
+    // The keyboard leaves inside the wait of the way back from the music tab: the hub goes on, shows
+    // the device list, and restarts no preview of the keyboard that has gone.
+    void keyboardLeavesOnTheWayBackFromMusic()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(81);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QSignalSpy changes(page()->lightPage(), &QLightConfigWIdget::ChangLightModel);
+        // Fires inside the first wait of the click's handling.
+        QTimer::singleShot(0, this, [&] { hub->sim->unplug(id); });
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        for (const QList<QVariant> &change : qAsConst(changes))
+            QCOMPARE(change.at(0).toInt(), 98); // only the preview's "off" of the page that hid
+        QCOMPARE(effectThreadInstance()->isPreviewing(), false);
+    }
+
+    // The keyboard leaves while the lighting view comes back with the painted effect, inside the
+    // preview's restart: the hub goes on, and the next keyboard's page opens as usual.
+    void paintedKeysWhenTheKeyboardLeaves()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QVERIFY(hub->settle());
+        bool unplugged = false;
+        const QMetaObject::Connection inside = connect(effectThreadInstance(), &QBaseEffctThread::ClearDisp, this, [&] {
+            if (!unplugged) {
+                unplugged = true;
+                hub->sim->unplug(id);
+            }
+        });
+        click(child<QRadioButton>(page(), "ButLight"));
+        disconnect(inside);
+        QVERIFY(unplugged);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_VERIFY(!busy());
+
+        const quint32 next = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        clickCard(next);
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
     }
 
     // The reset asked for and confirmed while the configuration cannot be written: the keys keep
