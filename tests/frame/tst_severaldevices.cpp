@@ -8,7 +8,9 @@
 
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "device/DeviceRecord.h"
 #include "device/HID_API.h"
+#include "device/LinkState.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
@@ -23,11 +25,13 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -199,7 +203,22 @@ private slots:
         startHub();
         SimDevice *keyboard = sim->device(ids[Receiver]);
         WindowWatch watch(main.get());
-        QTimer::singleShot(Clock::scaledMs(atMs), sim->notifier(), [keyboard] { keyboard->setOnline(false); });
+        // The hub hears of the sleep through the keyboard's report thread; the timer waits until it
+        // has, so that the sleep is known inside the card's wait however busy the machine is (a
+        // sleep heard only after the wait closes the opened page, another road).
+        const quint32 id = ids[Receiver];
+        QTimer::singleShot(Clock::scaledMs(atMs), sim->notifier(), [this, keyboard, id] {
+            keyboard->setOnline(false);
+            QElapsedTimer heard;
+            heard.start();
+            for (;;) {
+                const std::shared_ptr<DeviceRecord> record = api() ? api()->deviceById(id) : nullptr;
+                if (!record || record->link.load() == LinkWirelessOffline || heard.elapsed() > 5000)
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+        });
         QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
         settle();
 
