@@ -52,6 +52,18 @@ int intOf(const QJsonObject &object, const QString &key)
     return v.isDouble() ? v.toInt() : 0;
 }
 
+// The repeat count goes to the keyboard in one byte, and the editor writes 1 to 99. A count
+// outside that (a damaged or hand-made file) would reach the keyboard cut to its low byte, or as
+// zero, which makes the key run its macro no time at all: it is held to the nearest count the
+// editor could have written.
+constexpr int MinRunCount = 1;
+constexpr int MaxRunCount = 99;
+
+int runCountOf(const QJsonObject &object)
+{
+    return qBound(MinRunCount, intOf(object, QStringLiteral("RunOne")), MaxRunCount);
+}
+
 } // namespace
 
 QJsonConfing::QJsonConfing(QObject *parent)
@@ -129,7 +141,7 @@ QVector<uchar> QJsonConfing::readMacroFile(const QString &folder, const QString 
     if (runWay)
         *runWay = intOf(object, QStringLiteral("RunWay"));
     if (runOne)
-        *runOne = intOf(object, QStringLiteral("RunOne"));
+        *runOne = runCountOf(object);
     return decodeMdfData(object.value(QStringLiteral("mdfdata")).toString());
 }
 
@@ -143,7 +155,7 @@ void QJsonConfing::readMacroRunMode(const QString &path, int *runWay, int *runOn
     if (runWay)
         *runWay = intOf(object, QStringLiteral("RunWay"));
     if (runOne)
-        *runOne = intOf(object, QStringLiteral("RunOne"));
+        *runOne = runCountOf(object);
 }
 
 bool QJsonConfing::renameMacroFile(const QString &oldName, const QString &newName)
