@@ -619,6 +619,84 @@ private slots:
         clickMode(modes, light->lightModeIds().indexOf(182));
     }
 
+    // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
+    // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
+    // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
+    // nothing is written. (The emptied edit stayed empty: the level showed no value at all.)
+    void untakenTextGoesBack_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave"); // 0 Tab, 1 Esc, 2 the button page and back
+        QTest::newRow("emptied, Tab") << QString() << 0;
+        QTest::newRow("emptied, Enter, Esc") << QStringLiteral("\r") << 1;
+        QTest::newRow("zero, Enter, Tab") << QStringLiteral("0\r") << 0;
+        QTest::newRow("letters, Tab") << QStringLiteral("abc") << 0;
+        QTest::newRow("below the scale, Enter, Esc") << QStringLiteral("50\r") << 1;
+        QTest::newRow("not on a step, Tab") << QStringLiteral("1234") << 0;
+        QTest::newRow("not entered, other page") << QStringLiteral("5000") << 2;
+    }
+
+    void untakenTextGoesBack()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QVERIFY(road.reopen());
+        clickLeftButton(1);
+        EditDpiLine *line = road.dpiPage()->lineEditor();
+        QTRY_VERIFY(!line->editsLocked());
+        QLineEdit *edit = line->activePoints().at(0)->edit();
+        const QString value = edit->text();
+        QCOMPARE(value, QStringLiteral("800"));
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QWindow *window = road.main->windowHandle();
+        click(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, c.toLatin1());
+        }
+        QVERIFY(edit->hasFocus());
+        QVERIFY(edit->text() != value);
+        if (leave == 0) {
+            QTest::keyClick(window, Qt::Key_Tab);
+        } else if (leave == 1) {
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            clickLeftButton(0);
+            clickLeftButton(1);
+            QTRY_VERIFY(!line->editsLocked());
+        }
+        QTRY_VERIFY(!edit->hasFocus());
+        QTRY_COMPARE(edit->text(), value);
+        QTest::qWait(50);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(edit->text(), value);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        // The edit still takes a value typed and entered (the left buttons' hints may have taken the
+        // activation meanwhile).
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        click(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("900"))
+            QTest::keyClick(window, c.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(lightWrites(), 1);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(edit->text(), QStringLiteral("900"));
+        road.mouse()->setMouseConfig(config);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
     // it is used after the wait, and the window is usable.
     void mouseLeavesDuringTheColourWrite()
