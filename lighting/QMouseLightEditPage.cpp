@@ -325,12 +325,12 @@ void QMouseLightEditPage::showTestModeMessage() const
 
 // The write command, then byte 1 = the 8-bit sum of bytes 2 to n + 7 (n: the length field), and the
 // report goes to the mouse as it is otherwise.
-void QMouseLightEditPage::finishAndSend(uchar *report)
+bool QMouseLightEditPage::finishAndSend(uchar *report)
 {
     report[2] = CMD_MOUSE_WRITE_CONFIG;
     report[1] = sumOf(report, 2, qMin(lengthField(report), MaxDataLength) + 7);
-    if (HID_API *api = GETUSBINSTANCE())
-        api->sendFeatureReport(report);
+    HID_API *api = GETUSBINSTANCE();
+    return api && api->sendFeatureReport(report);
 }
 
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
@@ -387,24 +387,33 @@ void QMouseLightEditPage::on_SliderSpeed_valueChanged(int value)
 
 void QMouseLightEditPage::on_SliderLuminance_sliderReleased()
 {
-    const int id = selectedModeId();
-    if (id < 0)
-        return;
-    showMainBusy();
-    modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
-    RefreshMouseLight();
-    waitWithEvents(WriteWaitMs);
-    hideMainBusy();
+    writeSliderLevel(true);
 }
 
 void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
+{
+    writeSliderLevel(false);
+}
+
+void QMouseLightEditPage::writeSliderLevel(bool brightness)
 {
     const int id = selectedModeId();
     if (id < 0)
         return;
     showMainBusy();
-    modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
-    RefreshMouseLight();
+    const MouseLightModeRecord before = modeRecords.value(id);
+    if (brightness)
+        modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
+    else
+        modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
+    const bool written = writeSelectedMode();
+    // The write may have shown a message or waited: the page is looked at again. A level the
+    // mouse did not get (refused, gone, or the debugging mode) is not left on the slider.
+    if (!written && selectedModeId() == id && modeRecords.contains(id)) {
+        modeRecords[id].luminosity = before.luminosity;
+        modeRecords[id].speed = before.speed;
+        showMode(id);
+    }
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
 }
@@ -492,7 +501,9 @@ bool QMouseLightEditPage::writeSelectedMode()
         report[currentAddress] = uchar(mode.memValue & 0xFF);
     else
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
-    finishAndSend(report);
+    const bool sent = finishAndSend(report);
     std::free(report);
-    return true;
+    if (!sent)
+        writeLog(QStringLiteral("mouse light mode not written"));
+    return sent;
 }

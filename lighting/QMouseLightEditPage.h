@@ -71,9 +71,12 @@ private:
     QAbstractButton *checkedDirectionButton() const;
     int selectedModeId() const;
     void showTestModeMessage() const;
-    // RefreshMouseLight's write; whether the report went to the mouse.
+    // RefreshMouseLight's write; whether the mouse took the report.
     bool writeSelectedMode();
-    static void finishAndSend(uchar *report);
+    static bool finishAndSend(uchar *report);
+    // A slider's level written to the selected mode; a write the mouse did not take puts the mode
+    // and its sliders back to the level the mouse has.
+    void writeSliderLevel(bool brightness);
 
     Ui::QMouseLightEditPage *ui;
     QMap<int, MouseLightModeRecord> modeRecords;

@@ -619,6 +619,80 @@ private slots:
         clickMode(modes, light->lightModeIds().indexOf(182));
     }
 
+    // A brightness the mouse does not take (it refuses the read the write starts with, or its reply
+    // is damaged) is not left on the slider the user dragged: the slider and its caption go back to
+    // the level the mouse has, and the next change starts from it.
+    void lightingSliderWriteRefused_data()
+    {
+        QTest::addColumn<bool>("refuseGet");
+        QTest::newRow("read refused") << true;
+        QTest::newRow("reply damaged") << false;
+    }
+
+    void lightingSliderWriteRefused()
+    {
+        QFETCH(bool, refuseGet);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *label = light->findChild<QLabel *>(QStringLiteral("LeightLabel"));
+        QVERIFY(brightness->isVisible());
+        const auto mouseLevel = [this] { return (uchar(road.mouse()->mouseConfig().at(68)) & 0x0F) + 1; };
+        const auto shownLevel = [label] { return label->text().section(QLatin1Char(':'), -1).toInt(); };
+        const int level = mouseLevel();
+        QCOMPARE(brightness->value() / 100, level);
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+
+        // The handle dragged to the other end of the groove.
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool down = brightness->value() > brightness->minimum() + 100;
+        const QPoint from = brightness->mapTo(road.main.get(), handle.center());
+        const QPoint to = brightness->mapTo(road.main.get(),
+                                            QPoint(down ? 0 : brightness->width() - 1, handle.center().y()));
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QVERIFY(brightness->value() / 100 != level);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        road.mouse()->setBadConfigChecksum(false);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QCOMPARE(brightness->value() / 100, level);
+        QCOMPARE(shownLevel(), level);
+        QCOMPARE(int(light->lightModes().value(182).luminosity) + 1, level);
+
+        // The next drag, taken by the mouse, writes the level it shows.
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), 1);
+        QVERIFY(mouseLevel() != level);
+        QCOMPARE(brightness->value() / 100, mouseLevel());
+        QCOMPARE(shownLevel(), mouseLevel());
+        road.mouse()->setMouseConfig(config);
+    }
+
     // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
     // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
     // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
