@@ -124,6 +124,7 @@ void QMouseLightEditPage::loadMouseLightConfig()
     for (int id : qAsConst(modeIds))
         ui->listWidget->addItem(textById(id));
     ui->listWidget->setCurrentRow(0);
+    runningRow = 0;
     applyEditAttributes(modeRecords.value(modeIds.first()));
     showZones(modeIds.first());
     update();
@@ -133,6 +134,7 @@ void QMouseLightEditPage::on_ClearMapBuff()
 {
     modeRecords.clear();
     modeIds.clear();
+    runningRow = -1;
     zoneLists.clear();
     ui->listWidget->clear();
     directionEntries.clear();
@@ -290,6 +292,7 @@ void QMouseLightEditPage::readMouseLightState()
         if (currentValue != mode.memValue)
             continue;
         found = true;
+        runningRow = row;
         ui->listWidget->setCurrentRow(row);
         applyEditAttributes(mode);
         showMode(id);
@@ -333,10 +336,24 @@ bool QMouseLightEditPage::finishAndSend(uchar *report)
     return api && api->sendFeatureReport(report);
 }
 
+void QMouseLightEditPage::showRunningMode()
+{
+    if (runningRow < 0 || runningRow >= modeIds.size())
+        return;
+    const int id = modeIds.at(runningRow);
+    ui->listWidget->setCurrentRow(runningRow);
+    applyEditAttributes(modeRecords.value(id));
+    showMode(id);
+    showZones(id);
+    update();
+}
+
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
 {
+    // A mode the mouse does not take is not left selected: the list goes back to the one it runs.
     if (testMode) {
         showTestModeMessage();
+        showRunningMode();
         return;
     }
     const int row = index.row();
@@ -352,6 +369,7 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
         report = nullptr;
     }
     if (!report) {
+        showRunningMode();
         hideMainBusy();
         return;
     }
@@ -368,8 +386,14 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
         report[currentAddress] = uchar(mode.memValue & 0xFF);
     else
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
-    finishAndSend(report);
+    const bool sent = finishAndSend(report);
     std::free(report);
+    if (sent) {
+        runningRow = row;
+    } else {
+        writeLog(QStringLiteral("mouse light mode not chosen"));
+        showRunningMode();
+    }
     // The page may be cleared or the mouse unplugged meanwhile; nothing of either is used after.
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
@@ -503,7 +527,9 @@ bool QMouseLightEditPage::writeSelectedMode()
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
     const bool sent = finishAndSend(report);
     std::free(report);
-    if (!sent)
+    if (sent)
+        runningRow = ui->listWidget->currentRow();
+    else
         writeLog(QStringLiteral("mouse light mode not written"));
     return sent;
 }

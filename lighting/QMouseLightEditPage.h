@@ -77,6 +77,8 @@ private:
     // A slider's level written to the selected mode; a write the mouse did not take puts the mode
     // and its sliders back to the level the mouse has.
     void writeSliderLevel(bool brightness);
+    // Selects and shows again the mode the mouse runs, as far as the page knows it.
+    void showRunningMode();
 
     Ui::QMouseLightEditPage *ui;
     QMap<int, MouseLightModeRecord> modeRecords;
@@ -86,5 +88,7 @@ private:
     qint16 currentAddress = 85;
     uchar currentValue = 0;
     bool testMode = false;
+    // The list row of the mode the mouse runs (read from it, or last written to it); -1 unknown.
+    int runningRow = -1;
     QButtonGroup *directionGroup = nullptr;
 };

@@ -693,6 +693,54 @@ private slots:
         road.mouse()->setMouseConfig(config);
     }
 
+    // A mode the mouse does not take (it refuses the read the write starts with, or its reply is
+    // damaged) is not left selected: the list goes back to the mode the mouse runs, with its own
+    // controls and zones, and the next click on the mode is written.
+    void lightingModeClickRefused_data()
+    {
+        QTest::addColumn<bool>("refuseGet");
+        QTest::newRow("read refused") << true;
+        QTest::newRow("reply damaged") << false;
+    }
+
+    void lightingModeClickRefused()
+    {
+        QFETCH(bool, refuseGet);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *picture = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
+        const int running = light->lightModeIds().indexOf(182);
+        QCOMPARE(modes->currentRow(), running);
+        const QVector<QColor> zones = zoneColours(picture);
+        const int other = light->lightModeIds().indexOf(184);
+        QVERIFY(other >= 0 && other != running);
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+        QTRY_VERIFY(faded());
+        const QRect r = modes->visualItemRect(modes->item(other));
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          modes->viewport()->mapTo(road.main.get(), r.center()));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        road.mouse()->setBadConfigChecksum(false);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QCOMPARE(modes->currentRow(), running);
+        QCOMPARE(zoneColours(picture), zones);
+        QVERIFY(light->findChild<QSlider *>(QStringLiteral("SliderLuminance"))->isVisible());
+
+        clickMode(modes, other);
+        QCOMPARE(lightWrites(), 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))),
+                 int(light->lightModes().value(184).memValue & 0xFF));
+        road.mouse()->setMouseConfig(config);
+    }
+
     // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
     // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
     // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
