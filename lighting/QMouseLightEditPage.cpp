@@ -445,7 +445,24 @@ void QMouseLightEditPage::writeSliderLevel(bool brightness)
 void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
 {
     showMainBusy();
-    RefreshMouseLight();
+    const int id = selectedModeId();
+    const bool written = writeSelectedMode();
+    // The write may have shown a message or waited: the page is looked at again. The mode keeps
+    // the direction the mouse has; one it did not take is not left checked.
+    if (id >= 0 && selectedModeId() == id && modeRecords.contains(id)) {
+        MouseLightModeRecord &mode = modeRecords[id];
+        QAbstractButton *checked = checkedDirectionButton();
+        if (written && checked && directionEntries.contains(checked)) {
+            mode.direction = directionEntries.value(checked).value;
+        } else if (!written) {
+            for (QAbstractButton *button : directionGroup->buttons()) {
+                if (directionEntries.contains(button) && directionEntries.value(button).value == mode.direction) {
+                    button->setChecked(true);
+                    break;
+                }
+            }
+        }
+    }
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
 }

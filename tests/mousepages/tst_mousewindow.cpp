@@ -741,6 +741,55 @@ private slots:
         road.mouse()->setMouseConfig(config);
     }
 
+    // A direction the mouse does not take is not left checked: the button of the direction the
+    // mouse has is checked again, and the next click is written.
+    void lightingDirectionRefused()
+    {
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[53] = char(0x17); // direction 1 in the high digit, the low digit kept on writes
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        clickMode(modes, light->lightModeIds().indexOf(180));
+        config = road.mouse()->mouseConfig();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(first->isChecked());
+        const int writes = lightWrites();
+        // A radio button takes a click on its indicator or caption, at its left.
+        const auto pick = [this](QAbstractButton *button) {
+            QTRY_VERIFY(faded());
+            QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(road.main.get(), QPoint(12, button->height() / 2)));
+        };
+
+        road.mouse()->failGetFeature(1);
+        pick(second);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QVERIFY(first->isChecked());
+        QVERIFY(!second->isChecked());
+
+        pick(second);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x27);
+        QVERIFY(second->isChecked());
+        // Refused again: the direction now on the mouse stays checked.
+        road.mouse()->failGetFeature(1);
+        pick(first);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x27);
+        QVERIFY(second->isChecked());
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
     // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
     // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
