@@ -889,6 +889,60 @@ private slots:
         QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
         QVERIFY(road.openCard());
     }
+
+    // The mouse leaves while a brightness or direction is written: the page is cleared meanwhile,
+    // the write's check of what it left behind finds nothing to put back, and the window is usable.
+    void mouseLeavesDuringTheLevelWrite_data()
+    {
+        QTest::addColumn<bool>("direction");
+        QTest::newRow("brightness") << false;
+        QTest::newRow("direction") << true;
+    }
+
+    void mouseLeavesDuringTheLevelWrite()
+    {
+        QFETCH(bool, direction);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QWindow *window = road.main->windowHandle();
+        QPoint from, to;
+        if (direction) {
+            clickMode(modes, light->lightModeIds().indexOf(180));
+            auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+            from = to = second->mapTo(road.main.get(), QPoint(12, second->height() / 2));
+        } else {
+            auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+            QStyleOptionSlider option;
+            option.initFrom(brightness);
+            option.orientation = brightness->orientation();
+            option.minimum = brightness->minimum();
+            option.maximum = brightness->maximum();
+            option.sliderPosition = brightness->value();
+            option.sliderValue = brightness->value();
+            const QRect handle =
+                brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+            from = brightness->mapTo(road.main.get(), handle.center());
+            to = brightness->mapTo(road.main.get(), QPoint(0, handle.center().y()));
+        }
+        QTRY_VERIFY(faded());
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, to);
+        // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
+        Clock::setScale(0.2);
+        QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        Clock::setScale(0.01);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QVERIFY(light->lightModeIds().isEmpty());
+        QCOMPARE(modes->count(), 0);
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+    }
 };
 
 VORTAN_TEST_MAIN(TestMouseWindow)
