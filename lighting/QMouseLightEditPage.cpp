@@ -124,6 +124,7 @@ void QMouseLightEditPage::loadMouseLightConfig()
     for (int id : qAsConst(modeIds))
         ui->listWidget->addItem(textById(id));
     ui->listWidget->setCurrentRow(0);
+    runningRow = 0;
     applyEditAttributes(modeRecords.value(modeIds.first()));
     showZones(modeIds.first());
     update();
@@ -133,6 +134,7 @@ void QMouseLightEditPage::on_ClearMapBuff()
 {
     modeRecords.clear();
     modeIds.clear();
+    runningRow = -1;
     zoneLists.clear();
     ui->listWidget->clear();
     directionEntries.clear();
@@ -290,6 +292,7 @@ void QMouseLightEditPage::readMouseLightState()
         if (currentValue != mode.memValue)
             continue;
         found = true;
+        runningRow = row;
         ui->listWidget->setCurrentRow(row);
         applyEditAttributes(mode);
         showMode(id);
@@ -325,18 +328,32 @@ void QMouseLightEditPage::showTestModeMessage() const
 
 // The write command, then byte 1 = the 8-bit sum of bytes 2 to n + 7 (n: the length field), and the
 // report goes to the mouse as it is otherwise.
-void QMouseLightEditPage::finishAndSend(uchar *report)
+bool QMouseLightEditPage::finishAndSend(uchar *report)
 {
     report[2] = CMD_MOUSE_WRITE_CONFIG;
     report[1] = sumOf(report, 2, qMin(lengthField(report), MaxDataLength) + 7);
-    if (HID_API *api = GETUSBINSTANCE())
-        api->sendFeatureReport(report);
+    HID_API *api = GETUSBINSTANCE();
+    return api && api->sendFeatureReport(report);
+}
+
+void QMouseLightEditPage::showRunningMode()
+{
+    if (runningRow < 0 || runningRow >= modeIds.size())
+        return;
+    const int id = modeIds.at(runningRow);
+    ui->listWidget->setCurrentRow(runningRow);
+    applyEditAttributes(modeRecords.value(id));
+    showMode(id);
+    showZones(id);
+    update();
 }
 
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
 {
+    // A mode the mouse does not take is not left selected: the list goes back to the one it runs.
     if (testMode) {
         showTestModeMessage();
+        showRunningMode();
         return;
     }
     const int row = index.row();
@@ -352,6 +369,7 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
         report = nullptr;
     }
     if (!report) {
+        showRunningMode();
         hideMainBusy();
         return;
     }
@@ -368,8 +386,14 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
         report[currentAddress] = uchar(mode.memValue & 0xFF);
     else
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
-    finishAndSend(report);
+    const bool sent = finishAndSend(report);
     std::free(report);
+    if (sent) {
+        runningRow = row;
+    } else {
+        writeLog(QStringLiteral("mouse light mode not chosen"));
+        showRunningMode();
+    }
     // The page may be cleared or the mouse unplugged meanwhile; nothing of either is used after.
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
@@ -387,24 +411,33 @@ void QMouseLightEditPage::on_SliderSpeed_valueChanged(int value)
 
 void QMouseLightEditPage::on_SliderLuminance_sliderReleased()
 {
-    const int id = selectedModeId();
-    if (id < 0)
-        return;
-    showMainBusy();
-    modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
-    RefreshMouseLight();
-    waitWithEvents(WriteWaitMs);
-    hideMainBusy();
+    writeSliderLevel(true);
 }
 
 void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
+{
+    writeSliderLevel(false);
+}
+
+void QMouseLightEditPage::writeSliderLevel(bool brightness)
 {
     const int id = selectedModeId();
     if (id < 0)
         return;
     showMainBusy();
-    modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
-    RefreshMouseLight();
+    const MouseLightModeRecord before = modeRecords.value(id);
+    if (brightness)
+        modeRecords[id].luminosity = quint8(ui->SliderLuminance->value() / 100 - 1);
+    else
+        modeRecords[id].speed = qint16(ui->SliderSpeed->value() / 100 - 1);
+    const bool written = writeSelectedMode();
+    // The write may have shown a message or waited: the page is looked at again. A level the
+    // mouse did not get (refused, gone, or the debugging mode) is not left on the slider.
+    if (!written && selectedModeId() == id && modeRecords.contains(id)) {
+        modeRecords[id].luminosity = before.luminosity;
+        modeRecords[id].speed = before.speed;
+        showMode(id);
+    }
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
 }
@@ -412,7 +445,24 @@ void QMouseLightEditPage::on_SliderSpeed_sliderReleased()
 void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
 {
     showMainBusy();
-    RefreshMouseLight();
+    const int id = selectedModeId();
+    const bool written = writeSelectedMode();
+    // The write may have shown a message or waited: the page is looked at again. The mode keeps
+    // the direction the mouse has; one it did not take is not left checked.
+    if (id >= 0 && selectedModeId() == id && modeRecords.contains(id)) {
+        MouseLightModeRecord &mode = modeRecords[id];
+        QAbstractButton *checked = checkedDirectionButton();
+        if (written && checked && directionEntries.contains(checked)) {
+            mode.direction = directionEntries.value(checked).value;
+        } else if (!written) {
+            for (QAbstractButton *button : directionGroup->buttons()) {
+                if (directionEntries.contains(button) && directionEntries.value(button).value == mode.direction) {
+                    button->setChecked(true);
+                    break;
+                }
+            }
+        }
+    }
     waitWithEvents(WriteWaitMs);
     hideMainBusy();
 }
@@ -492,7 +542,11 @@ bool QMouseLightEditPage::writeSelectedMode()
         report[currentAddress] = uchar(mode.memValue & 0xFF);
     else
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
-    finishAndSend(report);
+    const bool sent = finishAndSend(report);
     std::free(report);
-    return true;
+    if (sent)
+        runningRow = ui->listWidget->currentRow();
+    else
+        writeLog(QStringLiteral("mouse light mode not written"));
+    return sent;
 }

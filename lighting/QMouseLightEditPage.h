@@ -71,9 +71,14 @@ private:
     QAbstractButton *checkedDirectionButton() const;
     int selectedModeId() const;
     void showTestModeMessage() const;
-    // RefreshMouseLight's write; whether the report went to the mouse.
+    // RefreshMouseLight's write; whether the mouse took the report.
     bool writeSelectedMode();
-    static void finishAndSend(uchar *report);
+    static bool finishAndSend(uchar *report);
+    // A slider's level written to the selected mode; a write the mouse did not take puts the mode
+    // and its sliders back to the level the mouse has.
+    void writeSliderLevel(bool brightness);
+    // Selects and shows again the mode the mouse runs, as far as the page knows it.
+    void showRunningMode();
 
     Ui::QMouseLightEditPage *ui;
     QMap<int, MouseLightModeRecord> modeRecords;
@@ -83,5 +88,7 @@ private:
     qint16 currentAddress = 85;
     uchar currentValue = 0;
     bool testMode = false;
+    // The list row of the mode the mouse runs (read from it, or last written to it); -1 unknown.
+    int runningRow = -1;
     QButtonGroup *directionGroup = nullptr;
 };

@@ -41,6 +41,8 @@ public:
     int pointIndex(const QDpiPoint *point) const { return m_points.indexOf(const_cast<QDpiPoint *>(point)); }
     const DpiAxis &axis() const { return m_axis; }
     bool editsLocked() const { return m_editsLocked; }
+    // A level is being dragged or slides to a typed value.
+    bool changing() const { return m_dragPoint || m_slidePoint; }
     bool removeMode() const { return m_removeMode; }
     QLabel *deleteIcon() const { return m_deleteIcon; }
 

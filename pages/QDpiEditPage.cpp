@@ -213,6 +213,7 @@ void QDpiEditPage::setLevelValues(const QVector<DpiLevelRecord> &levels)
         values.append(ushort(level.X & 0xFFFF));
     }
     ui->ReightMainWidget->setPointValues(values);
+    m_mouseLevels = values;
     for (int i = 0; i < values.size(); ++i) {
         if (QLabel *label = levelLabel(i))
             label->setText(QString::number(values.at(i)));
@@ -222,6 +223,20 @@ void QDpiEditPage::setLevelValues(const QVector<DpiLevelRecord> &levels)
 void QDpiEditPage::on_SetDeflutDpi(uchar inx)
 {
     ui->ReightMainWidget->setCurrentPoint(inx);
+    m_mouseCurrent = inx;
+}
+
+void QDpiEditPage::showMouseLevels()
+{
+    EditDpiLine *line = ui->ReightMainWidget;
+    // Levels the user is moving again are left to that change's own write.
+    if (m_mouseLevels.isEmpty() || line->changing())
+        return;
+    line->setPointValues(m_mouseLevels);
+    line->setCurrentPoint(uchar(m_mouseCurrent));
+    line->on_windowChange();
+    QVector<ushort> values = m_mouseLevels;
+    on_RefreshValus(values.data(), uchar(values.size()));
 }
 
 void QDpiEditPage::on_PopPoint(uchar pindex, ushort dpi)
@@ -277,8 +292,16 @@ void QDpiEditPage::on_DpiChangeEnd(int tvalue)
     const QVector<DpiLevelRecord> records = DpiLevels::records(points, line->pointIndex(current), &level);
     HID_API *api = GETUSBINSTANCE();
     const bool ok = api && !records.isEmpty() && api->setMouseDpiLevels(records, uchar(level));
-    if (!ok)
+    if (ok) {
+        m_mouseLevels.clear();
+        for (const DpiLevelRecord &record : records)
+            m_mouseLevels.append(ushort(record.X & 0xFFFF));
+        m_mouseCurrent = level - 1;
+    } else {
         writeLog(QStringLiteral("mouse DPI levels not written"));
+        // The page shows the levels the mouse still has, not the ones it refused.
+        showMouseLevels();
+    }
     // The notice tells what the mouse now has, or that the change failed.
     const int shown = tvalue < 1 && level > 0 ? records.at(level - 1).X : tvalue;
     showNotice(QStringLiteral("DPI"), ok ? QString::number(shown) : textById(TextChangeFailed));

@@ -80,6 +80,10 @@ private:
     void finishSettingWrite(bool ok, int titleId, QButtonGroup &group, int clicked, int previous);
 
     Ui::QDpiEditPage *ui;
+    // The levels and the current level's index the mouse has, as read from it or last written.
+    QVector<ushort> m_mouseLevels;
+    int m_mouseCurrent = -1;
+    void showMouseLevels();
     int m_rateBefore = -1;
     int m_lodBefore = -1;
     // Rows of an earlier product, closed when the page was left; deleted at the next load.

@@ -3,10 +3,13 @@
 #include "DpiAxis.h"
 #include "EditDpiLine.h"
 
+#include <QFocusEvent>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 
 QDpiPoint::QDpiPoint(QObject *parent)
     : QObject(parent)
@@ -19,6 +22,7 @@ QDpiPoint::QDpiPoint(QObject *parent)
     m_edit->setText(QString::number(m_value));
     m_edit->show();
     connect(m_edit, &QLineEdit::returnPressed, this, &QDpiPoint::on_returnPressed);
+    m_edit->installEventFilter(this);
 }
 
 QDpiPoint::~QDpiPoint() = default;
@@ -140,4 +144,31 @@ void QDpiPoint::on_returnPressed()
 {
     emit inputMove(this, ushort(m_edit->text().toUInt()));
     m_edit->clearFocus();
+}
+
+bool QDpiPoint::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_edit)
+        return QObject::eventFilter(watched, event);
+    // Only Enter takes a typed value. A text left behind by Esc or by leaving the edit (emptied,
+    // refused, or rounded by the edit on its way out) is not the level's value: the edit shows the
+    // value the level, and so the mouse, has again.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_edit->setText(QString::number(m_value));
+        m_edit->clearFocus();
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // The window losing its activation or a popup opening keeps what is being typed.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, this, [this] { restoreText(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QDpiPoint::restoreText()
+{
+    if (!m_edit->hasFocus())
+        m_edit->setText(QString::number(m_value));
 }

@@ -44,8 +44,12 @@ public slots:
     void on_DispCorr(QPainter *painter);
     void on_returnPressed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool editsLocked() const;
+    void restoreText();
 
     QColor m_colour{255, 2, 147};
     uchar m_size = 25;

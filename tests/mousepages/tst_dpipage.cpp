@@ -545,6 +545,73 @@ private slots:
         QCOMPARE(int(uchar(config().at(RateByte))), 4);
     }
 
+    // Levels the mouse does not take (it refuses the read the write starts with, or its reply is
+    // damaged) are not left on the page: a dragged level, an added one and a removed one go back
+    // to the levels the mouse has, with its current level, and "Change failed" is shown.
+    void refusedLevelsGoBack_data()
+    {
+        QTest::addColumn<int>("change"); // 0 drag, 1 add, 2 remove, 3 make current
+        QTest::addColumn<bool>("refuseGet");
+        QTest::newRow("drag, read refused") << 0 << true;
+        QTest::newRow("drag, reply damaged") << 0 << false;
+        QTest::newRow("add") << 1 << true;
+        QTest::newRow("remove") << 2 << true;
+        QTest::newRow("make current") << 3 << false;
+    }
+
+    void refusedLevelsGoBack()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, refuseGet);
+        if (change == 1)
+            road.main->setDpiPageLevels({{800, 800, 0, 0, 0}, {1600, 1600, 0, 0, 0}, {3200, 3200, 0, 0, 0}}, 2);
+        const QVector<int> before = activeValues();
+        const int current = editor()->pointIndex(editor()->currentPoint());
+        QStringList labels;
+        for (int v : before)
+            labels << QString::number(v);
+        const QByteArray mouseBefore = config();
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+        QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
+        if (change == 0) {
+            drag(pointPos(3200), QPoint(xOf(5500), row()));
+        } else if (change == 1) {
+            mouse(QEvent::MouseButtonPress, QPoint(xOf(5000), row()), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, QPoint(xOf(5000), row()), Qt::LeftButton);
+        } else if (change == 2) {
+            drag(pointPos(4800), QPoint(xOf(4800), row() + 100));
+        } else {
+            mouse(QEvent::MouseButtonPress, pointPos(6400), Qt::RightButton);
+            mouse(QEvent::MouseButtonRelease, pointPos(6400), Qt::RightButton);
+        }
+        QTRY_COMPARE(ends.count(), 1);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        road.mouse()->setBadConfigChecksum(false);
+        QCOMPARE(writes(), 0);
+        QCOMPARE(config(), mouseBefore);
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(activeValues(), before);
+        QCOMPARE(editor()->pointIndex(editor()->currentPoint()), current);
+        QCOMPARE(listLabels(), labels);
+        QVERIFY(pointsInOrder());
+        for (const QDpiPoint *p : editor()->activePoints()) {
+            QCOMPARE(p->x(), int(xOf(p->value()) - 12.5));
+            QCOMPARE(p->edit()->text(), QString::number(p->value()));
+        }
+
+        // The next change, taken, starts from what the mouse has.
+        drag(pointPos(before.last()), QPoint(xOf(8000), row()));
+        waitForWrites(1);
+        QVector<int> expected = before;
+        expected.last() = 8000;
+        QCOMPARE(mouseLevels(), expected);
+        QCOMPARE(mouseCurrent(), current + 1);
+    }
+
     // The mouse leaves during the wait of each write: the page's rows are cleared meanwhile,
     // nothing of the old rows is touched after the wait and the busy mask goes. Lift-off waits
     // before it writes, so its write fails; rate and levels write before their wait.

@@ -619,6 +619,255 @@ private slots:
         clickMode(modes, light->lightModeIds().indexOf(182));
     }
 
+    // A brightness the mouse does not take (it refuses the read the write starts with, or its reply
+    // is damaged) is not left on the slider the user dragged: the slider and its caption go back to
+    // the level the mouse has, and the next change starts from it.
+    void lightingSliderWriteRefused_data()
+    {
+        QTest::addColumn<bool>("refuseGet");
+        QTest::newRow("read refused") << true;
+        QTest::newRow("reply damaged") << false;
+    }
+
+    void lightingSliderWriteRefused()
+    {
+        QFETCH(bool, refuseGet);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *label = light->findChild<QLabel *>(QStringLiteral("LeightLabel"));
+        QVERIFY(brightness->isVisible());
+        const auto mouseLevel = [this] { return (uchar(road.mouse()->mouseConfig().at(68)) & 0x0F) + 1; };
+        const auto shownLevel = [label] { return label->text().section(QLatin1Char(':'), -1).toInt(); };
+        const int level = mouseLevel();
+        QCOMPARE(brightness->value() / 100, level);
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+
+        // The handle dragged to the other end of the groove.
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool down = brightness->value() > brightness->minimum() + 100;
+        const QPoint from = brightness->mapTo(road.main.get(), handle.center());
+        const QPoint to = brightness->mapTo(road.main.get(),
+                                            QPoint(down ? 0 : brightness->width() - 1, handle.center().y()));
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QVERIFY(brightness->value() / 100 != level);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        road.mouse()->setBadConfigChecksum(false);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QCOMPARE(brightness->value() / 100, level);
+        QCOMPARE(shownLevel(), level);
+        QCOMPARE(int(light->lightModes().value(182).luminosity) + 1, level);
+
+        // The next drag, taken by the mouse, writes the level it shows.
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), 1);
+        QVERIFY(mouseLevel() != level);
+        QCOMPARE(brightness->value() / 100, mouseLevel());
+        QCOMPARE(shownLevel(), mouseLevel());
+        road.mouse()->setMouseConfig(config);
+    }
+
+    // A mode the mouse does not take (it refuses the read the write starts with, or its reply is
+    // damaged) is not left selected: the list goes back to the mode the mouse runs, with its own
+    // controls and zones, and the next click on the mode is written.
+    void lightingModeClickRefused_data()
+    {
+        QTest::addColumn<bool>("refuseGet");
+        QTest::newRow("read refused") << true;
+        QTest::newRow("reply damaged") << false;
+    }
+
+    void lightingModeClickRefused()
+    {
+        QFETCH(bool, refuseGet);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *picture = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
+        const int running = light->lightModeIds().indexOf(182);
+        QCOMPARE(modes->currentRow(), running);
+        const QVector<QColor> zones = zoneColours(picture);
+        const int other = light->lightModeIds().indexOf(184);
+        QVERIFY(other >= 0 && other != running);
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+        QTRY_VERIFY(faded());
+        const QRect r = modes->visualItemRect(modes->item(other));
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          modes->viewport()->mapTo(road.main.get(), r.center()));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        road.mouse()->setBadConfigChecksum(false);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QCOMPARE(modes->currentRow(), running);
+        QCOMPARE(zoneColours(picture), zones);
+        QVERIFY(light->findChild<QSlider *>(QStringLiteral("SliderLuminance"))->isVisible());
+
+        clickMode(modes, other);
+        QCOMPARE(lightWrites(), 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))),
+                 int(light->lightModes().value(184).memValue & 0xFF));
+        road.mouse()->setMouseConfig(config);
+    }
+
+    // A direction the mouse does not take is not left checked: the button of the direction the
+    // mouse has is checked again, and the next click is written.
+    void lightingDirectionRefused()
+    {
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[53] = char(0x17); // direction 1 in the high digit, the low digit kept on writes
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        clickMode(modes, light->lightModeIds().indexOf(180));
+        config = road.mouse()->mouseConfig();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(first->isChecked());
+        const int writes = lightWrites();
+        // A radio button takes a click on its indicator or caption, at its left.
+        const auto pick = [this](QAbstractButton *button) {
+            QTRY_VERIFY(faded());
+            QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(road.main.get(), QPoint(12, button->height() / 2)));
+        };
+
+        road.mouse()->failGetFeature(1);
+        pick(second);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QVERIFY(first->isChecked());
+        QVERIFY(!second->isChecked());
+
+        pick(second);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x27);
+        QVERIFY(second->isChecked());
+        // Refused again: the direction now on the mouse stays checked.
+        road.mouse()->failGetFeature(1);
+        pick(first);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x27);
+        QVERIFY(second->isChecked());
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
+    // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
+    // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
+    // nothing is written. (The emptied edit stayed empty: the level showed no value at all.)
+    void untakenTextGoesBack_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave"); // 0 Tab, 1 Esc, 2 the button page and back
+        QTest::newRow("emptied, Tab") << QString() << 0;
+        QTest::newRow("emptied, Enter, Esc") << QStringLiteral("\r") << 1;
+        QTest::newRow("zero, Enter, Tab") << QStringLiteral("0\r") << 0;
+        QTest::newRow("letters, Tab") << QStringLiteral("abc") << 0;
+        QTest::newRow("below the scale, Enter, Esc") << QStringLiteral("50\r") << 1;
+        QTest::newRow("not on a step, Tab") << QStringLiteral("1234") << 0;
+        QTest::newRow("not entered, other page") << QStringLiteral("5000") << 2;
+    }
+
+    void untakenTextGoesBack()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QVERIFY(road.reopen());
+        clickLeftButton(1);
+        EditDpiLine *line = road.dpiPage()->lineEditor();
+        QTRY_VERIFY(!line->editsLocked());
+        QLineEdit *edit = line->activePoints().at(0)->edit();
+        const QString value = edit->text();
+        QCOMPARE(value, QStringLiteral("800"));
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QWindow *window = road.main->windowHandle();
+        click(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar c : typed) {
+            if (c == QLatin1Char('\r'))
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, c.toLatin1());
+        }
+        QVERIFY(edit->hasFocus());
+        QVERIFY(edit->text() != value);
+        if (leave == 0) {
+            QTest::keyClick(window, Qt::Key_Tab);
+        } else if (leave == 1) {
+            QTest::keyClick(window, Qt::Key_Escape);
+        } else {
+            clickLeftButton(0);
+            clickLeftButton(1);
+            QTRY_VERIFY(!line->editsLocked());
+        }
+        QTRY_VERIFY(!edit->hasFocus());
+        QTRY_COMPARE(edit->text(), value);
+        QTest::qWait(50);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(edit->text(), value);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        // The edit still takes a value typed and entered (the left buttons' hints may have taken the
+        // activation meanwhile).
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        click(edit);
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : QStringLiteral("900"))
+            QTest::keyClick(window, c.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(lightWrites(), 1);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(edit->text(), QStringLiteral("900"));
+        road.mouse()->setMouseConfig(config);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // The mouse leaves while the colour's write waits: the page is cleared meanwhile, nothing of
     // it is used after the wait, and the window is usable.
     void mouseLeavesDuringTheColourWrite()
@@ -636,6 +885,60 @@ private slots:
         QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
         QVERIFY(light->lightModeIds().isEmpty());
         QVERIFY(light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"))->lightZones().isEmpty());
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+    }
+
+    // The mouse leaves while a brightness or direction is written: the page is cleared meanwhile,
+    // the write's check of what it left behind finds nothing to put back, and the window is usable.
+    void mouseLeavesDuringTheLevelWrite_data()
+    {
+        QTest::addColumn<bool>("direction");
+        QTest::newRow("brightness") << false;
+        QTest::newRow("direction") << true;
+    }
+
+    void mouseLeavesDuringTheLevelWrite()
+    {
+        QFETCH(bool, direction);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QWindow *window = road.main->windowHandle();
+        QPoint from, to;
+        if (direction) {
+            clickMode(modes, light->lightModeIds().indexOf(180));
+            auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+            from = to = second->mapTo(road.main.get(), QPoint(12, second->height() / 2));
+        } else {
+            auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+            QStyleOptionSlider option;
+            option.initFrom(brightness);
+            option.orientation = brightness->orientation();
+            option.minimum = brightness->minimum();
+            option.maximum = brightness->maximum();
+            option.sliderPosition = brightness->value();
+            option.sliderValue = brightness->value();
+            const QRect handle =
+                brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+            from = brightness->mapTo(road.main.get(), handle.center());
+            to = brightness->mapTo(road.main.get(), QPoint(0, handle.center().y()));
+        }
+        QTRY_VERIFY(faded());
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, to);
+        // A wait long enough that a slow (sanitizer) build also handles the removal inside it.
+        Clock::setScale(0.2);
+        QTimer::singleShot(0, road.main.get(), [this] { road.sim->unplug(road.mouseId); });
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        Clock::setScale(0.01);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QVERIFY(light->lightModeIds().isEmpty());
+        QCOMPARE(modes->count(), 0);
         road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
         QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
         QVERIFY(road.openCard());
