@@ -171,6 +171,29 @@ class TestMouseWindow : public QObject
         QCOMPARE(road.mousePage()->currentTab(), id);
     }
 
+    // Where a slider's handle is drawn, in the slider's coordinates.
+    static QRect handleRect(const QSlider *slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->value();
+        option.sliderValue = slider->value();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    }
+
+    // The mouse does not take the next configuration write: it refuses the read the write starts
+    // with, or its reply fails its sum (until the test clears that).
+    void refuseNextWrite(bool refuseGet)
+    {
+        if (refuseGet)
+            road.mouse()->failGetFeature(1);
+        else
+            road.mouse()->setBadConfigChecksum(true);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -550,15 +573,7 @@ private slots:
         QCOMPARE(lightWrites(), 0);
 
         // A held click on the groove, away from the handle.
-        QStyleOptionSlider option;
-        option.initFrom(brightness);
-        option.orientation = brightness->orientation();
-        option.minimum = brightness->minimum();
-        option.maximum = brightness->maximum();
-        option.sliderPosition = brightness->value();
-        option.sliderValue = brightness->value();
-        const QRect handle =
-            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const QRect handle = handleRect(brightness);
         const bool up = brightness->value() < brightness->maximum() - 100;
         const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
         QVERIFY(!handle.contains(groove));
@@ -646,23 +661,12 @@ private slots:
         road.mouse()->clearRecords();
 
         // The handle dragged to the other end of the groove.
-        QStyleOptionSlider option;
-        option.initFrom(brightness);
-        option.orientation = brightness->orientation();
-        option.minimum = brightness->minimum();
-        option.maximum = brightness->maximum();
-        option.sliderPosition = brightness->value();
-        option.sliderValue = brightness->value();
-        const QRect handle =
-            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const QRect handle = handleRect(brightness);
         const bool down = brightness->value() > brightness->minimum() + 100;
         const QPoint from = brightness->mapTo(road.main.get(), handle.center());
         const QPoint to = brightness->mapTo(road.main.get(),
                                             QPoint(down ? 0 : brightness->width() - 1, handle.center().y()));
-        if (refuseGet)
-            road.mouse()->failGetFeature(1);
-        else
-            road.mouse()->setBadConfigChecksum(true);
+        refuseNextWrite(refuseGet);
         QTRY_VERIFY(faded());
         QWindow *window = road.main->windowHandle();
         QTest::mouseMove(window, from);
@@ -718,10 +722,7 @@ private slots:
         QVERIFY(other >= 0 && other != running);
         const QByteArray config = road.mouse()->mouseConfig();
         road.mouse()->clearRecords();
-        if (refuseGet)
-            road.mouse()->failGetFeature(1);
-        else
-            road.mouse()->setBadConfigChecksum(true);
+        refuseNextWrite(refuseGet);
         QTRY_VERIFY(faded());
         const QRect r = modes->visualItemRect(modes->item(other));
         QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
@@ -914,15 +915,7 @@ private slots:
             from = to = second->mapTo(road.main.get(), QPoint(12, second->height() / 2));
         } else {
             auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
-            QStyleOptionSlider option;
-            option.initFrom(brightness);
-            option.orientation = brightness->orientation();
-            option.minimum = brightness->minimum();
-            option.maximum = brightness->maximum();
-            option.sliderPosition = brightness->value();
-            option.sliderValue = brightness->value();
-            const QRect handle =
-                brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+            const QRect handle = handleRect(brightness);
             from = brightness->mapTo(road.main.get(), handle.center());
             to = brightness->mapTo(road.main.get(), QPoint(0, handle.center().y()));
         }
