@@ -11,7 +11,7 @@
 
 #include "device/HID_API.h"
 #include "device/QKeyLableItem.h"
-#include "device/files/ProductCatalogue.h"
+#include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
@@ -79,10 +79,7 @@ int main(int argc, char **argv)
                           ? qMax(3, qEnvironmentVariableIntValue("VORTAN_BENCH_OPENS"))
                           : 20;
 
-    ProductRecord prd3;
-    for (const ProductRecord &p : productCatalogue())
-        if (p.ProductName == QLatin1String("PRD3"))
-            prd3 = p;
+    const ProductRecord prd3 = TestSupport::shippedProduct(QStringLiteral("PRD3"));
     auto *sim = new SimHidBackend;
     setHidBackend(sim);
     setDeviceNotifier(sim->notifier());

@@ -18,7 +18,7 @@
 #include "device/HID_API.h"
 #include "device/QHid_Threads_Manage.h"
 #include "device/QKeyLableItem.h"
-#include "device/files/ProductCatalogue.h"
+#include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
 #include "lighting/QBaseEffctThread.h"
 #include "pages/QLStyleKeybordTabWidget.h"
@@ -129,10 +129,7 @@ int main(int argc, char **argv)
     const QStringList only = qEnvironmentVariable("VORTAN_BENCH_EFFECTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QString sizes = qEnvironmentVariable("VORTAN_BENCH_SIZES");
 
-    ProductRecord prd3;
-    for (const ProductRecord &p : productCatalogue())
-        if (p.ProductName == QLatin1String("PRD3"))
-            prd3 = p;
+    const ProductRecord prd3 = TestSupport::shippedProduct(QStringLiteral("PRD3"));
     auto *sim = new SimHidBackend;
     setHidBackend(sim);
     setDeviceNotifier(sim->notifier());
