@@ -291,6 +291,7 @@ void QDpiEditPage::on_DpiChangeEnd(int tvalue)
     int level = 0;
     const QVector<DpiLevelRecord> records = DpiLevels::records(points, line->pointIndex(current), &level);
     HID_API *api = GETUSBINSTANCE();
+    const std::shared_ptr<DeviceRecord> mouse = api ? api->currentDevice() : nullptr;
     const bool ok = api && !records.isEmpty() && api->setMouseDpiLevels(records, uchar(level));
     if (ok) {
         m_mouseLevels.clear();
@@ -299,8 +300,11 @@ void QDpiEditPage::on_DpiChangeEnd(int tvalue)
         m_mouseCurrent = level - 1;
     } else {
         writeLog(QStringLiteral("mouse DPI levels not written"));
-        // The page shows the levels the mouse still has, not the ones it refused.
-        showMouseLevels();
+        // The page shows the levels the mouse still has, not the ones it refused; a mouse that left
+        // during the write's wait has none to show.
+        HID_API *now = GETUSBINSTANCE();
+        if (mouse && now && now->currentDevice() == mouse)
+            showMouseLevels();
     }
     // The notice tells what the mouse now has, or that the change failed.
     const int shown = tvalue < 1 && level > 0 ? records.at(level - 1).X : tvalue;
