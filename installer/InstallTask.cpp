@@ -498,7 +498,10 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     InstallResult &result = job->mutableResult();
     result = InstallResult();
     result.failText = failedText();
-    const QString target = QDir::cleanPath(QDir(installFolder).absolutePath());
+    // A chosen folder that is a symbolic link (an installation kept on another disk, say) is
+    // installed where the link leads: the new folder is unpacked beside that one and renamed into
+    // place there, so the link stays a link and no rename has to cross a file system.
+    const QString target = canonicalOrClean(installFolder);
     result.installDir = installFolder;
 
     emit job->signalUpdateProgress(0.1);

@@ -58,9 +58,10 @@ private:
 };
 
 // The install: reads and checks the payload of `payloadPath` (no symbolic links), unpacks it beside
-// `installFolder`, makes sure it holds the executable that the payload names and that this machine
-// runs it, carries the previous installation's user files over, puts the new folder in place and
-// removes what the previous install put into its folder. A failure at any step before the new
+// `installFolder` (beside where it leads, when it is a symbolic link), makes sure it holds the
+// executable that the payload names and that this machine runs it, carries the previous
+// installation's user files over, puts the new folder in place and removes what the previous
+// install put into its folder. A failure at any step before the new
 // folder is in place leaves everything as it was.
 void runInstallTask(const QString &installFolder, const QString &payloadPath, InstallJob *job);
 

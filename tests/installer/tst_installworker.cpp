@@ -119,6 +119,8 @@ private slots:
 
     void init()
     {
+        if (QFileInfo(target()).isSymLink())
+            QFile::remove(target()); // never emptied through the link
         QDir(target()).removeRecursively();
         QDir(outside()).removeRecursively();
         QFile::remove(Registration::uninstallRecordPath());
@@ -355,6 +357,34 @@ private slots:
         // A link that stands where the installer put a file goes itself.
         if (link == QLatin1String("YProduct.xml"))
             QVERIFY(!QFileInfo(old + QStringLiteral("/YProduct.xml")).isSymLink());
+    }
+
+    void chosenFolderIsALinkToTheInstallation()
+    {
+        // The installation is kept elsewhere (another disk, say) and the chosen folder links there.
+        const QString real = outside() + QStringLiteral("/disk/VORTAN");
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, target()));
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(target(), first.result.installedFiles);
+        QVERIFY(writeFile(real + QStringLiteral("/notes.txt"), "notes"));
+        QVERIFY(writeFile(real + QStringLiteral("/exports/a.xml"), "cfg"));
+
+        // The reinstall replaces what the link leads to; the link stays, and so do the user's files.
+        const Run second = install(target(), m_payload);
+        QVERIFY(second.result.success);
+        QVERIFY(second.result.previous.valid);
+        QVERIFY(QFileInfo(target()).isSymLink());
+        QCOMPARE(QFileInfo(target()).canonicalFilePath(), QFileInfo(real).canonicalFilePath());
+        const auto tree = snapshot(real);
+        for (const PayloadFile &f : samplePayload())
+            QCOMPARE(tree.value(f.name), f.data);
+        QCOMPARE(tree.value(QStringLiteral("notes.txt")), QByteArray("notes"));
+        QCOMPARE(tree.value(QStringLiteral("exports/a.xml")), QByteArray("cfg"));
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+        QVERIFY(hiddenLeftovers(outside() + QStringLiteral("/disk")).isEmpty());
+        QFile::remove(target());
     }
 
     void newFolderInsidePreviousOne()
