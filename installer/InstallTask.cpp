@@ -611,6 +611,14 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
         qDebug() << "cannot carry the user's files over";
         return;
     }
+    // A folder at the target that the record does not name (the record lost, the program gone: a
+    // damaged installation being repaired) may hold the user's settings, configurations and macros
+    // under the names the payload ships; as in a reinstall, the user's copy wins.
+    const bool targetIsPrevious = result.previous.valid && target == result.previous.path;
+    if (!targetIsPrevious && QFileInfo(target).isDir() && !copyUserFiles(target, staging)) {
+        qDebug() << "cannot carry the user's files in" << target << "over";
+        return;
+    }
 
     QString setAside;
     if (!placeInstallation(staging, target, result.previous, &setAside)) {

@@ -225,6 +225,55 @@ private slots:
         QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")), lines);
     }
 
+    void repairKeepsTheUsersFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("record lost") << "no record";
+        QTest::newRow("program gone") << "no program";
+        QTest::newRow("record names another folder") << "elsewhere";
+    }
+    void repairKeepsTheUsersFiles()
+    {
+        // An installation that the record no longer stands for, with the user's edits in it.
+        QFETCH(QString, damage);
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(target(), first.result.installedFiles);
+        const QString prd = target() + QStringLiteral("/Products/PRD1");
+        QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
+        QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Base.xml"), "<edited/>"));
+        QVERIFY(writeFile(prd + QStringLiteral("/UserConfig/Mine.xml"), "<mine/>"));
+        QVERIFY(writeFile(prd + QStringLiteral("/moidefConfig/m.bin"), "{}"));
+        {
+            QSettings ini(prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            ini.setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Mine"));
+            ini.setValue(QStringLiteral("MouseLines/68_300_300_60"), QStringList() << "@213" << "0x00" << "CODITEM");
+        }
+        if (damage == QLatin1String("no record")) {
+            QFile::remove(Registration::uninstallRecordPath());
+        } else if (damage == QLatin1String("no program")) {
+            QVERIFY(QFile::remove(target() + QStringLiteral("/VORTAN HUB")));
+        } else {
+            const QString other = outside() + QStringLiteral("/apps/VORTAN");
+            QVERIFY(writeFile(other + QStringLiteral("/VORTAN HUB"), sampleProgram()));
+            writeRecord(other);
+        }
+
+        const Run run = install(target(), m_payload);
+        QVERIFY(run.result.success);
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
+        QCOMPARE(readFile(target() + QStringLiteral("/YProduct.xml")), QByteArray("<YProduct/>\n"));
+        QCOMPARE(readFile(target() + QStringLiteral("/data.ini")), QByteArray("[system]\nLanguageindex=1\n"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Base.xml")), QByteArray("<edited/>"));
+        QCOMPARE(readFile(prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine/>"));
+        QCOMPARE(readFile(prd + QStringLiteral("/moidefConfig/m.bin")), QByteArray("{}"));
+        QCOMPARE(iniValue(prd + QStringLiteral("/PRD1_data.ini"), QStringLiteral("default/UserConfig")),
+                 QStringLiteral("Mine"));
+        QCOMPARE(mouseLines(prd + QStringLiteral("/PRD1_data.ini")).keys(), QStringList() << "68_300_300_60");
+        QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+    }
+
     void previousInstallationElsewhere()
     {
         // Nothing added since: the whole folder goes, its emptied parent stays.
