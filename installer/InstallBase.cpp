@@ -26,6 +26,10 @@ InstallBase::InstallBase(QWidget *parent, const QString &payloadPath)
     ui->setupUi(this);
     ui->pathEdit->setText(QDir::homePath() + QStringLiteral("/VORTAN"));
 
+    // The title buttons take no keyboard focus: the dialog would make the first of them its
+    // default button, and Enter would minimise the window instead of pressing the install button.
+    ui->sysMin->setFocusPolicy(Qt::NoFocus);
+    ui->sysClose->setFocusPolicy(Qt::NoFocus);
     connect(ui->sysMin, &QPushButton::clicked, this, &BasicWindow::onShowMin);
     connect(ui->sysClose, &QPushButton::clicked, this, &BasicWindow::onShowClose);
     setWindowTitle(QStringLiteral("ZudUvezaRareva"));

@@ -219,6 +219,26 @@ private slots:
         QVERIFY(!panel->isVisible());
     }
 
+    void enterPressesTheInstallButton()
+    {
+        // The keyboard reaches the window's main button, never the title bar's.
+        StartRecorder starts;
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QPushButton *installBtn = button(&w, "installBtn");
+        QTest::keyClick(&w, Qt::Key_Return);
+        QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(installBtn->isVisible(), 20000);
+        QVERIFY(!w.hasFailed());
+        QVERIFY(starts.calls.isEmpty());
+        QTest::keyClick(&w, Qt::Key_Return);
+        QCOMPARE(starts.calls, QStringList() << target() + QStringLiteral("/VORTAN HUB") << target());
+        QVERIFY(!w.isVisible());
+    }
+
     void installRoadToTheFinish()
     {
         // A previous installation elsewhere under another executable name, with its shortcuts.
