@@ -323,6 +323,54 @@ static bool copyFolderTree(const QString &from, const QString &to)
     return true;
 }
 
+// The music tab keeps the user's choices in the product's lighting tables, a file that every
+// version ships anew: the chosen music effect, whether music lighting is on, and each effect's
+// colour, multicolour, gain and smoothing. They go into the new file for the effects it still
+// has; the tables themselves come from the new version. False only when the new file cannot be
+// written.
+static bool carryMusicSettings(const QString &oldDir, const QString &newDir)
+{
+    const QString name = QStringLiteral("/rhythmLight.ini");
+    const QFileInfo oldFile(oldDir + name);
+    const QFileInfo newFile(newDir + name);
+    if (oldFile.isSymLink() || !oldFile.isFile() || newFile.isSymLink() || !newFile.isFile())
+        return true;
+    QSettings oldSettings(oldFile.absoluteFilePath(), QSettings::IniFormat);
+    oldSettings.setIniCodec("utf-8");
+    QSettings newSettings(newFile.absoluteFilePath(), QSettings::IniFormat);
+    newSettings.setIniCodec("utf-8");
+    const QStringList newSections = newSettings.childGroups();
+    bool changed = false;
+    const auto carry = [&](const QString &key) {
+        const QVariant value = oldSettings.value(key);
+        if (!value.isValid() || newSettings.value(key) == value)
+            return;
+        newSettings.setValue(key, value);
+        changed = true;
+    };
+
+    const QString audio = QStringLiteral("AudioParam");
+    for (const QString &section : oldSettings.childGroups()) {
+        if (section == audio || !newSections.contains(section))
+            continue;
+        for (const char *key : {"LabelColorMap", "MColour", "SliderGain", "SliderSmooth"})
+            carry(section + QLatin1Char('/') + QLatin1String(key));
+    }
+    carry(audio + QStringLiteral("/OPen"));
+    const QString chosenKey = audio + QStringLiteral("/DefaultAudio");
+    if (newSections.contains(oldSettings.value(chosenKey).toString()))
+        carry(chosenKey);
+
+    if (!changed)
+        return true;
+    newSettings.sync();
+    if (newSettings.status() != QSettings::NoError) {
+        qDebug() << "cannot write" << newFile.absoluteFilePath();
+        return false;
+    }
+    return true;
+}
+
 bool copyUserFiles(const QString &from, const QString &to)
 {
     // The hub moves an overlong log aside into "Log.txt.1": both are the user's history.
@@ -342,7 +390,8 @@ bool copyUserFiles(const QString &from, const QString &to)
         const QString newDir = to + QStringLiteral("/Products/") + dirName;
         if (!copyFolderTree(oldDir + QStringLiteral("/UserConfig"), newDir + QStringLiteral("/UserConfig"))
             || !copyFolderTree(oldDir + QStringLiteral("/moidefConfig"), newDir + QStringLiteral("/moidefConfig"))
-            || !copyOneFile(oldDir + QStringLiteral("/PageParam.ini"), newDir + QStringLiteral("/PageParam.ini")))
+            || !copyOneFile(oldDir + QStringLiteral("/PageParam.ini"), newDir + QStringLiteral("/PageParam.ini"))
+            || !carryMusicSettings(oldDir, newDir))
             return false;
 
         // The active configuration follows the user when the new installation has that file, and

@@ -85,9 +85,10 @@ bool elfHeaderRunsLike(const QByteArray &header, const QByteArray &reference, QS
 bool isProgramForThisMachine(const QString &path, QString *why = nullptr);
 
 // Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
-// Log.txt and Log.txt.1, each product's UserConfig/ and moidefConfig/ and PageParam.ini, and from each product's
-// <dir>_data.ini the active configuration (when the new installation has that file) and the
-// "MouseLines" group.
+// Log.txt and Log.txt.1, each product's UserConfig/ and moidefConfig/ and PageParam.ini, from each
+// product's <dir>_data.ini the active configuration (when the new installation has that file) and
+// the "MouseLines" group, and from each product's rhythmLight.ini the music tab's choices (for the
+// effects the new file has).
 bool copyUserFiles(const QString &from, const QString &to);
 
 // Moves every entry of `from` into `to`, merging folders; an entry already in `to` is replaced

@@ -274,6 +274,55 @@ private slots:
         QVERIFY(hiddenLeftovers(homePath()).isEmpty());
     }
 
+    void reinstallKeepsTheMusicTabChoices_data()
+    {
+        QTest::addColumn<QString>("chosen");   // the user's music effect in the old file
+        QTest::addColumn<QString>("expected"); // the one the new installation then has
+        QTest::newRow("effect still shipped") << "Audio_dance_Soft" << "Audio_dance_Soft";
+        QTest::newRow("effect no longer shipped") << "Gone" << "Dazzling_rock";
+    }
+    void reinstallKeepsTheMusicTabChoices()
+    {
+        // The music tab writes the user's choices into the lighting tables that every version ships.
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        const QString from = outside() + QStringLiteral("/old");
+        const QString to = outside() + QStringLiteral("/new");
+        const QString file = QStringLiteral("/Products/PRD1/rhythmLight.ini");
+        QVERIFY(writeFile(from + file,
+                          "[Audio_dance_Soft]\nRowButton_1=\"1,2|3\"\nLabelColorMap=\"1,2,3\"\nMColour=false\n"
+                          "SliderGain=150\nSliderSmooth=70\n\n[Gone]\nLabelColorMap=\"9,9,9\"\n\n"
+                          "[AudioParam]\nOPen=false\nDefaultAudio=" + chosen.toUtf8() + "\n"));
+        const QByteArray shipped =
+            "[Audio_dance_Soft]\nIndex_numble=16\nRowButton_1=\"230,188|146,101\"\nLabelColorMap=\"0,160,255\"\n"
+            "MColour=true\nSliderGain=100\nSliderSmooth=20\nother=音频轻舞-轻柔\n\n"
+            "[Dazzling_rock]\nSliderGain=100\n\n[AudioParam]\nOPen=true\nDefaultAudio=Dazzling_rock\nGrabAudioTime=30\n";
+        QVERIFY(writeFile(to + file, shipped));
+
+        QVERIFY(Installer::copyUserFiles(from, to));
+        QSettings ini(to + file, QSettings::IniFormat);
+        ini.setIniCodec("utf-8");
+        // The user's values, for the effects the new tables still have ...
+        QCOMPARE(ini.value("Audio_dance_Soft/LabelColorMap").toString(), QStringLiteral("1,2,3"));
+        QCOMPARE(ini.value("Audio_dance_Soft/MColour").toBool(), false);
+        QCOMPARE(ini.value("Audio_dance_Soft/SliderGain").toInt(), 150);
+        QCOMPARE(ini.value("Audio_dance_Soft/SliderSmooth").toInt(), 70);
+        QCOMPARE(ini.value("AudioParam/OPen").toBool(), false);
+        QCOMPARE(ini.value("AudioParam/DefaultAudio").toString(), expected);
+        // ... and the new version's tables.
+        QCOMPARE(ini.value("Audio_dance_Soft/RowButton_1").toString(), QStringLiteral("230,188|146,101"));
+        QCOMPARE(ini.value("Audio_dance_Soft/Index_numble").toInt(), 16);
+        QCOMPARE(ini.value("Audio_dance_Soft/other").toString(), QStringLiteral("音频轻舞-轻柔"));
+        QCOMPARE(ini.value("AudioParam/GrabAudioTime").toInt(), 30);
+        QCOMPARE(ini.childGroups(), QStringList() << "AudioParam" << "Audio_dance_Soft" << "Dazzling_rock");
+
+        // Nothing chosen by the user: the shipped file stays as it is, byte for byte.
+        QVERIFY(writeFile(from + file, "[Audio_dance_Soft]\nRowButton_1=\"1,2|3\"\n"));
+        QVERIFY(writeFile(to + file, shipped));
+        QVERIFY(Installer::copyUserFiles(from, to));
+        QCOMPARE(readFile(to + file), shipped);
+    }
+
     void previousInstallationElsewhere()
     {
         // Nothing added since: the whole folder goes, its emptied parent stays.
