@@ -518,6 +518,10 @@ private slots:
         QTest::newRow("hub for another machine") << "hub machine" << "安装失败" << true;
         QTest::newRow("hub of the other word size") << "hub class" << "安装失败" << true;
         QTest::newRow("hub is an object file") << "hub object" << "安装失败" << true;
+        // Entries that would land outside the new folder: beside it in the home folder.
+        QTest::newRow("an entry climbs out") << "entry climbs out" << "安装失败" << false;
+        QTest::newRow("an absolute entry") << "entry absolute" << "安装失败" << false;
+        QTest::newRow("the same entry twice, once as a folder") << "entry twice" << "安装失败" << false;
     }
     void failedInstallChangesNothing()
     {
@@ -535,7 +539,7 @@ private slots:
         const QFileDevice::Permissions exec =
             QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
         // Those payloads are well formed, only packed differently.
-        const bool repack = unpacks || damage.endsWith(QLatin1String(" link"));
+        const bool repack = unpacks || damage.endsWith(QLatin1String(" link")) || damage.startsWith(QLatin1String("entry"));
         if (damage == QLatin1String("cut")) {
             bytes.chop(1);
         } else if (damage == QLatin1String("corrupt")) {
@@ -548,6 +552,12 @@ private slots:
             files = {{QStringLiteral("README.txt"), QByteArray("read me\n"), QFileDevice::ReadOwner | QFileDevice::WriteOwner}};
         } else if (damage == QLatin1String("other program")) {
             fields[1] = QStringLiteral("VORTAN HUB 2");
+        } else if (damage == QLatin1String("entry climbs out")) {
+            files.insert(5, {QStringLiteral("../evil.txt"), QByteArray("evil"), files.at(5).permissions});
+        } else if (damage == QLatin1String("entry absolute")) {
+            files.insert(5, {homePath() + QStringLiteral("/evil.txt"), QByteArray("evil"), files.at(5).permissions});
+        } else if (damage == QLatin1String("entry twice")) {
+            files.insert(6, {QStringLiteral("YProduct.xml/"), QByteArray(), files.at(0).permissions});
         } else if (damage == QLatin1String("data link")) {
             files.insert(5, {QStringLiteral("Products/PRD1/evil.ini"), QByteArray("/etc/passwd"),
                              files.at(5).permissions, true});
