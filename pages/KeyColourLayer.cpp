@@ -1,6 +1,7 @@
 #include "KeyColourLayer.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cstring>
@@ -244,6 +245,8 @@ void KeyColourPicture::clear()
     m_image = QImage();
     m_area = QRect();
     m_keys.clear();
+    m_gaps.clear();
+    m_gapsValid = false;
 }
 
 bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
@@ -259,11 +262,6 @@ bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
         if (!std::all_of(row, row + area.width(), [](QRgb p) { return qAlpha(p) == 255; }))
             return false;
     }
-    // Opaque: the same bytes read as RGB32, which the painter copies to the screen as they are.
-    m_image = QImage(area.size(), QImage::Format_RGB32);
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(m_image.scanLine(y), source.constScanLine(area.top() + y) + area.left() * int(sizeof(QRgb)),
-                    size_t(area.width()) * sizeof(QRgb));
     m_picture = source;
     m_area = area;
     return true;
@@ -271,33 +269,85 @@ bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
 
 bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
 {
-    if (m_image.isNull() || index < 0 || shape.isEmpty())
+    if (isNull() || index < 0 || shape.isEmpty())
         return false;
     const QRgb fill = qPremultiply(colour);
     if (index >= m_keys.size())
         m_keys.resize(index + 1);
     Key &key = m_keys[index];
     if (key.shape != shape) {
-        if (key.colour != 0)
-            compose(key, 0); // its old place shows the picture again
         key.shape = shape;
         key.visible = shape & m_area;
-        key.colour = 0;
+        key.colour = fill;
         const QRect &visible = key.visible;
         key.under.resize(visible.width() * visible.height());
         for (int y = 0; y < visible.height(); ++y)
             std::memcpy(key.under.data() + y * visible.width(),
                         m_picture.constScanLine(visible.top() + y) + visible.left() * int(sizeof(QRgb)),
                         size_t(visible.width()) * sizeof(QRgb));
+        m_gapsValid = false;
+        m_image = QImage();
+        return true;
     }
     if (key.colour == fill)
         return false;
     key.colour = fill;
-    compose(key, fill);
+    m_image = QImage();
     return true;
 }
 
-void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
+const QVector<QRect> &KeyColourPicture::gaps() const
+{
+    if (!m_gapsValid) {
+        QRegion left(m_area);
+        for (const Key &key : m_keys)
+            if (!key.visible.isEmpty())
+                left -= key.visible;
+        m_gaps.clear();
+        for (const QRect &r : left)
+            m_gaps.append(r);
+        m_gapsValid = true;
+    }
+    return m_gaps;
+}
+
+void KeyColourPicture::paint(QImage &target, const QPoint &shift, const QRect &clip) const
+{
+    if (isNull() || target.isNull())
+        return;
+    // The part to write, in the picture's coordinates: inside the area and, once shifted, the target.
+    const QRect part = clip & m_area & target.rect().translated(-shift);
+    if (part.isEmpty())
+        return;
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
+    const auto at = [&](const QPoint &p) { return bits + (p.y() + shift.y()) * stride + (p.x() + shift.x()); };
+    // The picture between the keys, as it is.
+    for (const QRect &gap : gaps()) {
+        const QRect r = gap & part;
+        if (r.isEmpty())
+            continue;
+        QRgb *out = at(r.topLeft());
+        for (int y = r.top(); y <= r.bottom(); ++y, out += stride)
+            std::memcpy(out, m_picture.constScanLine(y) + r.left() * int(sizeof(QRgb)), size_t(r.width()) * sizeof(QRgb));
+    }
+    for (const Key &key : m_keys) {
+        const QRect r = key.visible & part;
+        if (!r.isEmpty())
+            compose(key, r, at(r.topLeft()), stride);
+    }
+}
+
+const QImage &KeyColourPicture::image() const
+{
+    if (m_image.isNull() && !isNull()) {
+        m_image = QImage(m_area.size(), QImage::Format_RGB32);
+        paint(m_image, -m_area.topLeft(), m_area);
+    }
+    return m_image;
+}
+
+void KeyColourPicture::fetch(const QRgb *under, qsizetype underStride, QRgb *out, qsizetype stride, const QRect &part)
 {
 #if defined(__GNUC__)
     // Every cache line of [from, from + bytes).
@@ -311,43 +361,44 @@ void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
                 __builtin_prefetch(reinterpret_cast<const void *>(at), 0);
         }
     };
+    const qsizetype bytes = part.width() * qsizetype(sizeof(QRgb));
+    for (int y = 0; y < part.height(); ++y, under += underStride, out += stride) {
+        lines(under, bytes, false);
+        lines(out, bytes, true);
+    }
 #else
-    const auto lines = [](const void *, qsizetype, bool) {};
+    Q_UNUSED(under);
+    Q_UNUSED(underStride);
+    Q_UNUSED(out);
+    Q_UNUSED(stride);
+    Q_UNUSED(part);
 #endif
-    const int width = key.visible.width();
-    lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
-    for (int y = 0; y < key.visible.height(); ++y, out += stride)
-        lines(out, width * qsizetype(sizeof(QRgb)), true);
 }
 
-void KeyColourPicture::compose(const Key &key, QRgb fill)
+void KeyColourPicture::compose(const Key &key, const QRect &part, QRgb *out, qsizetype stride) const
 {
     const QRect &visible = key.visible;
-    if (visible.isEmpty())
-        return;
-    const int width = visible.width();
-    const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
-    // Both indexed from the key's first visible pixel.
-    QRgb *out = reinterpret_cast<QRgb *>(m_image.bits()) + (visible.top() - m_area.top()) * stride
-              + (visible.left() - m_area.left());
-    const QRgb *under = key.under.constData();
+    const int width = part.width();
+    const qsizetype underStride = visible.width();
+    const QRgb *under = key.under.constData() + (part.top() - visible.top()) * underStride + (part.left() - visible.left());
+    const QRgb fill = key.colour;
     if (fill == 0) {
-        for (int y = 0; y < visible.height(); ++y, out += stride, under += width)
+        for (int y = 0; y < part.height(); ++y, out += stride, under += underStride)
             std::memcpy(out, under, size_t(width) * sizeof(QRgb));
         return;
     }
-    fetch(key, out, stride);
+    fetch(under, underStride, out, stride, part);
     const QRect &shape = key.shape;
     const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
     // Columns in the key's own coordinates.
-    const int x0 = visible.left() - shape.left();
+    const int x0 = part.left() - shape.left();
     const bool solid = qAlpha(fill) == 255;
     const OverRow overRow = overRowFunction();
-    for (int sy = visible.top() - shape.top(); sy <= visible.bottom() - shape.top();
-         ++sy, out += stride, under += width) {
+    for (int sy = part.top() - shape.top(); sy <= part.bottom() - shape.top();
+         ++sy, out += stride, under += underStride) {
         const uchar *in = cover.coverage.constData() + sy * cover.width + x0;
         const int lead = cover.lead.at(sy);
-        // The fully covered run of this row, from the first visible column.
+        // The fully covered run of this row, from the part's first column.
         int runStart = width;
         int runEnd = width;
         if (lead >= 0) {
