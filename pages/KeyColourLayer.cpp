@@ -128,6 +128,53 @@ inline void fillRow(QRgb *out, int count, QRgb fill)
         out[x] = fill;
 }
 
+// `count` pixels of the picture already scaled for a colour's alpha, the colour (its alpha left
+// out: the scaled picture carries it) added: no channel carries into the next, each sum being
+// what laying the colour over the picture gives.
+using AddRow = void (*)(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour);
+
+inline int addRowSse2Part(QRgb *out, const QRgb *scaledUnder, int x, int count, QRgb colour)
+{
+#ifdef __SSE2__
+    const __m128i c = _mm_set1_epi32(int(colour));
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(scaledUnder + x)), c));
+#endif
+    return x;
+}
+
+void addRowPlain(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour)
+{
+    int x = addRowSse2Part(out, scaledUnder, 0, count, colour);
+    for (; x < count; ++x)
+        out[x] = scaledUnder[x] + colour;
+}
+
+#ifdef KEYCOLOUR_AVX2
+__attribute__((target("avx2"))) void addRowAvx2(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour)
+{
+    const __m256i c = _mm256_set1_epi32(int(colour));
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x),
+                            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(scaledUnder + x)), c));
+    x = addRowSse2Part(out, scaledUnder, x, count, colour);
+    for (; x < count; ++x)
+        out[x] = scaledUnder[x] + colour;
+}
+#endif
+
+AddRow addRowFunction()
+{
+#ifdef KEYCOLOUR_AVX2
+    static const AddRow chosen = __builtin_cpu_supports("avx2") ? addRowAvx2 : addRowPlain;
+    return chosen;
+#else
+    return addRowPlain;
+#endif
+}
+
 OverRow overRowFunction()
 {
 #ifdef KEYCOLOUR_AVX2
@@ -281,6 +328,9 @@ bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
         key.colour = fill;
         const QRect &visible = key.visible;
         key.under.resize(visible.width() * visible.height());
+        key.scaledUnder.clear();
+        key.scaledFor = -1;
+        key.lastAlpha = -1;
         for (int y = 0; y < visible.height(); ++y)
             std::memcpy(key.under.data() + y * visible.width(),
                         m_picture.constScanLine(visible.top() + y) + visible.left() * int(sizeof(QRgb)),
@@ -380,20 +430,38 @@ void KeyColourPicture::compose(const Key &key, const QRect &part, QRgb *out, qsi
     const QRect &visible = key.visible;
     const int width = part.width();
     const qsizetype underStride = visible.width();
-    const QRgb *under = key.under.constData() + (part.top() - visible.top()) * underStride + (part.left() - visible.left());
+    const qsizetype first = (part.top() - visible.top()) * underStride + (part.left() - visible.left());
+    const QRgb *under = key.under.constData() + first;
     const QRgb fill = key.colour;
     if (fill == 0) {
         for (int y = 0; y < part.height(); ++y, out += stride, under += underStride)
             std::memcpy(out, under, size_t(width) * sizeof(QRgb));
         return;
     }
-    fetch(under, underStride, out, stride, part);
+    const bool solid = qAlpha(fill) == 255;
+    const OverRow overRow = overRowFunction();
+    // An effect keeps one alpha from frame to frame: once a key has shown the same see-through
+    // alpha twice in a row, the picture under it is kept scaled for that alpha, and the inside
+    // of the key then costs one addition per pixel rather than a blend.
+    const uint alpha = qAlpha(fill);
+    if (!solid && key.scaledFor != int(alpha)) {
+        if (key.lastAlpha == int(alpha)) {
+            key.scaledUnder.resize(key.under.size());
+            // Black of that alpha over the picture: the picture scaled, its alpha made whole.
+            overRow(key.scaledUnder.data(), key.under.constData(), key.under.size(), QRgb(alpha) << 24);
+            key.scaledFor = int(alpha);
+        }
+    }
+    key.lastAlpha = int(alpha);
+    const bool scaledReady = !solid && key.scaledFor == int(alpha);
+    const QRgb *scaledUnder = scaledReady ? key.scaledUnder.constData() + first : nullptr;
+    const QRgb colourOnly = fill & 0x00ffffffu;
+    const AddRow addRow = addRowFunction();
+    fetch(scaledReady ? scaledUnder : under, underStride, out, stride, part);
     const QRect &shape = key.shape;
     const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
     // Columns in the key's own coordinates.
     const int x0 = part.left() - shape.left();
-    const bool solid = qAlpha(fill) == 255;
-    const OverRow overRow = overRowFunction();
     for (int sy = part.top() - shape.top(); sy <= part.bottom() - shape.top();
          ++sy, out += stride, under += underStride) {
         const uchar *in = cover.coverage.constData() + sy * cover.width + x0;
@@ -409,9 +477,13 @@ void KeyColourPicture::compose(const Key &key, const QRect &part, QRgb *out, qsi
             out[x] = over(scaled(fill, in[x]), under[x]);
         if (solid)
             fillRow(out + runStart, runEnd - runStart, fill);
+        else if (scaledReady)
+            addRow(out + runStart, scaledUnder + runStart, runEnd - runStart, colourOnly);
         else
             overRow(out + runStart, under + runStart, runEnd - runStart, fill);
         for (int x = runEnd; x < width; ++x)
             out[x] = over(scaled(fill, in[x]), under[x]);
+        if (scaledReady)
+            scaledUnder += underStride;
     }
 }

@@ -102,6 +102,11 @@ private:
         // memory rather than from rows a picture's width apart, which costs far more once the
         // caches have gone cold between two frames.
         QVector<QRgb> under;
+        // The same scaled for a see-through colour of alpha `scaledFor` (-1: none yet), taken
+        // once the key has shown that alpha twice in a row (`lastAlpha`: the alpha it showed last).
+        mutable QVector<QRgb> scaledUnder;
+        mutable int scaledFor = -1;
+        mutable int lastAlpha = -1;
     };
     // `part` of the key (inside its visible part) into the target's rows (`out` at the part's
     // first pixel).
