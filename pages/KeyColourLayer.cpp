@@ -1,7 +1,6 @@
 #include "KeyColourLayer.h"
 
 #include <QPainter>
-#include <QRegion>
 
 #include <algorithm>
 #include <cstring>
@@ -128,53 +127,6 @@ inline void fillRow(QRgb *out, int count, QRgb fill)
         out[x] = fill;
 }
 
-// `count` pixels of the picture already scaled for a colour's alpha, the colour (its alpha left
-// out: the scaled picture carries it) added: no channel carries into the next, each sum being
-// what laying the colour over the picture gives.
-using AddRow = void (*)(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour);
-
-inline int addRowSse2Part(QRgb *out, const QRgb *scaledUnder, int x, int count, QRgb colour)
-{
-#ifdef __SSE2__
-    const __m128i c = _mm_set1_epi32(int(colour));
-    for (; x + 4 <= count; x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
-                         _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(scaledUnder + x)), c));
-#endif
-    return x;
-}
-
-void addRowPlain(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour)
-{
-    int x = addRowSse2Part(out, scaledUnder, 0, count, colour);
-    for (; x < count; ++x)
-        out[x] = scaledUnder[x] + colour;
-}
-
-#ifdef KEYCOLOUR_AVX2
-__attribute__((target("avx2"))) void addRowAvx2(QRgb *out, const QRgb *scaledUnder, int count, QRgb colour)
-{
-    const __m256i c = _mm256_set1_epi32(int(colour));
-    int x = 0;
-    for (; x + 8 <= count; x += 8)
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x),
-                            _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(scaledUnder + x)), c));
-    x = addRowSse2Part(out, scaledUnder, x, count, colour);
-    for (; x < count; ++x)
-        out[x] = scaledUnder[x] + colour;
-}
-#endif
-
-AddRow addRowFunction()
-{
-#ifdef KEYCOLOUR_AVX2
-    static const AddRow chosen = __builtin_cpu_supports("avx2") ? addRowAvx2 : addRowPlain;
-    return chosen;
-#else
-    return addRowPlain;
-#endif
-}
-
 OverRow overRowFunction()
 {
 #ifdef KEYCOLOUR_AVX2
@@ -292,8 +244,6 @@ void KeyColourPicture::clear()
     m_image = QImage();
     m_area = QRect();
     m_keys.clear();
-    m_gaps.clear();
-    m_gapsValid = false;
 }
 
 bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
@@ -309,6 +259,11 @@ bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
         if (!std::all_of(row, row + area.width(), [](QRgb p) { return qAlpha(p) == 255; }))
             return false;
     }
+    // Opaque: the same bytes read as RGB32, which the painter copies to the screen as they are.
+    m_image = QImage(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(m_image.scanLine(y), source.constScanLine(area.top() + y) + area.left() * int(sizeof(QRgb)),
+                    size_t(area.width()) * sizeof(QRgb));
     m_picture = source;
     m_area = area;
     return true;
@@ -316,88 +271,33 @@ bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
 
 bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
 {
-    if (isNull() || index < 0 || shape.isEmpty())
+    if (m_image.isNull() || index < 0 || shape.isEmpty())
         return false;
     const QRgb fill = qPremultiply(colour);
     if (index >= m_keys.size())
         m_keys.resize(index + 1);
     Key &key = m_keys[index];
     if (key.shape != shape) {
+        if (key.colour != 0)
+            compose(key, 0); // its old place shows the picture again
         key.shape = shape;
         key.visible = shape & m_area;
-        key.colour = fill;
+        key.colour = 0;
         const QRect &visible = key.visible;
         key.under.resize(visible.width() * visible.height());
-        key.scaledUnder.clear();
-        key.scaledFor = -1;
-        key.lastAlpha = -1;
         for (int y = 0; y < visible.height(); ++y)
             std::memcpy(key.under.data() + y * visible.width(),
                         m_picture.constScanLine(visible.top() + y) + visible.left() * int(sizeof(QRgb)),
                         size_t(visible.width()) * sizeof(QRgb));
-        m_gapsValid = false;
-        m_image = QImage();
-        return true;
     }
     if (key.colour == fill)
         return false;
     key.colour = fill;
-    m_image = QImage();
+    compose(key, fill);
     return true;
 }
 
-const QVector<QRect> &KeyColourPicture::gaps() const
-{
-    if (!m_gapsValid) {
-        QRegion left(m_area);
-        for (const Key &key : m_keys)
-            if (!key.visible.isEmpty())
-                left -= key.visible;
-        m_gaps.clear();
-        for (const QRect &r : left)
-            m_gaps.append(r);
-        m_gapsValid = true;
-    }
-    return m_gaps;
-}
-
-void KeyColourPicture::paint(QImage &target, const QPoint &shift, const QRect &clip) const
-{
-    if (isNull() || target.isNull())
-        return;
-    // The part to write, in the picture's coordinates: inside the area and, once shifted, the target.
-    const QRect part = clip & m_area & target.rect().translated(-shift);
-    if (part.isEmpty())
-        return;
-    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
-    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
-    const auto at = [&](const QPoint &p) { return bits + (p.y() + shift.y()) * stride + (p.x() + shift.x()); };
-    // The picture between the keys, as it is.
-    for (const QRect &gap : gaps()) {
-        const QRect r = gap & part;
-        if (r.isEmpty())
-            continue;
-        QRgb *out = at(r.topLeft());
-        for (int y = r.top(); y <= r.bottom(); ++y, out += stride)
-            std::memcpy(out, m_picture.constScanLine(y) + r.left() * int(sizeof(QRgb)), size_t(r.width()) * sizeof(QRgb));
-    }
-    for (const Key &key : m_keys) {
-        const QRect r = key.visible & part;
-        if (!r.isEmpty())
-            compose(key, r, at(r.topLeft()), stride);
-    }
-}
-
-const QImage &KeyColourPicture::image() const
-{
-    if (m_image.isNull() && !isNull()) {
-        m_image = QImage(m_area.size(), QImage::Format_RGB32);
-        paint(m_image, -m_area.topLeft(), m_area);
-    }
-    return m_image;
-}
-
-void KeyColourPicture::fetch(const QRgb *under, qsizetype underStride, QRgb *out, qsizetype stride, const QRect &part)
+void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
 {
 #if defined(__GNUC__)
     // Every cache line of [from, from + bytes).
@@ -411,62 +311,43 @@ void KeyColourPicture::fetch(const QRgb *under, qsizetype underStride, QRgb *out
                 __builtin_prefetch(reinterpret_cast<const void *>(at), 0);
         }
     };
-    const qsizetype bytes = part.width() * qsizetype(sizeof(QRgb));
-    for (int y = 0; y < part.height(); ++y, under += underStride, out += stride) {
-        lines(under, bytes, false);
-        lines(out, bytes, true);
-    }
 #else
-    Q_UNUSED(under);
-    Q_UNUSED(underStride);
-    Q_UNUSED(out);
-    Q_UNUSED(stride);
-    Q_UNUSED(part);
+    const auto lines = [](const void *, qsizetype, bool) {};
 #endif
+    const int width = key.visible.width();
+    lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
+    for (int y = 0; y < key.visible.height(); ++y, out += stride)
+        lines(out, width * qsizetype(sizeof(QRgb)), true);
 }
 
-void KeyColourPicture::compose(const Key &key, const QRect &part, QRgb *out, qsizetype stride) const
+void KeyColourPicture::compose(const Key &key, QRgb fill)
 {
     const QRect &visible = key.visible;
-    const int width = part.width();
-    const qsizetype underStride = visible.width();
-    const qsizetype first = (part.top() - visible.top()) * underStride + (part.left() - visible.left());
-    const QRgb *under = key.under.constData() + first;
-    const QRgb fill = key.colour;
+    if (visible.isEmpty())
+        return;
+    const int width = visible.width();
+    const qsizetype stride = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // Both indexed from the key's first visible pixel.
+    QRgb *out = reinterpret_cast<QRgb *>(m_image.bits()) + (visible.top() - m_area.top()) * stride
+              + (visible.left() - m_area.left());
+    const QRgb *under = key.under.constData();
     if (fill == 0) {
-        for (int y = 0; y < part.height(); ++y, out += stride, under += underStride)
+        for (int y = 0; y < visible.height(); ++y, out += stride, under += width)
             std::memcpy(out, under, size_t(width) * sizeof(QRgb));
         return;
     }
-    const bool solid = qAlpha(fill) == 255;
-    const OverRow overRow = overRowFunction();
-    // An effect keeps one alpha from frame to frame: once a key has shown the same see-through
-    // alpha twice in a row, the picture under it is kept scaled for that alpha, and the inside
-    // of the key then costs one addition per pixel rather than a blend.
-    const uint alpha = qAlpha(fill);
-    if (!solid && key.scaledFor != int(alpha)) {
-        if (key.lastAlpha == int(alpha)) {
-            key.scaledUnder.resize(key.under.size());
-            // Black of that alpha over the picture: the picture scaled, its alpha made whole.
-            overRow(key.scaledUnder.data(), key.under.constData(), key.under.size(), QRgb(alpha) << 24);
-            key.scaledFor = int(alpha);
-        }
-    }
-    key.lastAlpha = int(alpha);
-    const bool scaledReady = !solid && key.scaledFor == int(alpha);
-    const QRgb *scaledUnder = scaledReady ? key.scaledUnder.constData() + first : nullptr;
-    const QRgb colourOnly = fill & 0x00ffffffu;
-    const AddRow addRow = addRowFunction();
-    fetch(scaledReady ? scaledUnder : under, underStride, out, stride, part);
+    fetch(key, out, stride);
     const QRect &shape = key.shape;
     const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
     // Columns in the key's own coordinates.
-    const int x0 = part.left() - shape.left();
-    for (int sy = part.top() - shape.top(); sy <= part.bottom() - shape.top();
-         ++sy, out += stride, under += underStride) {
+    const int x0 = visible.left() - shape.left();
+    const bool solid = qAlpha(fill) == 255;
+    const OverRow overRow = overRowFunction();
+    for (int sy = visible.top() - shape.top(); sy <= visible.bottom() - shape.top();
+         ++sy, out += stride, under += width) {
         const uchar *in = cover.coverage.constData() + sy * cover.width + x0;
         const int lead = cover.lead.at(sy);
-        // The fully covered run of this row, from the part's first column.
+        // The fully covered run of this row, from the first visible column.
         int runStart = width;
         int runEnd = width;
         if (lead >= 0) {
@@ -477,13 +358,9 @@ void KeyColourPicture::compose(const Key &key, const QRect &part, QRgb *out, qsi
             out[x] = over(scaled(fill, in[x]), under[x]);
         if (solid)
             fillRow(out + runStart, runEnd - runStart, fill);
-        else if (scaledReady)
-            addRow(out + runStart, scaledUnder + runStart, runEnd - runStart, colourOnly);
         else
             overRow(out + runStart, under + runStart, runEnd - runStart, fill);
         for (int x = runEnd; x < width; ++x)
             out[x] = over(scaled(fill, in[x]), under[x]);
-        if (scaledReady)
-            scaledUnder += underStride;
     }
 }

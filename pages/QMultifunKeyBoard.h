@@ -202,7 +202,7 @@ private:
     bool colourSurfaceShown() const;
     // Repaints the whole board, the keys' part included (in place of update()).
     void updateBoard();
-    void paintColourSurface(QWidget *surface, const QRegion &region);
+    void paintColourSurface(QWidget *surface, const QRect &area);
     // The board's scale from the picture and the area it was fitted into; the board's size, the
     // picture it shows and every key's place follow from it.
     void applyScale(bool force);

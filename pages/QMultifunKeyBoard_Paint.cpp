@@ -16,7 +16,6 @@
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 
@@ -53,7 +52,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override { m_board->paintColourSurface(this, event->region()); }
+    void paintEvent(QPaintEvent *event) override { m_board->paintColourSurface(this, event->rect()); }
 
 private:
     QMultifunKeyBoard *m_board;
@@ -470,51 +469,20 @@ void QMultifunKeyBoard::placeColourSurface()
     m_colourSurface->show();
 }
 
-void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRegion &region)
+void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRect &area)
 {
     QPainter painter(surface);
     if (pageMode == 1 && (rubberBandVisible || dimmed)) {
         // The selection or the veil lies between the picture and the keys: painted as the board
         // paints, in the board's coordinates.
         painter.translate(-surface->pos());
-        paintBoard(painter, region.boundingRect().translated(surface->pos()), true);
+        paintBoard(painter, area.translated(surface->pos()), true);
         return;
     }
+    // Only the keys whose colour changed since the last paint are written again.
     for (int i = 0; i < m_keyList.size(); ++i) {
         const QMultifunKeyButton *key = m_keyList.at(i);
         m_colourPicture.setKey(i, key->geometry(), shownColour(key));
     }
-    // The surface's pixel (0, 0) is the area's top left corner in the picture.
-    const QPoint origin = m_colourPicture.area().topLeft();
-    // Where the window's own picture takes the pixels as they are (an image of 32-bit pixels
-    // reached by a plain shift), they are written straight into it: the paint region holds
-    // nothing but the surface's own opaque pixels, so nothing is left to draw or blend, and a
-    // copy of the frame would only cost a second pass over its pixels.
-    QPaintEngine *engine = painter.paintEngine();
-    QPaintDevice *device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
-    QImage *target = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    const QTransform toDevice = painter.deviceTransform();
-    const bool direct = target && !target->isNull()
-                        && (target->format() == QImage::Format_RGB32
-                            || target->format() == QImage::Format_ARGB32_Premultiplied)
-                        && target->devicePixelRatioF() == 1.0 && toDevice.type() <= QTransform::TxTranslate
-                        && toDevice.dx() == qRound(toDevice.dx()) && toDevice.dy() == qRound(toDevice.dy())
-                        && painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (direct) {
-        const QPoint offset(qRound(toDevice.dx()), qRound(toDevice.dy()));
-        // Kept to what the window asked to be painted.
-        QRegion clip = region;
-        const QRegion system = engine->systemClip();
-        if (!system.isEmpty())
-            clip &= system.translated(-offset);
-        for (const QRect &r : clip)
-            m_colourPicture.paint(*target, offset - origin, r.translated(origin));
-        return;
-    }
-    // Elsewhere (a scaled screen, another kind of device) through the painter.
-    for (const QRect &r : region) {
-        QImage part(r.size(), QImage::Format_RGB32);
-        m_colourPicture.paint(part, -(r.topLeft() + origin), r.translated(origin));
-        painter.drawImage(r.topLeft(), part);
-    }
+    painter.drawImage(area, m_colourPicture.image(), area);
 }

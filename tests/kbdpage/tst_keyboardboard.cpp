@@ -714,18 +714,6 @@ private slots:
         QString difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        // Drawn through a painter where the pixels cannot be written as they are (here an image
-        // of unpremultiplied pixels), the keys' part looks the same.
-        QWidget *surface = board()->findChild<QWidget *>(QStringLiteral("KeyColourSurface"));
-        QVERIFY(surface && surface->isVisible());
-        QImage drawn(surface->size(), QImage::Format_ARGB32);
-        drawn.fill(Qt::transparent);
-        surface->render(&drawn);
-        const QRect surfaceInWindow(surface->mapTo(main, QPoint()), surface->size());
-        difference = firstDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                                     onScreen().copy(surfaceInWindow));
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
-
         // The next frame changes a few keys: those alone are written again, the rest stays.
         PreviewTicks next(1);
         next[0].hasKeys = true;

@@ -248,10 +248,10 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // The frames of an effect keep one alpha while their colours change, then take another one
-    // and come back: every frame looks as the layer over the picture does, however many frames
-    // came before it at that alpha.
-    void framesAtOneAlphaAndAnother()
+    // Frame after frame, as an effect runs: one alpha while the colours change, then another
+    // one and back, opaque and nearly transparent. Only the keys whose colour changed are written
+    // each time, and every frame looks as the layer over the picture does.
+    void framesOneAfterAnother()
     {
         const QImage picture = boardPicture(QSize(310, 130));
         QVector<QRect> shapes;
@@ -272,63 +272,6 @@ private slots:
             }
             const QString difference = firstDifference(composed, paintedTheOldWay(picture, shapes, colours));
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference)));
-        }
-    }
-
-    // A part of the composed picture written into a larger image at a shift, as a paint writes
-    // it into the window's picture: inside the part the pixels of the whole, outside it the image
-    // untouched; a part reaching past the image or the area is cut to them.
-    void paintedIntoAnImageAtAShift_data()
-    {
-        QTest::addColumn<int>("format");
-        QTest::addColumn<QRect>("clip");
-        QTest::addColumn<QPoint>("shift");
-        const int rgb32 = QImage::Format_RGB32;
-        const int premultiplied = QImage::Format_ARGB32_Premultiplied;
-        QTest::newRow("whole area") << rgb32 << QRect(0, 0, 400, 200) << QPoint(37, 21);
-        QTest::newRow("through keys and gaps") << rgb32 << QRect(40, 20, 101, 57) << QPoint(37, 21);
-        QTest::newRow("premultiplied image") << premultiplied << QRect(40, 20, 101, 57) << QPoint(-5, 30);
-        QTest::newRow("past the image's edge") << rgb32 << QRect(200, 60, 200, 100) << QPoint(60, 90);
-        QTest::newRow("one pixel") << premultiplied << QRect(30, 30, 1, 1) << QPoint(0, 0);
-    }
-    void paintedIntoAnImageAtAShift()
-    {
-        QFETCH(int, format);
-        QFETCH(QRect, clip);
-        QFETCH(QPoint, shift);
-        const QImage picture = boardPicture(QSize(310, 130));
-        QRect keys;
-        for (const QRect &key : layout())
-            keys |= key;
-        KeyColourPicture composed;
-        QVERIFY(composed.reset(picture, keys));
-        QVector<QRect> shapes;
-        QVector<QRgb> colours;
-        for (const QRect &key : layout()) {
-            const int i = shapes.size();
-            shapes.append(key);
-            colours.append(i % 4 == 0 ? qRgba(0, 0, 0, 0) : qRgba(200, i * 20, 90, i % 3 ? 180 : 255));
-            composed.setKey(i, key, colours.last());
-        }
-        const QImage expected = paintedTheOldWay(picture, shapes, colours);
-        // Painted once before, so that the part below goes the way of keys that kept their alpha.
-        QImage before(keys.size(), QImage::Format_RGB32);
-        composed.paint(before, -keys.topLeft(), keys);
-        QImage target(QSize(330, 170), QImage::Format(format));
-        target.fill(qRgb(1, 2, 3));
-        composed.paint(target, shift, clip);
-        const QRect written = (clip & keys).translated(shift) & target.rect();
-        for (int y = 0; y < target.height(); ++y) {
-            for (int x = 0; x < target.width(); ++x) {
-                const QPoint p(x, y);
-                const QRgb wanted = written.contains(p) ? expected.pixel(p - shift) : qRgb(1, 2, 3);
-                if (target.pixel(p) != wanted)
-                    QFAIL(qPrintable(QStringLiteral("at %1,%2: %3 in place of %4")
-                                         .arg(x)
-                                         .arg(y)
-                                         .arg(target.pixel(p), 8, 16, QLatin1Char('0'))
-                                         .arg(wanted, 8, 16, QLatin1Char('0'))));
-            }
         }
     }
 
