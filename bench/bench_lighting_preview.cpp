@@ -9,7 +9,8 @@
 // frames handed over per second against the effect's own rate, the board's paints per second and
 // the paints per second of the board's parents (every widget the window paints under the board:
 // a board that leaves its parents to paint again under each frame pays for their backgrounds too).
-// The CPU figure is the median of one-second windows, with the mean of the whole run beside it.
+// The CPU figure is the median of one-second windows, with the mean of the whole run beside it,
+// and the GUI thread's CPU per paint of the board after them.
 // VORTAN_BENCH_SECONDS sets the seconds per effect (default 5); VORTAN_BENCH_EFFECTS a comma list of
 // effect codes to run (default all); VORTAN_BENCH_SIZES "fitted", "full" or both (default both).
 
@@ -56,22 +57,37 @@ double processCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Counts the paint events of the board and of the widgets that hold it.
+double threadCpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
+// Counts the paint events of the board and of the widgets that hold it, and times the board's:
+// the CPU of a paint alone, which the machine's other load sways far less than the process's
+// share of a core, with its wake-ups.
 class PaintCounter : public QObject
 {
 public:
     QObject *board = nullptr;
     int boardPaints = 0;
     int parentPaints = 0;
+    double boardPaintUs = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (watched == board || watched->parent() == board)
+            if (watched == board || watched->parent() == board) {
                 ++boardPaints;
-            else
-                ++parentPaints;
+                // Handled here, timed, in place of the rest of the delivery.
+                const double t0 = threadCpuUs();
+                watched->event(event);
+                boardPaintUs += threadCpuUs() - t0;
+                return true;
+            }
+            ++parentPaints;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -231,8 +247,8 @@ int main(int argc, char **argv)
         }
         std::printf("\nwindow %d x %d, board %d x %d at scale %.3f\n", main->width(), main->height(), board->width(),
                     board->height(), board->displayScale());
-        std::printf("%-20s %8s %8s %10s %12s %9s %14s\n", "effect", "CPU %", "mean", "frames/s", "effect rate",
-                    "paints/s", "parent paints/s");
+        std::printf("%-20s %8s %8s %10s %12s %9s %14s %9s\n", "effect", "CPU %", "mean", "frames/s", "effect rate",
+                    "paints/s", "parent paints/s", "us/paint");
         for (const Effect &e : list) {
             if (!only.isEmpty() && !only.contains(QString::number(e.code)))
                 continue;
@@ -241,6 +257,7 @@ int main(int argc, char **argv)
             frames = 0;
             counter.boardPaints = 0;
             counter.parentPaints = 0;
+            counter.boardPaintUs = 0;
             // One-second windows: the median stands for the effect, the whole run's mean is shown
             // beside it. A shared machine's bursts (other builds, the host) land in a few windows.
             std::vector<double> windows;
@@ -263,8 +280,9 @@ int main(int argc, char **argv)
             const double paints = counter.boardPaints * 1000.0 / ms;
             const double parentPaints = counter.parentPaints * 1000.0 / ms;
             preview.On_StopThread();
-            std::printf("%-20s %7.2f%% %7.2f%% %10.1f %12.1f %9.1f %14.1f\n", e.name, cpu, mean, fps,
-                        1000.0 / e.pauseMs, paints, parentPaints);
+            const double usPerPaint = counter.boardPaints ? counter.boardPaintUs / counter.boardPaints : 0.0;
+            std::printf("%-20s %7.2f%% %7.2f%% %10.1f %12.1f %9.1f %14.1f %9.1f\n", e.name, cpu, mean, fps,
+                        1000.0 / e.pauseMs, paints, parentPaints, usPerPaint);
             std::fflush(stdout);
             if (cpu > worst) {
                 worst = cpu;
@@ -272,7 +290,8 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("\nCPU %%: the median of one-second windows; mean: over the whole run.\n");
+    std::printf("\nCPU %%: the median of one-second windows; mean: over the whole run; us/paint: the GUI thread's\n"
+                "CPU per paint of the board (its part with the keys included).\n");
     std::printf("most costly: %s at %.2f %% of one core (target < %.0f %%): %s\n", qPrintable(worstName), worst,
                 TargetPercent, worst < TargetPercent ? "within target" : "OVER TARGET");
     std::fflush(stdout);

@@ -248,6 +248,33 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // Frame after frame, as an effect runs: one alpha while the colours change, then another
+    // one and back, opaque and nearly transparent. Only the keys whose colour changed are written
+    // each time, and every frame looks as the layer over the picture does.
+    void framesOneAfterAnother()
+    {
+        const QImage picture = boardPicture(QSize(310, 130));
+        QVector<QRect> shapes;
+        QRect keys;
+        for (const QRect &key : layout()) {
+            shapes.append(key);
+            keys |= key;
+        }
+        KeyColourPicture composed;
+        QVERIFY(composed.reset(picture, keys));
+        const int alphas[] = {140, 140, 140, 140, 60, 140, 140, 255, 140, 1, 1, 1};
+        for (int frame = 0; frame < int(sizeof(alphas) / sizeof(alphas[0])); ++frame) {
+            QVector<QRgb> colours;
+            for (int i = 0; i < shapes.size(); ++i) {
+                colours.append(qRgba((frame * 71 + i * 29) % 256, (frame * 13 + i * 101) % 256, (i * 57) % 256,
+                                     alphas[frame]));
+                composed.setKey(i, shapes.at(i), colours.last());
+            }
+            const QString difference = firstDifference(composed, paintedTheOldWay(picture, shapes, colours));
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference)));
+        }
+    }
+
     // A key moved to another place shows its colour there and the picture where it was; a key
     // reaching past the area is written inside it only; the picture taken stays as it was.
     void composedKeysMoveAndKeepToTheArea()
