@@ -35,6 +35,9 @@ QInputDialog::QInputDialog()
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setButtonTexts();
+    // Enter confirms, as in any one-line prompt. The buttons take no focus, so the dialog would
+    // never make one of them its default by itself and Enter did nothing.
+    ui->But_Confirm->setDefault(true);
     setAppFont(ui->label, 15);
     setAppFont(ui->InputEdit, 15);
 }

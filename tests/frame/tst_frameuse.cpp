@@ -1,6 +1,6 @@
 // The frame as a new user meets it, in the main window at its own size, with clicks and keys
 // delivered through the windows: the title bar's maximise button after the window was restored by
-// something else than the button.
+// something else than the button, and the name prompt confirmed with Enter.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -47,6 +47,32 @@ constexpr int PageDeviceList = 0;
 constexpr int PageKeyboard = 2;
 // The key assignment view's list tab that holds the macro files.
 constexpr int MacroListTab = 2;
+
+QString macroFolder(const QString &product)
+{
+    return productFolderPath(product) + QStringLiteral("/moidefConfig");
+}
+
+// A macro file as the macro editor saves it: the name's length and bytes, then one step.
+void writeMacro(const QString &product, const QString &name)
+{
+    QVERIFY(QDir().mkpath(macroFolder(product)));
+    QByteArray bytes(1, char(name.toUtf8().size()));
+    bytes += name.toUtf8();
+    bytes += QByteArray::fromHex("10001004");
+    const QVector<uchar> data(bytes.begin(), bytes.end());
+    QVERIFY(QJsonConfing(macroFolder(product)).writeMacroFile(name, QJsonConfing::encodeMdfData(data), 1, 1));
+}
+
+void mouseOn(QWidget *widget, QEvent::Type type, Qt::MouseButton button, QPoint at)
+{
+    QWidget *top = widget->window();
+    const QPoint local = widget->mapTo(top, at);
+    if (type == QEvent::MouseButtonPress)
+        QTest::mousePress(top->windowHandle(), button, Qt::NoModifier, local);
+    else
+        QTest::mouseRelease(top->windowHandle(), button, Qt::NoModifier, local);
+}
 
 } // namespace
 
@@ -153,6 +179,96 @@ private slots:
         clickOn(max);
         QTRY_VERIFY(!main->isMaximized());
         QVERIFY(!max->isChecked());
+    }
+
+    // A macro renamed from its row on the keyboard page: a right click asks for the new name, the
+    // user types it and presses Enter, and the file takes it. Enter with nothing typed is a
+    // cancel, and a keyboard that leaves while the prompt is up leaves no prompt and no rename
+    // behind once the name is entered.
+    void enterConfirmsTheNamePrompt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a new name") << QStringLiteral("Blast") << false << QStringLiteral("Blast");
+        QTest::newRow("nothing typed") << QString() << false << QStringLiteral("Fire");
+        QTest::newRow("keyboard leaves under the prompt") << QStringLiteral("Blast") << true << QStringLiteral("Fire");
+    }
+
+    void enterConfirmsTheNamePrompt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, unplug);
+        QFETCH(QString, after);
+        const QString product = QStringLiteral("PRD1");
+        QDir(macroFolder(product)).removeRecursively();
+        writeMacro(product, QStringLiteral("Fire"));
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(product)));
+        showWindow();
+        clickCard(main.get(), id);
+        QCOMPARE(currentPage(), PageKeyboard);
+
+        // The key assignment view, its macro tab, the row of the macro.
+        QPointer<QLStyleKeybordTabWidget> page = main->mKeybordTabWidget.peek();
+        QVERIFY(page);
+        auto *view = page->findChild<QRadioButton *>(QStringLiteral("ButBora"));
+        QVERIFY(view);
+        clickOn(view);
+        QTRY_VERIFY(windowFree(main.get()));
+        QAbstractButton *macros = page->mTabButtonGroup->button(MacroListTab);
+        QVERIFY(macros);
+        clickOn(macros);
+        QPointer<QMacro_Item> row;
+        QTRY_VERIFY(row = [&] {
+            for (QMacro_Item *item : page->findChildren<QMacro_Item *>())
+                if (item->liftText() == QLatin1String("Fire") && item->isVisible())
+                    return item;
+            return static_cast<QMacro_Item *>(nullptr);
+        }());
+
+        ModalAnswerer answerer;
+        bool promptEmpty = false;
+        bool leftOpen = false;
+        answerer.forClass("Vortan::QInputDialog").run([&](QWidget *dialog) {
+            auto *prompt = static_cast<Vortan::QInputDialog *>(dialog);
+            promptEmpty = prompt->inputEdit()->text().isEmpty();
+            if (unplug) {
+                sim->unplug(id);
+                QTRY_COMPARE(currentPage(), PageDeviceList);
+            }
+            // The user clicks into the field, types and presses Enter.
+            QLineEdit *edit = prompt->inputEdit();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              edit->mapTo(dialog, edit->rect().center()));
+            for (const QChar c : typed)
+                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            // A prompt that Enter left open is cancelled, so the road ends and tells.
+            QTimer::singleShot(2000, dialog, [dialog, &leftOpen] {
+                if (!dialog->isVisible())
+                    return;
+                leftOpen = true;
+                dialog->findChild<QPushButton *>(QStringLiteral("But_Concel"))->click();
+            });
+        });
+        mouseOn(row, QEvent::MouseButtonPress, Qt::RightButton, QPoint(40, 10));
+        mouseOn(row, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(40, 10));
+        QTRY_VERIFY(answerer.acted());
+        QTRY_VERIFY_WITH_TIMEOUT(!Vortan::QInputDialog::instance()->isVisible(), 5000);
+        QVERIFY2(!leftOpen, "Enter left the prompt open");
+        QVERIFY(promptEmpty);
+        QCOMPARE(Vortan::QInputDialog::instance()->inputEdit()->text(), typed);
+
+        const QString folder = macroFolder(product);
+        QTRY_VERIFY(QFileInfo::exists(folder + QLatin1Char('/') + after + QStringLiteral(".bin")));
+        if (after != QLatin1String("Fire"))
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Fire.bin")));
+        else
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Blast.bin")));
+        if (row)
+            QCOMPARE(row->liftText(), after);
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(currentPage(), unplug ? PageDeviceList : PageKeyboard);
     }
 };
 
