@@ -1,6 +1,7 @@
 // The frame as a new user meets it, in the main window at its own size, with clicks and keys
 // delivered through the windows: the title bar's maximise button after the window was restored by
-// something else than the button, and the name prompt confirmed with Enter.
+// something else than the button, the open slide-in menu while a language is picked beside it, and
+// the name prompt confirmed with Enter.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -13,6 +14,9 @@
 #include "frame/MainWidget.h"
 #include "frame/QInputDialog.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/InerWidget.h"
+#include "frame/QGlobalSetWidget.h"
+#include "frame/QLeftMenuPop.h"
 #include "frame/QTitleWin.h"
 #include "frame/TrayIcon.h"
 #include "pages/QLStyleKeybordTabWidget.h"
@@ -23,6 +27,8 @@
 #include "platform/sim/SimHidBackend.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QAction>
 #include <QButtonGroup>
 #include <QDir>
@@ -179,6 +185,59 @@ private slots:
         clickOn(max);
         QTRY_VERIFY(!main->isMaximized());
         QVERIFY(!max->isChecked());
+    }
+
+    // The settings page stays usable beside the open slide-in menu: a language picked there with the
+    // language box reaches the menu's entries at once, both ways.
+    void openMenuFollowsALanguagePickedBesideIt()
+    {
+        showWindow();
+        main->on_TabChangeGlobalSet();
+        QTRY_VERIFY(main->titleWidget()->menuButton()->isVisible());
+        QTRY_VERIFY(windowFree(main.get()));
+        QComboBox *box = main->mGlobalSetWidget->body()->languageBox();
+        // The box's right end is beside the open menu.
+        const QPoint boxEnd = box->mapTo(main.get(), QPoint(box->width() - 10, box->height() / 2));
+        QStringList seen;
+        int pick = 0;
+        const std::function<void()> next = [&] {
+            QLeftMenuPop *menu = leftMenuPopInstance();
+            if (!menu)
+                return;
+            seen << menu->homeButton()->text() + QLatin1Char('|') + menu->settingButton()->text();
+            if (pick == 2) {
+                clickOn(menu->exitButton());
+                return;
+            }
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, boxEnd);
+            // A click on the list that soon after it opened would be taken for the opening one.
+            QTimer::singleShot(QApplication::doubleClickInterval() + 200, this, [&] {
+                QWidget *list = QApplication::activePopupWidget();
+                auto *view = list ? list->findChild<QAbstractItemView *>() : nullptr;
+                if (view) {
+                    const QRect item = view->visualRect(view->model()->index(pick == 0 ? 0 : 1, 0));
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+                }
+                ++pick;
+                QTimer::singleShot(100, this, next);
+            });
+        };
+        QTimer opened;
+        opened.setInterval(5);
+        connect(&opened, &QTimer::timeout, this, [&] {
+            QLeftMenuPop *menu = leftMenuPopInstance();
+            if (!menu || menu->width() < 300)
+                return;
+            opened.stop();
+            next();
+        });
+        opened.start();
+        clickOn(main->titleWidget()->menuButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!leftMenuPopInstance(), 10000);
+        const QStringList expected{QStringLiteral("Home Page|Setting"), QStringLiteral("首页|设置"),
+                                   QStringLiteral("Home Page|Setting")};
+        QCOMPARE(seen, expected);
+        QCOMPARE(box->currentIndex(), 1);
     }
 
     // A macro renamed from its row on the keyboard page: a right click asks for the new name, the
