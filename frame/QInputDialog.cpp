@@ -23,8 +23,10 @@ QString QInputDialog::getText(const QString &prompt)
     g_inputDialog->ui->label->setText(prompt);
     // The one dialog outlives language switches: each prompt takes the current button texts.
     g_inputDialog->setButtonTexts();
-    g_inputDialog->exec();
-    return g_inputDialog->ui->InputEdit->text();
+    // Only a confirmed prompt gives its text: a run ended otherwise (the hub quitting from the
+    // tray under the prompt) is a cancel, whatever was typed.
+    const int result = g_inputDialog->exec();
+    return result == QDialog::Accepted ? g_inputDialog->ui->InputEdit->text() : QString();
 }
 
 QInputDialog::QInputDialog()
@@ -68,7 +70,7 @@ void QInputDialog::showEvent(QShowEvent *event)
 
 void QInputDialog::on_But_Confirm_clicked()
 {
-    hide();
+    accept();
 }
 
 void QInputDialog::on_But_Concel_clicked()

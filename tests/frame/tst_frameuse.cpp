@@ -1,7 +1,7 @@
 // The frame as a new user meets it, in the main window at its own size, with clicks and keys
 // delivered through the windows: the title bar's maximise button after the window was restored by
-// something else than the button, the open slide-in menu while a language is picked beside it, and
-// the name prompt confirmed with Enter.
+// something else than the button, the open slide-in menu while a language is picked beside it, the
+// name prompt confirmed with Enter, and the hub quit from the tray under a name prompt.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -19,7 +19,10 @@
 #include "frame/QLeftMenuPop.h"
 #include "frame/QTitleWin.h"
 #include "frame/TrayIcon.h"
+#include "pages/QConfigDirs.h"
+#include "pages/QLStyleBoraWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
 #include "pages/QMacro_Item.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
@@ -34,6 +37,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,6 +55,7 @@ using namespace WindowRoad;
 namespace {
 
 constexpr int PageDeviceList = 0;
+constexpr int PageMouse = 1;
 constexpr int PageKeyboard = 2;
 // The key assignment view's list tab that holds the macro files.
 constexpr int MacroListTab = 2;
@@ -99,6 +105,64 @@ class TestFrameUse : public QObject
     }
 
     int currentPage() const { return main->pageContainer()->currentIndex(); }
+
+    // The keyboard page of a wired keyboard of `product`, opened from its card, showing the row of
+    // the macro `name` (a file written beforehand) in its key assignment view's macro tab.
+    void openMacroRow(const QString &product, const QString &name, quint32 *id, QPointer<QMacro_Item> *row)
+    {
+        QDir(macroFolder(product)).removeRecursively();
+        writeMacro(product, name);
+        *id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(product)));
+        showWindow();
+        clickCard(main.get(), *id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QPointer<QLStyleKeybordTabWidget> page = main->mKeybordTabWidget.peek();
+        QVERIFY(page);
+        auto *view = page->findChild<QRadioButton *>(QStringLiteral("ButBora"));
+        QVERIFY(view);
+        clickOn(view);
+        QTRY_VERIFY(windowFree(main.get()));
+        QAbstractButton *macros = page->mTabButtonGroup->button(MacroListTab);
+        QVERIFY(macros);
+        clickOn(macros);
+        QTRY_VERIFY(*row = [&] {
+            for (QMacro_Item *item : page->findChildren<QMacro_Item *>())
+                if (item->liftText() == name && item->isVisible())
+                    return item;
+            return static_cast<QMacro_Item *>(nullptr);
+        }());
+    }
+
+    // The configuration panel of a mouse's button page, opened from its card; its folder's
+    // configuration files are listed in `files`.
+    void openConfigPanel(quint32 *id, QPointer<QConfigDirs> *panel)
+    {
+        *id = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
+        showWindow();
+        clickCard(main.get(), *id);
+        QCOMPARE(currentPage(), PageMouse);
+        QLStyleBoraWidget *buttons = main->mMouseTabWidget->buttonPage();
+        QVERIFY(buttons);
+        clickOn(buttons->findChild<QPushButton *>(QStringLiteral("ButConfig")));
+        *panel = buttons->configPanel();
+        QTRY_VERIFY(*panel && (*panel)->isVisible());
+        QTRY_VERIFY(windowFree(main.get()));
+    }
+
+    static QStringList configFiles()
+    {
+        return QDir(productFolderPath(QStringLiteral("PRM1")) + QStringLiteral("/UserConfig"))
+            .entryList(QDir::Files, QDir::Name);
+    }
+
+    // Types into a prompt as a user does: a click into its field, then the keys.
+    static void typeInto(QWidget *dialog, QLineEdit *edit, const QString &typed)
+    {
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          edit->mapTo(dialog, edit->rect().center()));
+        for (const QChar c : typed)
+            QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+    }
 
 private slots:
     void initTestCase()
@@ -260,30 +324,10 @@ private slots:
         QFETCH(bool, unplug);
         QFETCH(QString, after);
         const QString product = QStringLiteral("PRD1");
-        QDir(macroFolder(product)).removeRecursively();
-        writeMacro(product, QStringLiteral("Fire"));
-        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(product)));
-        showWindow();
-        clickCard(main.get(), id);
-        QCOMPARE(currentPage(), PageKeyboard);
-
-        // The key assignment view, its macro tab, the row of the macro.
-        QPointer<QLStyleKeybordTabWidget> page = main->mKeybordTabWidget.peek();
-        QVERIFY(page);
-        auto *view = page->findChild<QRadioButton *>(QStringLiteral("ButBora"));
-        QVERIFY(view);
-        clickOn(view);
-        QTRY_VERIFY(windowFree(main.get()));
-        QAbstractButton *macros = page->mTabButtonGroup->button(MacroListTab);
-        QVERIFY(macros);
-        clickOn(macros);
+        quint32 id = 0;
         QPointer<QMacro_Item> row;
-        QTRY_VERIFY(row = [&] {
-            for (QMacro_Item *item : page->findChildren<QMacro_Item *>())
-                if (item->liftText() == QLatin1String("Fire") && item->isVisible())
-                    return item;
-            return static_cast<QMacro_Item *>(nullptr);
-        }());
+        openMacroRow(product, QStringLiteral("Fire"), &id, &row);
+        QVERIFY(row);
 
         ModalAnswerer answerer;
         bool promptEmpty = false;
@@ -296,11 +340,7 @@ private slots:
                 QTRY_COMPARE(currentPage(), PageDeviceList);
             }
             // The user clicks into the field, types and presses Enter.
-            QLineEdit *edit = prompt->inputEdit();
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              edit->mapTo(dialog, edit->rect().center()));
-            for (const QChar c : typed)
-                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            typeInto(dialog, prompt->inputEdit(), typed);
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             // A prompt that Enter left open is cancelled, so the road ends and tells.
             QTimer::singleShot(2000, dialog, [dialog, &leftOpen] {
@@ -328,6 +368,67 @@ private slots:
             QCOMPARE(row->liftText(), after);
         QTRY_VERIFY(windowFree(main.get()));
         QCOMPARE(currentPage(), unplug ? PageDeviceList : PageKeyboard);
+    }
+
+    // The hub quit from the tray's menu while a name prompt is up: the prompt ends, and what was
+    // typed into it is no name the user gave. Neither the macro is renamed nor a configuration
+    // added. (Last: the quit ends the event loops of this process too, and is taken back.)
+    void quitUnderANamePromptChangesNoFile_data()
+    {
+        QTest::addColumn<bool>("macro");
+        QTest::newRow("macro rename") << true;
+        QTest::newRow("new configuration") << false;
+    }
+
+    void quitUnderANamePromptChangesNoFile()
+    {
+        QFETCH(bool, macro);
+        quint32 id = 0;
+        QPointer<QMacro_Item> row;
+        QPointer<QConfigDirs> panel;
+        QStringList filesBefore;
+        if (macro) {
+            openMacroRow(QStringLiteral("PRD1"), QStringLiteral("Fire"), &id, &row);
+            QVERIFY(row);
+        } else {
+            openConfigPanel(&id, &panel);
+            filesBefore = configFiles();
+        }
+        QSignalSpy closing(main.get(), &MainWidget::W_Close);
+        ModalAnswerer answerer;
+        answerer.forClass(macro ? "Vortan::QInputDialog" : "QInputDialogCopy").run([&](QWidget *dialog) {
+            typeInto(dialog, dialog->findChild<QLineEdit *>(QStringLiteral("InputEdit")), QStringLiteral("Half"));
+            // The tray menu's last entry ends the hub.
+            QMenu *menu = trayIconInstance()->menu();
+            menu->actions().last()->trigger();
+        });
+        if (macro) {
+            mouseOn(row, QEvent::MouseButtonPress, Qt::RightButton, QPoint(40, 10));
+            mouseOn(row, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(40, 10));
+        } else {
+            clickOn(panel->findChild<QPushButton *>(QStringLiteral("But_AddFile")));
+        }
+        QTRY_VERIFY(answerer.acted());
+        QCOMPARE(closing.count(), 1);
+        // The hub's own loop would end now, and the process with it, the kept prompt included;
+        // this process goes on with the quit taken back.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        delete Vortan::QInputDialog::instance();
+        delete trayIconInstance();
+
+        if (macro) {
+            const QString folder = macroFolder(QStringLiteral("PRD1"));
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Fire.bin")));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Half.bin")));
+            if (row)
+                QCOMPARE(row->liftText(), QStringLiteral("Fire"));
+        } else {
+            QCOMPARE(configFiles(), filesBefore);
+            QVERIFY(panel);
+            for (int i = 0; i < panel->fileList()->count(); ++i)
+                QVERIFY(panel->fileList()->item(i)->text() != QLatin1String("Half"));
+        }
     }
 };
 
