@@ -637,6 +637,10 @@ bool MainWidget::eventFilter(QObject *watched, QEvent *event)
         update();
     if (watched == this && event->type() == QEvent::WindowStateChange) {
         emit W_Change();
+        // The title bar's maximise button shows the state the window is in, also after a change
+        // the button did not make (the tray's entry, the window system): else its next click
+        // does the opposite of what it shows.
+        ui->m_TitleWidget->showMaximisedState(windowState() & Qt::WindowMaximized);
         const auto *change = static_cast<QWindowStateChangeEvent *>(event);
         const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
         const bool isMinimizedNow = windowState() & Qt::WindowMinimized;

@@ -23,8 +23,10 @@ QString QInputDialog::getText(const QString &prompt)
     g_inputDialog->ui->label->setText(prompt);
     // The one dialog outlives language switches: each prompt takes the current button texts.
     g_inputDialog->setButtonTexts();
-    g_inputDialog->exec();
-    return g_inputDialog->ui->InputEdit->text();
+    // Only a confirmed prompt gives its text: a run ended otherwise (the hub quitting from the
+    // tray under the prompt) is a cancel, whatever was typed.
+    const int result = g_inputDialog->exec();
+    return result == QDialog::Accepted ? g_inputDialog->ui->InputEdit->text() : QString();
 }
 
 QInputDialog::QInputDialog()
@@ -35,6 +37,9 @@ QInputDialog::QInputDialog()
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setButtonTexts();
+    // Enter confirms, as in any one-line prompt. The buttons take no focus, so the dialog would
+    // never make one of them its default by itself and Enter did nothing.
+    ui->But_Confirm->setDefault(true);
     setAppFont(ui->label, 15);
     setAppFont(ui->InputEdit, 15);
 }
@@ -65,7 +70,7 @@ void QInputDialog::showEvent(QShowEvent *event)
 
 void QInputDialog::on_But_Confirm_clicked()
 {
-    hide();
+    accept();
 }
 
 void QInputDialog::on_But_Concel_clicked()

@@ -22,7 +22,9 @@ QInputDialogCopy::~QInputDialogCopy()
 
 QString QInputDialogCopy::text() const
 {
-    return ui->InputEdit->text();
+    // Only a confirmed name: a run ended otherwise (the hub quitting from the tray under the
+    // prompt) is a cancel, whatever was typed.
+    return result() == QDialog::Accepted ? ui->InputEdit->text() : QString();
 }
 
 QLineEdit *QInputDialogCopy::inputEdit() const
@@ -34,7 +36,7 @@ void QInputDialogCopy::on_But_Confirm_clicked()
 {
     if (ui->InputEdit->text().isEmpty())
         return;
-    hide();
+    accept();
 }
 
 void QInputDialogCopy::on_But_Concel_clicked()

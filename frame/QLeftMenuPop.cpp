@@ -30,6 +30,9 @@ QLeftMenuPop::QLeftMenuPop(QWidget *parent)
     resize(5, height());
     mAnimation = new QPropertyAnimation(this, "geometry", this);
     on_LanguageChange();
+    // The settings page stays usable beside the open menu: a language picked there reaches the
+    // menu's entries too.
+    connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLeftMenuPop::on_LanguageChange);
     setAppFont(ui->ButMainWidget, 25);
     setAppFont(ui->ButSetwidget, 25);
 }

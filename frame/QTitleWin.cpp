@@ -43,6 +43,11 @@ QPushButton *QTitleWin::closeButton() const { return ui->But_Close2; }
 QPushButton *QTitleWin::minButton() const { return ui->But_Hide2; }
 QLabel *QTitleWin::versionLabel() const { return ui->label_Title; }
 
+void QTitleWin::showMaximisedState(bool maximised)
+{
+    ui->But_Max_noma->setChecked(maximised);
+}
+
 void QTitleWin::setTitleiconHidden(bool hidden)
 {
     ui->Titleicon->setHidden(hidden);

@@ -20,6 +20,8 @@ public:
     ~QTitleWin() override;
 
     void setTitleiconHidden(bool hidden);
+    // Checks the maximise button when the window is maximised (minimised from maximised too).
+    void showMaximisedState(bool maximised);
 
     QWidget *titleArea() const;
     QPushButton *menuButton() const;
