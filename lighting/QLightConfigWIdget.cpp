@@ -490,7 +490,11 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
             collectLightParams(MColour, colour, Speed, Luminance);
             emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
                                  uchar(colour.blue()));
-            emit KeyResetLightModelColor(code, R, G, B);
+            // The keyboard gets the colour the panel shows now. Another pick can come inside the
+            // wait (keys still reach the panel under the busy overlay: an arrow key held on the
+            // presets, a value entered again); it is sent first, and this call's own colour, sent
+            // after it, would leave the keyboard with the older one.
+            emit KeyResetLightModelColor(code, colour.red(), colour.green(), colour.blue());
         }
     }
     hideMainBusy();

@@ -1,0 +1,227 @@
+// The keyboard lighting page as a user meets it: the main window at its own size, mouse and key
+// input delivered to the window, and the lighting the simulated keyboard then holds, on the cable
+// and through the receiver.
+#include "../kbdpage/KeyboardPageFixture.h"
+
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QEditColourDialog.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QWindow>
+
+using namespace KeyboardPageFixture;
+
+class TestLightingWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    MainWidget *main() const { return hub->main.get(); }
+    QLStyleKeybordTabWidget *page() const { return hub->page(); }
+    QLightConfigWIdget *light() const { return page()->lightPage(); }
+    QEditColourDialog *colours() const { return child<QEditColourDialog>(light(), "ColourWidget_Back"); }
+    QWindow *window() const { return main()->windowHandle(); }
+    bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
+
+    // ---- input on the window ----------------------------------------------------------------------
+
+    QPoint inWindow(QWidget *widget, const QPoint &local) const { return widget->mapTo(main(), local); }
+
+    void click(QWidget *widget, QPoint local = QPoint())
+    {
+        if (local.isNull())
+            local = widget->rect().center();
+        const QPoint at = inWindow(widget, local);
+        QCursor::setPos(window()->mapToGlobal(at));
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(window(), key, modifiers);
+    }
+
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+
+    // The busy animation takes the activation on this platform while it runs; a window manager
+    // hands it back to the main window afterwards, and with it the keyboard focus it had.
+    void activate()
+    {
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+    }
+
+    // Waits until every request reached the keyboard and the page let the user go on.
+    void settle()
+    {
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+    }
+
+    // ---- opening the keyboard --------------------------------------------------------------------
+
+    quint32 openByClick(const QString &product, bool receiver)
+    {
+        const ProductRecord p = KeyboardPageFixture::product(product);
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, true) : SimDeviceSetup::kbdCable(p));
+        hub->start();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(main())); }();
+        [&] { QCOMPARE(main()->size(), Hub::WindowSize); }();
+        // As Hub::open: a read that outlasted the card's wait on the scaled clock is clicked again.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            [&] { QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000)); }();
+            [&] { QVERIFY(hub->settle()); }();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            if (!card)
+                break;
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            [&] { QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at))); }();
+            click(name);
+        }
+        [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
+        [&] { settle(); }();
+        return id;
+    }
+
+    void chooseEffect(int code)
+    {
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int row = light()->effectCodes().indexOf(uchar(code));
+        QVERIFY(row >= 0);
+        effects->scrollToItem(effects->item(row));
+        click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        settle();
+        QCOMPARE(int(light()->selectedLightEffect()), code);
+    }
+
+    // ---- what the keyboard holds -----------------------------------------------------------------
+
+    KeyEffectRecord effectOf(const QString &product, int code) const
+    {
+        QMap<uchar, KeyEffectRecord> effects;
+        QString a, b, c, d, e;
+        short typ = 0;
+        uchar diy = 0, model = 0;
+        auto keys = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            install->filePath(QStringLiteral("Products/%1/%1_KeyBoed.xml").arg(product)), &a, &b, &c, &d, &e, &typ,
+            &effects, &diy, &model);
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+        return effects.value(uchar(code));
+    }
+
+    // The effect's colour in the keyboard's base colour map.
+    QColor keyboardColour(quint32 id, const KeyEffectRecord &effect) const
+    {
+        const QByteArray base = hub->device(id)->base();
+        const int at = effect.Colour_Index - 8;
+        return QColor(uchar(base.at(at)), uchar(base.at(at + 1)), uchar(base.at(at + 2)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase()
+    {
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void init()
+    {
+        hub.reset(new Hub);
+    }
+
+    void cleanup()
+    {
+        if (hub)
+            QCOMPARE(hub->sim->totalErrors(), 0);
+        hub.reset();
+    }
+
+    // A second colour picked while the page still waits to send the first (an arrow key held on
+    // the preset colours, a second value typed and entered quickly) is the one the panel and the
+    // preview show; the keyboard ends up with it too, not with the first, which was sent last.
+    void theKeyboardGetsTheColourShown_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QString>("road");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, arrow keys on the presets", link) << receiver << "arrows";
+            QTest::addRow("%s, values entered in a field", link) << receiver << "fields";
+        }
+    }
+    void theKeyboardGetsTheColourShown()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QString, road);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.Colour_Index >= 8);
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        QColor first, second;
+        if (road == QLatin1String("arrows")) {
+            // Red picked by a click, then Right held: the first repeat picks orange and, while
+            // the page waits with it, the next ones move the focus on and pick yellow (a radio
+            // button moves the choice only from the checked one).
+            click(child<QRadioButton>(colours(), "BiyColor_1"), QPoint(5, 5));
+            settle();
+            activate();
+            QCOMPARE(keyboardColour(id, respire), QColor(255, 0, 0));
+            first = QColor(255, 114, 0);
+            second = QColor(255, 240, 5);
+            // The main window keeps the keyboard meanwhile, as on a plain X server where it
+            // follows the pointer.
+            QTimer::singleShot(0, this, [this] {
+                activate();
+                press(Qt::Key_Right);
+                press(Qt::Key_Right);
+            });
+            press(Qt::Key_Right);
+        } else {
+            auto *red = child<QLineEdit>(colours(), "RedLable");
+            click(red);
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("10"));
+            first = colours()->currentColour();
+            first.setRed(10);
+            second = first;
+            second.setRed(200);
+            QTimer::singleShot(0, this, [this] {
+                press(Qt::Key_A, Qt::ControlModifier);
+                type(QStringLiteral("200"));
+                press(Qt::Key_Return);
+            });
+            press(Qt::Key_Return);
+        }
+        settle();
+        QCOMPARE(colours()->currentColour(), second);
+        QCOMPARE(colours()->hexColourText(), second.name().toUpper());
+        QVERIFY(!preview.isEmpty());
+        const QVariantList shown = preview.last();
+        QCOMPARE(QColor(shown.at(4).value<uchar>(), shown.at(5).value<uchar>(), shown.at(6).value<uchar>()), second);
+        QCOMPARE(keyboardColour(id, respire), second);
+        QVERIFY(second != first);
+    }
+};
+
+VORTAN_TEST_MAIN(TestLightingWindow)
+#include "tst_lightingwindow.moc"
