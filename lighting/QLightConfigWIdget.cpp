@@ -522,7 +522,11 @@ void QLightConfigWIdget::on_MoreColorChange(bool OPen)
         const int G = coloured ? colour.green() : 0;
         const int B = coloured ? colour.blue() : 0;
         emit ChangLightModel(code, MColour, Speed, Luminance, uchar(R), uchar(G), uchar(B));
-        if (OPen)
+        // The button as it is now decides, not as the click left it: a second click can come
+        // inside the wait (Space tapped twice on the focused button), and this call's older state,
+        // sent after it, would leave the keyboard with the other one.
+        const bool on = MColour >= 0 ? MColour == 1 : OPen;
+        if (on)
             emit KeyBoradLightMColor(code, MColour != 0);
         else
             sendColourAndWait(code, R, G, B);

@@ -41,15 +41,21 @@ class TestLightingWindow : public QObject
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // A key pressed and released, delivered to the window, which hands it to its focus widget as
+    // the platform does. (The test library's own key clicks on a window drop one that comes while
+    // it still delivers another.)
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
     {
-        QTest::keyClick(window(), key, modifiers);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(window(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(window(), &up);
     }
 
     void type(const QString &text)
     {
         for (QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
+            press(Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
     }
 
     // The busy animation takes the activation on this platform while it runs; a window manager
@@ -58,6 +64,39 @@ class TestLightingWindow : public QObject
     {
         main()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main()));
+    }
+
+    // Runs `action` from the event loop of the page's next wait: once the busy overlay shows.
+    class OnBusy : public QObject
+    {
+    public:
+        OnBusy(QWidget *overlay, std::function<void()> action)
+            : QObject(overlay)
+            , mAction(std::move(action))
+        {
+            overlay->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && mAction) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    const std::function<void()> action = std::move(mAction);
+                    mAction = nullptr;
+                    action();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> mAction;
+    };
+
+    void duringTheNextWait(std::function<void()> action)
+    {
+        new OnBusy(main()->mMaskGrayLabel, std::move(action));
     }
 
     // Waits until every request reached the keyboard and the page let the user go on.
@@ -208,9 +247,9 @@ private slots:
             QTimer::singleShot(0, this, [this] {
                 press(Qt::Key_A, Qt::ControlModifier);
                 type(QStringLiteral("200"));
-                press(Qt::Key_Return);
+                press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             });
-            press(Qt::Key_Return);
+            press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         }
         settle();
         QCOMPARE(colours()->currentColour(), second);
@@ -220,6 +259,54 @@ private slots:
         QCOMPARE(QColor(shown.at(4).value<uchar>(), shown.at(5).value<uchar>(), shown.at(6).value<uchar>()), second);
         QCOMPARE(keyboardColour(id, respire), second);
         QVERIFY(second != first);
+    }
+
+    // The multicolour button tapped twice with the keyboard, the second tap while the page still
+    // waits with the first: the keyboard ends with the flag the button shows.
+    void theKeyboardGetsTheMulticolourShown_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("startOn");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, off and on again", link) << receiver << true;
+            QTest::addRow("%s, on and off again", link) << receiver << false;
+        }
+    }
+    void theKeyboardGetsTheMulticolourShown()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, startOn);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        QVERIFY(multi->isEnabled() && !multi->isChecked());
+        // A click gives the button the keyboard focus (and turns multicolour on); a second one, when
+        // asked, turns it off again.
+        click(multi);
+        settle();
+        if (!startOn) {
+            click(multi);
+            settle();
+        }
+        activate();
+        QCOMPARE(multi->isChecked(), startOn);
+        QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
+
+        // A tap is a press and a release; the button toggles on the release. The second tap comes
+        // once the first has put up the busy overlay.
+        duringTheNextWait([this] {
+            activate();
+            press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        });
+        press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        settle();
+        QCOMPARE(multi->isChecked(), startOn);
+        QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
     }
 };
 
