@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
 #include <QListWidgetItem>
 #include <QPointer>
@@ -42,6 +43,13 @@ constexpr int LongestColourTaskMs = 10000;
 // Rows whose effect the preview is restarted for when the page is shown.
 constexpr int PreviewRows = 20;
 constexpr int TextNoPreview = 291;
+// Effect names are drawn at this size; a name too long for its list is drawn smaller, down to the
+// least size, rather than cut off.
+constexpr int ItemFontPx = 20;
+constexpr int LeastItemFontPx = 12;
+// Room the list's item takes around its text: the item's own margins and the vertical scroll bar
+// that a long list shows.
+constexpr int ItemTextSlack = 14;
 
 // What a settings object says about reading its file; empty when it read it (a missing file
 // reads as empty and is no fault). A file that only partly parses keeps what parsed.
@@ -110,6 +118,18 @@ QString settingsFileFault(const QString &path)
 }
 
 namespace {
+
+// Gives the item the list's font, smaller where its name would not fit the list's width (the
+// English music names are longer than the list is wide). The list is never narrower than its
+// least width, so what fits that fits in every window.
+void fitItemFont(QListWidget *list, QListWidgetItem *item)
+{
+    const int room = list->minimumWidth() - 2 * list->frameWidth() - ItemTextSlack;
+    int px = ItemFontPx;
+    while (px > LeastItemFontPx && QFontMetrics(*appFont(px)).horizontalAdvance(item->text()) > room)
+        --px;
+    item->setFont(*appFont(px));
+}
 
 // The current keyboard's key-map buffers, or none.
 QKeyBoradMApMange *currentKeyMap()
@@ -232,7 +252,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
     ui->LightListWidget->clear();
     for (uchar code : qAsConst(mEffectCodes)) {
         auto *item = new QListWidgetItem(textById(code), ui->LightListWidget);
-        item->setFont(*appFont(20));
+        fitItemFont(ui->LightListWidget, item);
         if (!isPreviewSupported(code))
             item->setToolTip(textById(TextNoPreview));
     }
@@ -245,7 +265,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
         const uint code = part.toUInt(); // not a number: 0
         mMusicCodes.append(code);
         auto *item = new QListWidgetItem(textById(int(code)), ui->AudionLightWidget);
-        item->setFont(*appFont(20));
+        fitItemFont(ui->AudionLightWidget, item);
     }
     ui->LightConfigWIdget->setCurrentIndex(BacklightTab);
 }
@@ -255,11 +275,15 @@ void QLightConfigWIdget::on_RefreshLangual()
     for (int row = 0; row < ui->LightListWidget->count() && row < mEffectCodes.size(); ++row) {
         QListWidgetItem *item = ui->LightListWidget->item(row);
         item->setText(textById(mEffectCodes.at(row)));
+        fitItemFont(ui->LightListWidget, item);
         if (!item->toolTip().isEmpty())
             item->setToolTip(textById(TextNoPreview));
     }
-    for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row)
-        ui->AudionLightWidget->item(row)->setText(textById(int(mMusicCodes.at(row))));
+    for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row) {
+        QListWidgetItem *item = ui->AudionLightWidget->item(row);
+        item->setText(textById(int(mMusicCodes.at(row))));
+        fitItemFont(ui->AudionLightWidget, item);
+    }
     updateMusicDeviceState();
 }
 

@@ -9,6 +9,8 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QWindow>
 
 using namespace KeyboardPageFixture;
@@ -307,6 +309,59 @@ private slots:
         settle();
         QCOMPARE(multi->isChecked(), startOn);
         QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
+    }
+
+    // Every effect name shows whole in its list, in both languages, the music names as the backlight
+    // ones: in English some music names are wider than the list (they were cut off with "…").
+    // Whether the hub starts in the language or it is switched while the page is open.
+    void effectNamesShowWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("Chinese") << 0 << false;
+        QTest::newRow("English") << 1 << false;
+        QTest::newRow("switched to English") << 1 << true;
+        QTest::newRow("switched back to Chinese") << 0 << true;
+    }
+    void effectNamesShowWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, switched);
+        const int atStart = switched ? 1 - language : language;
+        // As the settings page's language choice: stored, taken, announced.
+        const auto setLanguage = [&](int index) {
+            QSettings ini(install->filePath("data.ini"), QSettings::IniFormat);
+            ini.setValue("system/Languageindex", index);
+            ini.sync();
+            languageTableInstance()->setLanguage(index);
+            emit languageTableInstance()->LanguageChange();
+        };
+        setLanguage(atStart);
+        const auto restore = qScopeGuard([&] { setLanguage(0); });
+        openByClick(QStringLiteral("PRD1"), false);
+        if (switched)
+            setLanguage(language);
+
+        const auto allWhole = [&](QListWidget *list) {
+            QVERIFY(list->isVisible());
+            QCOMPARE(list->count() > 0, true);
+            for (int row = 0; row < list->count(); ++row) {
+                QListWidgetItem *item = list->item(row);
+                const QString name = item->text();
+                QCOMPARE(name, languageTableInstance()->codeById(list == child<QListWidget>(light(), "LightListWidget")
+                                                                   ? light()->effectCodes().at(row)
+                                                                   : int(light()->musicCodes().at(row))));
+                const QRect shown = list->visualItemRect(item);
+                QVERIFY2(shown.width() <= list->viewport()->width(), qPrintable(name));
+                QVERIFY2(QFontMetrics(item->font()).horizontalAdvance(name) < shown.width(), qPrintable(name));
+            }
+        };
+        allWhole(child<QListWidget>(light(), "LightListWidget"));
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        settle();
+        allWhole(child<QListWidget>(light(), "AudionLightWidget"));
+        if (!switched)
+            TestSupport::saveScreenshot(main(), QStringLiteral("lighting_music_names_%1").arg(language ? "en" : "zh"));
     }
 };
 
