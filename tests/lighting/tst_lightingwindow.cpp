@@ -311,6 +311,34 @@ private slots:
         QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
     }
 
+    // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
+    // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
+    void keyboardLeavesDuringAPick_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QString>("control");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, preset colour", link) << receiver << "BiyColor_4";
+            QTest::addRow("%s, multicolour", link) << receiver << "MColorButton";
+        }
+    }
+    void keyboardLeavesDuringAPick()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QString, control);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        auto *button = colours()->findChild<QAbstractButton *>(control);
+        QVERIFY(button);
+        duringTheNextWait([this, id] { hub->sim->unplug(id); });
+        click(button, QPoint(5, 5));
+        QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
     // Every effect name shows whole in its list, in both languages, the music names as the backlight
     // ones: in English some music names are wider than the list (they were cut off with "…").
     // Whether the hub starts in the language or it is switched while the page is open.
