@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
+#include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QSettings>
@@ -163,6 +164,8 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->LightConfigWIdget->tabBar()->hide();
+    // The tab is chosen from outside only (the keyboard page's mode buttons); see eventFilter.
+    ui->LightConfigWIdget->installEventFilter(this);
     // An effect reaches the keyboard by a click on its row. With the keyboard focus a list moved
     // its selection by the arrow keys or a typed letter without one, and the page showed an effect
     // the keyboard did not run (its sliders then changed that one): the lists take no focus.
@@ -736,6 +739,22 @@ void QLightConfigWIdget::runShowHandling()
     if (self && code == EffectSelfDefine && currentBacklightCode() == code
         && ui->LightConfigWIdget->currentIndex() == BacklightTab)
         showDiyColours();
+}
+
+// A tab widget switches tabs by Ctrl+Tab and Ctrl+Shift+Tab from any child with the keyboard focus.
+// With the tab bar hidden that took the page to a tab its mode buttons did not show, the music tab
+// also on a keyboard for which music is switched off: those keys are kept from it.
+bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->LightConfigWIdget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tabKey && (key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QLightConfigWIdget::showEvent(QShowEvent *event)

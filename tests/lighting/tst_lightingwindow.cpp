@@ -339,6 +339,47 @@ private slots:
         QVERIFY(hub->api()->threadsManage()->isIdle());
     }
 
+    // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it
+    // (its tab bar hidden) also switched tabs by Ctrl+Tab and Ctrl+Shift+Tab from whatever had the
+    // keyboard focus: the music tab came up while the mode buttons still said backlight, also
+    // on a receiver keyboard, for which music is turned off.
+    void tabKeysLeaveTheLightingTab_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, Ctrl+Tab", link) << receiver << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+            QTest::addRow("%s, Ctrl+Shift+Tab", link) << receiver << int(Qt::Key_Backtab)
+                                                      << int(Qt::ControlModifier | Qt::ShiftModifier);
+        }
+    }
+    void tabKeysLeaveTheLightingTab()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        auto *modes = child<QRadioButton>(page(), "ButBaseLight");
+        QVERIFY(modes->isChecked());
+        QCOMPARE(child<QRadioButton>(page(), "ButAudionLight")->isEnabled(), !receiver);
+        const QByteArray before = hub->device(id)->config();
+        // The keyboard focus in a colour field, as after typing a value.
+        click(child<QLineEdit>(colours(), "RedLable"));
+        activate();
+        QVERIFY(QApplication::focusWidget() == child<QLineEdit>(colours(), "RedLable"));
+        press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        settle();
+        QVERIFY(child<QListWidget>(light(), "LightListWidget")->isVisible());
+        QVERIFY(!child<QListWidget>(light(), "AudionLightWidget")->isVisible());
+        QVERIFY(modes->isChecked());
+        QCOMPARE(int(hub->board()->pageMode), 1);
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(hub->device(id)->config(), before);
+    }
+
     // Every effect name shows whole in its list, in both languages, the music names as the backlight
     // ones: in English some music names are wider than the list (they were cut off with "…").
     // Whether the hub starts in the language or it is switched while the page is open.
