@@ -21,6 +21,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QSettings>
@@ -169,8 +170,12 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
     // An effect reaches the keyboard by a click on its row. With the keyboard focus a list moved
     // its selection by the arrow keys or a typed letter without one, and the page showed an effect
     // the keyboard did not run (its sliders then changed that one): the lists take no focus.
-    for (QListWidget *effects : {ui->LightListWidget, ui->AudionLightWidget})
+    for (QListWidget *effects : {ui->LightListWidget, ui->AudionLightWidget}) {
         effects->setFocusPolicy(Qt::NoFocus);
+        // Likewise a right or middle press moved the selection without the click that sends the
+        // effect: only the left button reaches the lists (see eventFilter).
+        effects->viewport()->installEventFilter(this);
+    }
     for (QLabel *title : {ui->Backlight_TypeTitle, ui->Backlight_SetTitle, ui->Audion_TypeTitle, ui->Audion_SetTitle,
                           ui->Tapelight_TypeTitle, ui->Tapelight_SetTitle})
         setAppFont(title, 20);
@@ -195,6 +200,10 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 
 QLightConfigWIdget::~QLightConfigWIdget()
 {
+    // The children outlive the form's pointers: their last events must not reach the filter.
+    ui->LightConfigWIdget->removeEventFilter(this);
+    ui->LightListWidget->viewport()->removeEventFilter(this);
+    ui->AudionLightWidget->viewport()->removeEventFilter(this);
     delete ui;
 }
 
@@ -741,11 +750,22 @@ void QLightConfigWIdget::runShowHandling()
         showDiyColours();
 }
 
+// The effect lists take only the left button (see the constructor).
 // A tab widget switches tabs by Ctrl+Tab and Ctrl+Shift+Tab from any child with the keyboard focus.
 // With the tab bar hidden that took the page to a tab its mode buttons did not show, the music tab
 // also on a keyboard for which music is switched off: those keys are kept from it.
 bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->LightListWidget->viewport() || watched == ui->AudionLightWidget->viewport()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+             || type == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+            event->accept();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == ui->LightConfigWIdget && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;

@@ -380,6 +380,58 @@ private slots:
         QCOMPARE(hub->device(id)->config(), before);
     }
 
+    // An effect reaches the keyboard by a left click on its row. A right or middle click moved the
+    // list's selection without one: the page showed an effect the keyboard did not run, and the
+    // next slider or colour change went to that effect, which it made the keyboard's current one
+    // with the other effect's values.
+    void otherButtonsLeaveTheEffect_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("button");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, right button", link) << receiver << int(Qt::RightButton);
+            QTest::addRow("%s, middle button", link) << receiver << int(Qt::MiddleButton);
+        }
+    }
+    void otherButtonsLeaveTheEffect()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, button);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const uchar respire = uchar(effectOf(product, 82).ModelCode);
+        const auto keyboardEffect = [&] { return uchar(hub->device(id)->config().at(17 + 1 - 8)); };
+        QCOMPARE(keyboardEffect(), respire);
+
+        // A click, a double click and a press held and let go elsewhere, on the rainbow's row.
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int rainbow = light()->effectCodes().indexOf(uchar(83));
+        const QPoint at = inWindow(effects->viewport(), effects->visualItemRect(effects->item(rainbow)).center());
+        QCursor::setPos(window()->mapToGlobal(at));
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mouseDClick(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mousePress(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mouseRelease(window(), Qt::MouseButton(button), Qt::NoModifier, at + QPoint(0, 60));
+        settle();
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(effects->currentRow(), light()->effectCodes().indexOf(uchar(82)));
+        QVERIFY(effects->item(rainbow)->isSelected() == false);
+        QCOMPARE(keyboardEffect(), respire);
+
+        // The brightness goes to the effect shown, which stays the keyboard's.
+        auto *brightness = child<QSlider>(light(), "Back_Slider_Lumin");
+        const QPoint groove = inWindow(brightness, QPoint(brightness->value() < brightness->maximum()
+                                                              ? brightness->width() - 6 : 6, brightness->height() / 2));
+        QCursor::setPos(window()->mapToGlobal(groove));
+        QTest::mouseMove(window(), groove);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, groove);
+        settle();
+        QCOMPARE(keyboardEffect(), respire);
+    }
+
     // Every effect name shows whole in its list, in both languages, the music names as the backlight
     // ones: in English some music names are wider than the list (they were cut off with "…").
     // Whether the hub starts in the language or it is switched while the page is open.
