@@ -231,7 +231,7 @@ private slots:
             second = QColor(255, 240, 5);
             // The main window keeps the keyboard meanwhile, as on a plain X server where it
             // follows the pointer.
-            QTimer::singleShot(0, this, [this] {
+            duringTheNextWait([this] {
                 activate();
                 press(Qt::Key_Right);
                 press(Qt::Key_Right);
@@ -246,7 +246,7 @@ private slots:
             first.setRed(10);
             second = first;
             second.setRed(200);
-            QTimer::singleShot(0, this, [this] {
+            duringTheNextWait([this] {
                 press(Qt::Key_A, Qt::ControlModifier);
                 type(QStringLiteral("200"));
                 press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -336,7 +336,7 @@ private slots:
         QTRY_VERIFY(!hub->api()->deviceById(id));
         QTRY_VERIFY(!busy());
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
-        QVERIFY(hub->api()->threadsManage()->isIdle());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
     }
 
     // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it
