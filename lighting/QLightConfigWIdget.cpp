@@ -18,7 +18,10 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QSettings>
@@ -42,6 +45,13 @@ constexpr int LongestColourTaskMs = 10000;
 // Rows whose effect the preview is restarted for when the page is shown.
 constexpr int PreviewRows = 20;
 constexpr int TextNoPreview = 291;
+// Effect names are drawn at this size; a name too long for its list is drawn smaller, down to the
+// least size, rather than cut off.
+constexpr int ItemFontPx = 20;
+constexpr int LeastItemFontPx = 12;
+// Room the list's item takes around its text: the item's own margins and the vertical scroll bar
+// that a long list shows.
+constexpr int ItemTextSlack = 14;
 
 // What a settings object says about reading its file; empty when it read it (a missing file
 // reads as empty and is no fault). A file that only partly parses keeps what parsed.
@@ -111,6 +121,18 @@ QString settingsFileFault(const QString &path)
 
 namespace {
 
+// Gives the item the list's font, smaller where its name would not fit the list's width (the
+// English music names are longer than the list is wide). The list is never narrower than its
+// least width, so what fits that fits in every window.
+void fitItemFont(QListWidget *list, QListWidgetItem *item)
+{
+    const int room = list->minimumWidth() - 2 * list->frameWidth() - ItemTextSlack;
+    int px = ItemFontPx;
+    while (px > LeastItemFontPx && QFontMetrics(*appFont(px)).horizontalAdvance(item->text()) > room)
+        --px;
+    item->setFont(*appFont(px));
+}
+
 // The current keyboard's key-map buffers, or none.
 QKeyBoradMApMange *currentKeyMap()
 {
@@ -143,11 +165,17 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->LightConfigWIdget->tabBar()->hide();
+    // The tab is chosen from outside only (the keyboard page's mode buttons); see eventFilter.
+    ui->LightConfigWIdget->installEventFilter(this);
     // An effect reaches the keyboard by a click on its row. With the keyboard focus a list moved
     // its selection by the arrow keys or a typed letter without one, and the page showed an effect
     // the keyboard did not run (its sliders then changed that one): the lists take no focus.
-    for (QListWidget *effects : {ui->LightListWidget, ui->AudionLightWidget})
+    for (QListWidget *effects : {ui->LightListWidget, ui->AudionLightWidget}) {
         effects->setFocusPolicy(Qt::NoFocus);
+        // Likewise a right or middle press moved the selection without the click that sends the
+        // effect: only the left button reaches the lists (see eventFilter).
+        effects->viewport()->installEventFilter(this);
+    }
     for (QLabel *title : {ui->Backlight_TypeTitle, ui->Backlight_SetTitle, ui->Audion_TypeTitle, ui->Audion_SetTitle,
                           ui->Tapelight_TypeTitle, ui->Tapelight_SetTitle})
         setAppFont(title, 20);
@@ -172,6 +200,10 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 
 QLightConfigWIdget::~QLightConfigWIdget()
 {
+    // The children outlive the form's pointers: their last events must not reach the filter.
+    ui->LightConfigWIdget->removeEventFilter(this);
+    ui->LightListWidget->viewport()->removeEventFilter(this);
+    ui->AudionLightWidget->viewport()->removeEventFilter(this);
     delete ui;
 }
 
@@ -232,7 +264,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
     ui->LightListWidget->clear();
     for (uchar code : qAsConst(mEffectCodes)) {
         auto *item = new QListWidgetItem(textById(code), ui->LightListWidget);
-        item->setFont(*appFont(20));
+        fitItemFont(ui->LightListWidget, item);
         if (!isPreviewSupported(code))
             item->setToolTip(textById(TextNoPreview));
     }
@@ -245,7 +277,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
         const uint code = part.toUInt(); // not a number: 0
         mMusicCodes.append(code);
         auto *item = new QListWidgetItem(textById(int(code)), ui->AudionLightWidget);
-        item->setFont(*appFont(20));
+        fitItemFont(ui->AudionLightWidget, item);
     }
     ui->LightConfigWIdget->setCurrentIndex(BacklightTab);
 }
@@ -255,11 +287,15 @@ void QLightConfigWIdget::on_RefreshLangual()
     for (int row = 0; row < ui->LightListWidget->count() && row < mEffectCodes.size(); ++row) {
         QListWidgetItem *item = ui->LightListWidget->item(row);
         item->setText(textById(mEffectCodes.at(row)));
+        fitItemFont(ui->LightListWidget, item);
         if (!item->toolTip().isEmpty())
             item->setToolTip(textById(TextNoPreview));
     }
-    for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row)
-        ui->AudionLightWidget->item(row)->setText(textById(int(mMusicCodes.at(row))));
+    for (int row = 0; row < ui->AudionLightWidget->count() && row < mMusicCodes.size(); ++row) {
+        QListWidgetItem *item = ui->AudionLightWidget->item(row);
+        item->setText(textById(int(mMusicCodes.at(row))));
+        fitItemFont(ui->AudionLightWidget, item);
+    }
     updateMusicDeviceState();
 }
 
@@ -490,7 +526,11 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
             collectLightParams(MColour, colour, Speed, Luminance);
             emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
                                  uchar(colour.blue()));
-            emit KeyResetLightModelColor(code, R, G, B);
+            // The keyboard gets the colour the panel shows now. Another pick can come inside the
+            // wait (keys still reach the panel under the busy overlay: an arrow key held on the
+            // presets, a value entered again); it is sent first, and this call's own colour, sent
+            // after it, would leave the keyboard with the older one.
+            emit KeyResetLightModelColor(code, colour.red(), colour.green(), colour.blue());
         }
     }
     hideMainBusy();
@@ -518,7 +558,11 @@ void QLightConfigWIdget::on_MoreColorChange(bool OPen)
         const int G = coloured ? colour.green() : 0;
         const int B = coloured ? colour.blue() : 0;
         emit ChangLightModel(code, MColour, Speed, Luminance, uchar(R), uchar(G), uchar(B));
-        if (OPen)
+        // The button as it is now decides, not as the click left it: a second click can come
+        // inside the wait (Space tapped twice on the focused button), and this call's older state,
+        // sent after it, would leave the keyboard with the other one.
+        const bool on = MColour >= 0 ? MColour == 1 : OPen;
+        if (on)
             emit KeyBoradLightMColor(code, MColour != 0);
         else
             sendColourAndWait(code, R, G, B);
@@ -704,6 +748,33 @@ void QLightConfigWIdget::runShowHandling()
     if (self && code == EffectSelfDefine && currentBacklightCode() == code
         && ui->LightConfigWIdget->currentIndex() == BacklightTab)
         showDiyColours();
+}
+
+// The effect lists take only the left button (see the constructor).
+// A tab widget switches tabs by Ctrl+Tab and Ctrl+Shift+Tab from any child with the keyboard focus.
+// With the tab bar hidden that took the page to a tab its mode buttons did not show, the music tab
+// also on a keyboard for which music is switched off: those keys are kept from it.
+bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->LightListWidget->viewport() || watched == ui->AudionLightWidget->viewport()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+             || type == QEvent::MouseButtonDblClick)
+            && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+            event->accept();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched == ui->LightConfigWIdget && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tabKey && (key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QLightConfigWIdget::showEvent(QShowEvent *event)

@@ -118,6 +118,7 @@ private slots:
     void on_RefreshLangual();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

@@ -1,0 +1,490 @@
+// The keyboard lighting page as a user meets it: the main window at its own size, mouse and key
+// input delivered to the window, and the lighting the simulated keyboard then holds, on the cable
+// and through the receiver.
+#include "../kbdpage/KeyboardPageFixture.h"
+
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QEditColourDialog.h"
+#include "lighting/QLightConfigWIdget.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QWindow>
+
+using namespace KeyboardPageFixture;
+
+class TestLightingWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    MainWidget *main() const { return hub->main.get(); }
+    QLStyleKeybordTabWidget *page() const { return hub->page(); }
+    QLightConfigWIdget *light() const { return page()->lightPage(); }
+    QEditColourDialog *colours() const { return child<QEditColourDialog>(light(), "ColourWidget_Back"); }
+    QWindow *window() const { return main()->windowHandle(); }
+    bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
+
+    // ---- input on the window ----------------------------------------------------------------------
+
+    QPoint inWindow(QWidget *widget, const QPoint &local) const { return widget->mapTo(main(), local); }
+
+    void click(QWidget *widget, QPoint local = QPoint())
+    {
+        if (local.isNull())
+            local = widget->rect().center();
+        const QPoint at = inWindow(widget, local);
+        QCursor::setPos(window()->mapToGlobal(at));
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A key pressed and released, delivered to the window, which hands it to its focus widget as
+    // the platform does. (The test library's own key clicks on a window drop one that comes while
+    // it still delivers another.)
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = QString())
+    {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(window(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(window(), &up);
+    }
+
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            press(Qt::Key(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+    }
+
+    // The busy animation takes the activation on this platform while it runs; a window manager
+    // hands it back to the main window afterwards, and with it the keyboard focus it had.
+    void activate()
+    {
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+    }
+
+    // Runs `action` from the event loop of the page's next wait: once the busy overlay shows.
+    class OnBusy : public QObject
+    {
+    public:
+        OnBusy(QWidget *overlay, std::function<void()> action)
+            : QObject(overlay)
+            , mAction(std::move(action))
+        {
+            overlay->installEventFilter(this);
+        }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && mAction) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    const std::function<void()> action = std::move(mAction);
+                    mAction = nullptr;
+                    action();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> mAction;
+    };
+
+    void duringTheNextWait(std::function<void()> action)
+    {
+        new OnBusy(main()->mMaskGrayLabel, std::move(action));
+    }
+
+    // Waits until every request reached the keyboard and the page let the user go on.
+    void settle()
+    {
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+    }
+
+    // ---- opening the keyboard --------------------------------------------------------------------
+
+    quint32 openByClick(const QString &product, bool receiver)
+    {
+        const ProductRecord p = KeyboardPageFixture::product(product);
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, true) : SimDeviceSetup::kbdCable(p));
+        hub->start();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(main())); }();
+        [&] { QCOMPARE(main()->size(), Hub::WindowSize); }();
+        // As Hub::open: a read that outlasted the card's wait on the scaled clock is clicked again.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            [&] { QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000)); }();
+            [&] { QVERIFY(hub->settle()); }();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            if (!card)
+                break;
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            [&] { QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at))); }();
+            click(name);
+        }
+        [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
+        [&] { settle(); }();
+        return id;
+    }
+
+    void chooseEffect(int code)
+    {
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int row = light()->effectCodes().indexOf(uchar(code));
+        QVERIFY(row >= 0);
+        effects->scrollToItem(effects->item(row));
+        click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        settle();
+        QCOMPARE(int(light()->selectedLightEffect()), code);
+    }
+
+    // ---- what the keyboard holds -----------------------------------------------------------------
+
+    KeyEffectRecord effectOf(const QString &product, int code) const
+    {
+        QMap<uchar, KeyEffectRecord> effects;
+        QString a, b, c, d, e;
+        short typ = 0;
+        uchar diy = 0, model = 0;
+        auto keys = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            install->filePath(QStringLiteral("Products/%1/%1_KeyBoed.xml").arg(product)), &a, &b, &c, &d, &e, &typ,
+            &effects, &diy, &model);
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
+        return effects.value(uchar(code));
+    }
+
+    // The effect's colour in the keyboard's base colour map.
+    QColor keyboardColour(quint32 id, const KeyEffectRecord &effect) const
+    {
+        const QByteArray base = hub->device(id)->base();
+        const int at = effect.Colour_Index - 8;
+        return QColor(uchar(base.at(at)), uchar(base.at(at + 1)), uchar(base.at(at + 2)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase()
+    {
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void init()
+    {
+        hub.reset(new Hub);
+    }
+
+    void cleanup()
+    {
+        if (hub)
+            QCOMPARE(hub->sim->totalErrors(), 0);
+        hub.reset();
+    }
+
+    // A second colour picked while the page still waits to send the first (an arrow key held on
+    // the preset colours, a second value typed and entered quickly) is the one the panel and the
+    // preview show; the keyboard ends up with it too, not with the first, which was sent last.
+    void theKeyboardGetsTheColourShown_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QString>("road");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, arrow keys on the presets", link) << receiver << "arrows";
+            QTest::addRow("%s, values entered in a field", link) << receiver << "fields";
+        }
+    }
+    void theKeyboardGetsTheColourShown()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QString, road);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.Colour_Index >= 8);
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        QColor first, second;
+        if (road == QLatin1String("arrows")) {
+            // Red picked by a click, then Right held: the first repeat picks orange and, while
+            // the page waits with it, the next ones move the focus on and pick yellow (a radio
+            // button moves the choice only from the checked one).
+            click(child<QRadioButton>(colours(), "BiyColor_1"), QPoint(5, 5));
+            settle();
+            activate();
+            QCOMPARE(keyboardColour(id, respire), QColor(255, 0, 0));
+            first = QColor(255, 114, 0);
+            second = QColor(255, 240, 5);
+            // The main window keeps the keyboard meanwhile, as on a plain X server where it
+            // follows the pointer.
+            duringTheNextWait([this] {
+                activate();
+                press(Qt::Key_Right);
+                press(Qt::Key_Right);
+            });
+            press(Qt::Key_Right);
+        } else {
+            auto *red = child<QLineEdit>(colours(), "RedLable");
+            click(red);
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QStringLiteral("10"));
+            first = colours()->currentColour();
+            first.setRed(10);
+            second = first;
+            second.setRed(200);
+            duringTheNextWait([this] {
+                press(Qt::Key_A, Qt::ControlModifier);
+                type(QStringLiteral("200"));
+                press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            });
+            press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        }
+        settle();
+        QCOMPARE(colours()->currentColour(), second);
+        QCOMPARE(colours()->hexColourText(), second.name().toUpper());
+        QVERIFY(!preview.isEmpty());
+        const QVariantList shown = preview.last();
+        QCOMPARE(QColor(shown.at(4).value<uchar>(), shown.at(5).value<uchar>(), shown.at(6).value<uchar>()), second);
+        QCOMPARE(keyboardColour(id, respire), second);
+        QVERIFY(second != first);
+    }
+
+    // The multicolour button tapped twice with the keyboard, the second tap while the page still
+    // waits with the first: the keyboard ends with the flag the button shows.
+    void theKeyboardGetsTheMulticolourShown_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("startOn");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, off and on again", link) << receiver << true;
+            QTest::addRow("%s, on and off again", link) << receiver << false;
+        }
+    }
+    void theKeyboardGetsTheMulticolourShown()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, startOn);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        QVERIFY(multi->isEnabled() && !multi->isChecked());
+        // A click gives the button the keyboard focus (and turns multicolour on); a second one, when
+        // asked, turns it off again.
+        click(multi);
+        settle();
+        if (!startOn) {
+            click(multi);
+            settle();
+        }
+        activate();
+        QCOMPARE(multi->isChecked(), startOn);
+        QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
+
+        // A tap is a press and a release; the button toggles on the release. The second tap comes
+        // once the first has put up the busy overlay.
+        duringTheNextWait([this] {
+            activate();
+            press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        });
+        press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        settle();
+        QCOMPARE(multi->isChecked(), startOn);
+        QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
+    }
+
+    // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
+    // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
+    void keyboardLeavesDuringAPick_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QString>("control");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, preset colour", link) << receiver << "BiyColor_4";
+            QTest::addRow("%s, multicolour", link) << receiver << "MColorButton";
+        }
+    }
+    void keyboardLeavesDuringAPick()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QString, control);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        auto *button = colours()->findChild<QAbstractButton *>(control);
+        QVERIFY(button);
+        duringTheNextWait([this, id] { hub->sim->unplug(id); });
+        click(button, QPoint(5, 5));
+        QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
+    // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it
+    // (its tab bar hidden) also switched tabs by Ctrl+Tab and Ctrl+Shift+Tab from whatever had the
+    // keyboard focus: the music tab came up while the mode buttons still said backlight, also
+    // on a receiver keyboard, for which music is turned off.
+    void tabKeysLeaveTheLightingTab_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, Ctrl+Tab", link) << receiver << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+            QTest::addRow("%s, Ctrl+Shift+Tab", link) << receiver << int(Qt::Key_Backtab)
+                                                      << int(Qt::ControlModifier | Qt::ShiftModifier);
+        }
+    }
+    void tabKeysLeaveTheLightingTab()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        auto *modes = child<QRadioButton>(page(), "ButBaseLight");
+        QVERIFY(modes->isChecked());
+        QCOMPARE(child<QRadioButton>(page(), "ButAudionLight")->isEnabled(), !receiver);
+        const QByteArray before = hub->device(id)->config();
+        // The keyboard focus in a colour field, as after typing a value.
+        click(child<QLineEdit>(colours(), "RedLable"));
+        activate();
+        QVERIFY(QApplication::focusWidget() == child<QLineEdit>(colours(), "RedLable"));
+        press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        settle();
+        QVERIFY(child<QListWidget>(light(), "LightListWidget")->isVisible());
+        QVERIFY(!child<QListWidget>(light(), "AudionLightWidget")->isVisible());
+        QVERIFY(modes->isChecked());
+        QCOMPARE(int(hub->board()->pageMode), 1);
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(hub->device(id)->config(), before);
+    }
+
+    // An effect reaches the keyboard by a left click on its row. A right or middle click moved the
+    // list's selection without one: the page showed an effect the keyboard did not run, and the
+    // next slider or colour change went to that effect, which it made the keyboard's current one
+    // with the other effect's values.
+    void otherButtonsLeaveTheEffect_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("button");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, right button", link) << receiver << int(Qt::RightButton);
+            QTest::addRow("%s, middle button", link) << receiver << int(Qt::MiddleButton);
+        }
+    }
+    void otherButtonsLeaveTheEffect()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, button);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const uchar respire = uchar(effectOf(product, 82).ModelCode);
+        const auto keyboardEffect = [&] { return uchar(hub->device(id)->config().at(17 + 1 - 8)); };
+        QCOMPARE(keyboardEffect(), respire);
+
+        // A click, a double click and a press held and let go elsewhere, on the rainbow's row.
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int rainbow = light()->effectCodes().indexOf(uchar(83));
+        const QPoint at = inWindow(effects->viewport(), effects->visualItemRect(effects->item(rainbow)).center());
+        QCursor::setPos(window()->mapToGlobal(at));
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mouseDClick(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mousePress(window(), Qt::MouseButton(button), Qt::NoModifier, at);
+        QTest::mouseRelease(window(), Qt::MouseButton(button), Qt::NoModifier, at + QPoint(0, 60));
+        settle();
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(effects->currentRow(), light()->effectCodes().indexOf(uchar(82)));
+        QVERIFY(effects->item(rainbow)->isSelected() == false);
+        QCOMPARE(keyboardEffect(), respire);
+
+        // The brightness goes to the effect shown, which stays the keyboard's.
+        auto *brightness = child<QSlider>(light(), "Back_Slider_Lumin");
+        const QPoint groove = inWindow(brightness, QPoint(brightness->value() < brightness->maximum()
+                                                              ? brightness->width() - 6 : 6, brightness->height() / 2));
+        QCursor::setPos(window()->mapToGlobal(groove));
+        QTest::mouseMove(window(), groove);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, groove);
+        settle();
+        QCOMPARE(keyboardEffect(), respire);
+    }
+
+    // Every effect name shows whole in its list, in both languages, the music names as the backlight
+    // ones: in English some music names are wider than the list (they were cut off with "…").
+    // Whether the hub starts in the language or it is switched while the page is open.
+    void effectNamesShowWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("Chinese") << 0 << false;
+        QTest::newRow("English") << 1 << false;
+        QTest::newRow("switched to English") << 1 << true;
+        QTest::newRow("switched back to Chinese") << 0 << true;
+    }
+    void effectNamesShowWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, switched);
+        const int atStart = switched ? 1 - language : language;
+        // As the settings page's language choice: stored, taken, announced.
+        const auto setLanguage = [&](int index) {
+            QSettings ini(install->filePath("data.ini"), QSettings::IniFormat);
+            ini.setValue("system/Languageindex", index);
+            ini.sync();
+            languageTableInstance()->setLanguage(index);
+            emit languageTableInstance()->LanguageChange();
+        };
+        setLanguage(atStart);
+        const auto restore = qScopeGuard([&] { setLanguage(0); });
+        openByClick(QStringLiteral("PRD1"), false);
+        if (switched)
+            setLanguage(language);
+
+        const auto allWhole = [&](QListWidget *list) {
+            QVERIFY(list->isVisible());
+            QCOMPARE(list->count() > 0, true);
+            for (int row = 0; row < list->count(); ++row) {
+                QListWidgetItem *item = list->item(row);
+                const QString name = item->text();
+                QCOMPARE(name, languageTableInstance()->codeById(list == child<QListWidget>(light(), "LightListWidget")
+                                                                   ? light()->effectCodes().at(row)
+                                                                   : int(light()->musicCodes().at(row))));
+                const QRect shown = list->visualItemRect(item);
+                QVERIFY2(shown.width() <= list->viewport()->width(), qPrintable(name));
+                QVERIFY2(QFontMetrics(item->font()).horizontalAdvance(name) < shown.width(), qPrintable(name));
+            }
+        };
+        allWhole(child<QListWidget>(light(), "LightListWidget"));
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        settle();
+        allWhole(child<QListWidget>(light(), "AudionLightWidget"));
+        if (!switched)
+            TestSupport::saveScreenshot(main(), QStringLiteral("lighting_music_names_%1").arg(language ? "en" : "zh"));
+    }
+};
+
+VORTAN_TEST_MAIN(TestLightingWindow)
+#include "tst_lightingwindow.moc"
