@@ -4,6 +4,7 @@
 #include "base/CommonHelpers.h"
 #include "base/CurrentProduct.h"
 #include "BackdropShadow.h"
+#include "HiddenTabs.h"
 #include "QAnimationEffectsLable.h"
 #include "QCaroonMaskLabel.h"
 #include "QDottomMessgDlg.h"
@@ -191,6 +192,7 @@ void MainWidget::initWindow()
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setAttribute(Qt::WA_TranslucentBackground);
     ui->Tab_BeseWdiget->tabBar()->hide();
+    keepTabKeysOut(ui->Tab_BeseWdiget);
     // The backdrop's shadow is drawn by the window from an image made once per size: a drop-shadow
     // effect on the backdrop itself would render the whole window into a pixmap and blur it again
     // on every repaint of any page (a lighting preview repaints many times a second).

@@ -11,6 +11,7 @@
 #include "device/QHid_Threads_Manage.h"
 #include "device/QKeyBoradMApMange.h"
 #include "frame/AppFont.h"
+#include "frame/HiddenTabs.h"
 #include "base/KeepBusyGuard.h"
 #include "frame/MainWidget.h"
 #include "platform/Clock.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QListWidgetItem>
 #include <QPointer>
@@ -165,8 +165,8 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 {
     ui->setupUi(this);
     ui->LightConfigWIdget->tabBar()->hide();
-    // The tab is chosen from outside only (the keyboard page's mode buttons); see eventFilter.
-    ui->LightConfigWIdget->installEventFilter(this);
+    // The tab is chosen from outside only (the keyboard page's mode buttons).
+    keepTabKeysOut(ui->LightConfigWIdget);
     // An effect reaches the keyboard by a click on its row. With the keyboard focus a list moved
     // its selection by the arrow keys or a typed letter without one, and the page showed an effect
     // the keyboard did not run (its sliders then changed that one): the lists take no focus.
@@ -201,7 +201,6 @@ QLightConfigWIdget::QLightConfigWIdget(QWidget *parent)
 QLightConfigWIdget::~QLightConfigWIdget()
 {
     // The children outlive the form's pointers: their last events must not reach the filter.
-    ui->LightConfigWIdget->removeEventFilter(this);
     ui->LightListWidget->viewport()->removeEventFilter(this);
     ui->AudionLightWidget->viewport()->removeEventFilter(this);
     delete ui;
@@ -751,9 +750,6 @@ void QLightConfigWIdget::runShowHandling()
 }
 
 // The effect lists take only the left button (see the constructor).
-// A tab widget switches tabs by Ctrl+Tab and Ctrl+Shift+Tab from any child with the keyboard focus.
-// With the tab bar hidden that took the page to a tab its mode buttons did not show, the music tab
-// also on a keyboard for which music is switched off: those keys are kept from it.
 bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->LightListWidget->viewport() || watched == ui->AudionLightWidget->viewport()) {
@@ -761,15 +757,6 @@ bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
              || type == QEvent::MouseButtonDblClick)
             && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
-            event->accept();
-            return true;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == ui->LightConfigWIdget && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-        if (tabKey && (key->modifiers() & Qt::ControlModifier)) {
             event->accept();
             return true;
         }

@@ -21,6 +21,7 @@
 #include "device/files/ProductDataIni.h"
 #include "device/files/ProductFileNames.h"
 #include "device/files/QConfigBuildManage_Pro.h"
+#include "frame/HiddenTabs.h"
 #include "frame/MainWidget.h"
 #include "lighting/AudioMonitor.h"
 #include "lighting/QLightConfigWIdget.h"
@@ -100,6 +101,7 @@ QLStyleKeybordTabWidget::QLStyleKeybordTabWidget(QWidget *parent)
 
     g_keyboardPage = this;
     ui->MainTabWidget->tabBar()->hide();
+    keepTabKeysOut(ui->MainTabWidget);
     setAppFont(ui->ConfigenameLabel, 15);
     setAppFont(ui->TopLabel, 30);
     for (QWidget *widget : {static_cast<QWidget *>(ui->label_5), static_cast<QWidget *>(ui->label_4),

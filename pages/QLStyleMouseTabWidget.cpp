@@ -8,6 +8,7 @@
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 #include "device/files/ProductDataIni.h"
+#include "frame/HiddenTabs.h"
 #include "lighting/QMouseLightEditPage.h"
 
 #include <QButtonGroup>
@@ -43,6 +44,7 @@ QLStyleMouseTabWidget::QLStyleMouseTabWidget(QWidget *parent)
     mLightEditPage->setObjectName(QStringLiteral("LightEditPage"));
     ui->MaIntabwidget->addTab(mLightEditPage, QStringLiteral("LightEditPage"));
     ui->MaIntabwidget->tabBar()->hide();
+    keepTabKeysOut(ui->MaIntabwidget);
     connect(mLightEditPage, &QMouseLightEditPage::HideLampEffect, this, &QLStyleMouseTabWidget::on_HideLampEffect);
 
     ui->ButDpi->installEventFilter(this);

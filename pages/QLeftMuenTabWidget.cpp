@@ -5,6 +5,7 @@
 #include "QConfigListItemBase.h"
 #include "QMlanguageLabel.h"
 #include "base/CurrentProduct.h"
+#include "frame/HiddenTabs.h"
 
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 QLeftMuenTabWidget::QLeftMuenTabWidget(QWidget *parent)
     : QTabWidget(parent)
 {
+    keepTabKeysOut(this);
 }
 
 QLeftMuenTabWidget::~QLeftMuenTabWidget() = default;

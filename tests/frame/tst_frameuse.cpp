@@ -1,7 +1,8 @@
 // The frame as a new user meets it, in the main window at its own size, with clicks and keys
 // delivered through the windows: the title bar's maximise button after the window was restored by
 // something else than the button, the open slide-in menu while a language is picked beside it, the
-// name prompt confirmed with Enter, and the hub quit from the tray under a name prompt.
+// name prompt confirmed with Enter, the hub quit from the tray under a name prompt, and Ctrl+Tab on
+// pages whose tabs are the hub's to switch.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -23,6 +24,7 @@
 #include "pages/QLStyleBoraWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
+#include "pages/QLeftMuenTabWidget.h"
 #include "pages/QMacro_Item.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
@@ -42,6 +44,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -249,6 +252,76 @@ private slots:
         clickOn(max);
         QTRY_VERIFY(!main->isMaximized());
         QVERIFY(!max->isChecked());
+    }
+
+    // The window's pages and a page's own views and lists are switched by the hub's buttons only:
+    // their tab bars are hidden. Qt's Ctrl+Tab and Ctrl+Shift+Tab, pressed with the focus on a
+    // page's button, took the window to the next page (the keyboard page left without its exit
+    // handling, the settings page shown under the device list's buttons) or a list to another tab
+    // than its radio buttons showed.
+    void tabKeysKeepThePage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (int page : {PageDeviceList, PageMouse, PageKeyboard}) {
+            QTest::addRow("page %d, Ctrl+Tab", page) << page << int(Qt::Key_Tab) << int(Qt::ControlModifier);
+            QTest::addRow("page %d, Ctrl+Shift+Tab", page)
+                << page << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier);
+        }
+    }
+
+    void tabKeysKeepThePage()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QList<QTabWidget *> inner;
+        QWidget *focused = nullptr;
+        if (page == PageDeviceList) {
+            const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1"))));
+            showWindow();
+            QTRY_VERIFY(shownCard(main.get(), id));
+            // The card list takes the keyboard focus (a click on it, or Tab).
+            focused = main->mHID_API->findChild<QScrollArea *>(QStringLiteral("HidScrollArea"));
+        } else if (page == PageMouse) {
+            quint32 id = 0;
+            QPointer<QConfigDirs> panel;
+            openConfigPanel(&id, &panel);
+            QLStyleBoraWidget *buttons = main->mMouseTabWidget->buttonPage();
+            inner << main->mMouseTabWidget->findChild<QTabWidget *>(QStringLiteral("MaIntabwidget"))
+                  << buttons->leftTabWidget();
+            focused = buttons->findChild<QPushButton *>(QStringLiteral("ButConfig"));
+        } else {
+            const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1"))));
+            showWindow();
+            clickCard(main.get(), id);
+            QCOMPARE(currentPage(), PageKeyboard);
+            QLStyleKeybordTabWidget *keyboard = main->mKeybordTabWidget.peek();
+            focused = keyboard->findChild<QRadioButton *>(QStringLiteral("ButBora"));
+            clickOn(focused);
+            QTRY_VERIFY(windowFree(main.get()));
+            inner << keyboard->findChild<QTabWidget *>(QStringLiteral("MainTabWidget")) << keyboard->leftTabs();
+        }
+        QCOMPARE(currentPage(), page);
+        QVERIFY(focused);
+        for (QTabWidget *tabs : qAsConst(inner)) {
+            QVERIFY(tabs);
+            QVERIFY(tabs->count() > 1);
+        }
+        QList<int> tabsBefore;
+        for (QTabWidget *tabs : qAsConst(inner))
+            tabsBefore << tabs->currentIndex();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(focused->hasFocus());
+
+        QTest::keyClick(main->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::qWait(50);
+        QCOMPARE(currentPage(), page);
+        for (int i = 0; i < inner.size(); ++i)
+            QCOMPARE(inner.at(i)->currentIndex(), tabsBefore.at(i));
     }
 
     // The settings page stays usable beside the open slide-in menu: a language picked there with the

@@ -1,0 +1,35 @@
+#include "HiddenTabs.h"
+
+#include <QKeyEvent>
+#include <QTabWidget>
+
+namespace {
+
+class TabKeyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (tabKey && (key->modifiers() & Qt::ControlModifier)) {
+                // Accepted here, so it goes no further up to an outer tab widget either.
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void keepTabKeysOut(QTabWidget *tabs)
+{
+    if (tabs)
+        tabs->installEventFilter(new TabKeyFilter(tabs));
+}
