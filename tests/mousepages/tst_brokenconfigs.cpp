@@ -188,6 +188,30 @@ private slots:
         QCOMPARE(right->head->titleText(), text(210));
     }
 
+    // A layout whose numbers are far out of range: the line is still built (its button keeps
+    // its place in the map), the page opens and draws, and the map sent keeps that button's code.
+    void rectangleOutOfRange()
+    {
+        QByteArray wide = builtInXml;
+        wide.replace("Rect=\"486,140,270,60\"", "Rect=\"486,140,2147483647,60\"");
+        wide.replace("Rect=\"420,10,60,190\"", "Rect=\"2147483647,10,60,2147483647\"");
+        QVERIFY(wide != builtInXml);
+        writeFile(productFile("UserConfig/Broken.xml"), wide);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+
+        QVERIFY(road.reopen());
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Broken"));
+        QCOMPARE(page()->allLines().size(), 8);
+        QGradualChangeLine *top = page()->layerPages().at(0);
+        for (QLineInfo *l : top->lineWidgets())
+            QVERIFY(top->rect().contains(l->geometry().topLeft()));
+        QVERIFY(TestSupport::saveScreenshot(page(), QStringLiteral("mouse_buttonpage_rect_out_of_range")));
+
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), defaultMap());
+    }
+
     // The built-in configuration is damaged as well: the page has no line to send, so nothing is
     // written, the failure is said, and the assignments kept from before stay kept.
     void nothingToSendWhenNoLayoutCanBeRead()
