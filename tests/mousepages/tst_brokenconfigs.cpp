@@ -150,7 +150,8 @@ private slots:
         QTest::newRow("cut short") << true << QByteArray(); // filled from the shipped layout below
         QTest::newRow("not a layout")
             << true << QByteArray("<?xml version=\"1.0\"?><KeyBoardRoot><UserBaseConfig level=\"0\"/></KeyBoardRoot>");
-        QTest::newRow("not xml") << true << QByteArray("\x01\x02\xff\xfe garbage \x00\x7f", 17);
+        static const char garbage[] = "\x01\x02\xff\xfe garbage \x00\x7f";
+        QTest::newRow("not xml") << true << QByteArray(garbage, sizeof garbage - 1);
         QTest::newRow("missing file") << false << QByteArray();
     }
     void unreadableActiveConfiguration()
