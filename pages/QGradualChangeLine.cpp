@@ -169,6 +169,11 @@ void QGradualChangeLine::on_head_select_Manage(QLabel *label)
 
 void QGradualChangeLine::selectLine(int index)
 {
+    // A pressed line (or label) switches the others of its kind off. Selected once by a label
+    // and once by a line start, lines and labels fell out of step and labels stayed switched
+    // off, deaf to clicks, after the selection had ended. Each change of the selection starts
+    // from all enabled, with the selected line and its label pressed together.
+    enableAll();
     if (selectedIndex == index) {
         heads.at(index)->setHighlighted(false);
         lines.at(index)->setIdleColours();
@@ -182,6 +187,8 @@ void QGradualChangeLine::selectLine(int index)
     }
     heads.at(index)->setHighlighted(true);
     lines.at(index)->setSelectedColours();
+    lines.at(index)->pressed = true;
+    heads.at(index)->pressed = true;
     selectedIndex = index;
     placeResetDialog();
 }

@@ -211,11 +211,35 @@ bool QLStyleBoraWidget::eventFilter(QObject *watched, QEvent *event)
 
 void QLStyleBoraWidget::loadLineLayout(const QString &path)
 {
-    showConfigName(QFileInfo(path).completeBaseName());
-
     QString names, images, minImage;
+    QString layoutPath = path;
     QMap<QString, QVector<LeaderLineRecord>> groups =
-        QBackLineMange().readLineLayout(path, &names, &images, &minImage);
+        QBackLineMange().readLineLayout(layoutPath, &names, &images, &minImage);
+    // An active configuration that reads as no layout (damaged, empty, cut short, missing or not
+    // a layout at all) left the page without a picture or a line, and the next write then sent
+    // a map with every button of the mouse blank. The built-in configuration stands in for it
+    // and is the active one again, as after the active one's file was deleted.
+    if (groups.isEmpty()) {
+        const QString builtIn = productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml");
+        if (QFileInfo(path) != QFileInfo(builtIn)) {
+            QString builtInNames, builtInImages, builtInMin;
+            QMap<QString, QVector<LeaderLineRecord>> builtInGroups =
+                QBackLineMange().readLineLayout(builtIn, &builtInNames, &builtInImages, &builtInMin);
+            if (!builtInGroups.isEmpty()) {
+                writeLog(QStringLiteral("configuration unreadable, the built-in one is shown: ") + logValue(path));
+                layoutPath = builtIn;
+                groups = builtInGroups;
+                names = builtInNames;
+                images = builtInImages;
+                minImage = builtInMin;
+                if (std::unique_ptr<QSettings> settings = productSettings()) {
+                    settings->setValue(QStringLiteral("default/UserConfig"), kBuiltInName);
+                    settings->sync();
+                }
+            }
+        }
+    }
+    showConfigName(QFileInfo(layoutPath).completeBaseName());
     m_layoutInfo.names = names;
     m_layoutInfo.images = images;
     m_layoutInfo.minImage = minImage;
@@ -390,6 +414,13 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
         b.code = line->effectiveKeyCode();
         b.title = line->reTitle();
         lines.append(b);
+    }
+    // Without a single line there is no assignment to send: a map built from nothing would
+    // switch every button of the mouse off, and storing it would wipe the kept assignments.
+    if (lines.isEmpty()) {
+        writeLog(QStringLiteral("mouse buttons not written, the page has no leader lines"));
+        notice(TextKeyPos, TextChangeFailed);
+        return;
     }
     const MouseButtonMap::ButtonMap map = MouseButtonMap::build(lines);
 

@@ -71,7 +71,9 @@ QRect QBackLineMange::parseRect(const QString &text)
     for (int i = 0; i < 4 && i < parts.size(); ++i) {
         bool ok = false;
         const uint n = parts.at(i).trimmed().toUInt(&ok);
-        v[i] = ok && n <= 0x7fffffffu ? int(n) : 0;
+        // No picture comes near this size; larger numbers made the edges computed from them
+        // (position plus size) overflow.
+        v[i] = ok && n <= MaxRectValue ? int(n) : 0;
     }
     return QRect(v[0], v[1], v[2], v[3]);
 }

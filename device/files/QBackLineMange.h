@@ -35,6 +35,8 @@ public:
     static QString lineDirectionName(uchar direction);
     static QString lineValueTypeName(uchar type);
 
-    // "x,y,w,h": missing numbers and parts that are not numbers read as 0.
+    // "x,y,w,h": missing numbers, parts that are not numbers and numbers above MaxRectValue
+    // read as 0.
     static QRect parseRect(const QString &text);
+    static constexpr uint MaxRectValue = 0xffff;
 };

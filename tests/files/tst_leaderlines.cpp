@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("not a number") << "10,x,30,8" << QRect(10, 0, 30, 8);
         QTest::newRow("negative") << "-5,20,30,8" << QRect(0, 20, 30, 8);
         QTest::newRow("empty") << "" << QRect(0, 0, 0, 0);
+        QTest::newRow("largest") << "65535,1,65535,2" << QRect(65535, 1, 65535, 2);
+        QTest::newRow("too wide") << "486,140,2147483647,60" << QRect(486, 140, 0, 60);
+        QTest::newRow("too far") << "65536,4294967295,30,8" << QRect(0, 0, 30, 8);
     }
 
     void rects()

@@ -1,0 +1,244 @@
+// Configuration files of the mouse's button page that cannot be read: the active configuration
+// damaged, empty, cut short, missing or not a layout at all, and the built-in one damaged too.
+// The page must keep its picture and lines, and the mouse must never receive a button map built
+// from no lines (every button blank) nor lose the kept assignments to it.
+#include "MousePageFixture.h"
+
+#include "device/files/QBackLineMange.h"
+#include "frame/QCaroonMaskLabel.h"
+#include "pages/QConfigDirs.h"
+#include "pages/QGradualChangeLine.h"
+#include "pages/QLineInfo.h"
+#include "pages/QLineLabelHead.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QWindow>
+
+using namespace MousePageFixture;
+
+class TestBrokenConfigs : public QObject
+{
+    Q_OBJECT
+
+    Road road;
+    QByteArray builtInXml;
+
+    QLStyleBoraWidget *page() const { return road.buttonPage(); }
+    QLineInfo *line(int layer, int i) const { return page()->layerPages().value(layer)->lineWidgets().value(i); }
+    template <class T> T *child(const char *name) const { return page()->findChild<T *>(QLatin1String(name)); }
+    int mapWrites() const { return road.mouse()->buttonMapWrites() - mapBase; }
+    int mapBase = 0;
+
+    QWindow *window() const { return road.main->windowHandle(); }
+    QPoint at(const QWidget *w, const QPoint &local) const { return w->mapTo(road.main.get(), local); }
+    void settle() const
+    {
+        for (QPointer<QCaroonMaskLabel> fade : road.main->findChildren<QCaroonMaskLabel *>())
+            QTRY_VERIFY(!fade || !fade->isVisible());
+    }
+    void click(const QWidget *w, const QPoint &local)
+    {
+        settle();
+        const QPoint point = at(w, local);
+        QTest::mousePress(window(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, point);
+    }
+    void click(const QWidget *w) { click(w, w->rect().center()); }
+
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // "Race": the shipped layout with Copy on the right button (address 12).
+    void writeRace()
+    {
+        QString names, images, minImage;
+        QBackLineMange reader;
+        const auto groups =
+            reader.readLineLayout(productFile("UserConfig/imageAndLines.xml"), &names, &images, &minImage);
+        QVERIFY(!groups.isEmpty());
+        QVector<LeaderLineGroup> out;
+        for (const QString &image : images.split('|')) {
+            LeaderLineGroup g{image, groups.value(image)};
+            for (LeaderLineRecord &r : g.lines) {
+                if (r.sendAddress == 12) {
+                    r.reName = "@210";
+                    r.reCode = "00010600";
+                }
+            }
+            out << g;
+        }
+        QVERIFY(reader.writeLineLayout(productFile("UserConfig/Race.xml"), {names, images, minImage}, out));
+    }
+
+    // The configuration panel opened by its button, "Race" chosen and applied, all by clicks.
+    void applyRaceByClicks()
+    {
+        click(child<QPushButton>("ButConfig"));
+        QConfigDirs *panel = page()->configPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QListWidget *rows = panel->fileList();
+        QListWidgetItem *race = nullptr;
+        for (int i = 0; i < rows->count(); ++i)
+            if (QConfigDirs::rowName(rows->item(i)) == QLatin1String("Race"))
+                race = rows->item(i);
+        QVERIFY(race);
+        rows->scrollToItem(race);
+        click(rows->viewport(), rows->visualItemRect(race).center());
+        QCOMPARE(rows->currentItem(), race);
+        click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        click(child<QPushButton>("ButConfig"));
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+    QByteArray defaultMap() const
+    {
+        const QMap<int, QByteArray> codes{{8, "01010100"},  {12, "01020100"}, {16, "01030100"}, {20, "01040100"},
+                                          {24, "01050100"}, {28, "07010000"}, {32, "07020000"}, {36, "07040000"}};
+        QByteArray map(512, '\0');
+        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+            map.replace(it.key() - 8, 4, QByteArray::fromHex(it.value()));
+        return map;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(road.start());
+        road.main->resize(1100, 904);
+        QFile shipped(productFile("UserConfig/imageAndLines.xml"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        builtInXml = shipped.readAll();
+        QVERIFY(road.openCard());
+    }
+
+    void cleanupTestCase() { road.stop(); }
+
+    void init()
+    {
+        writeFile(productFile("UserConfig/imageAndLines.xml"), builtInXml);
+        setIniValue(QStringLiteral("MouseLines"), QVariant());
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("imageAndLines"));
+        writeRace();
+        QVERIFY(road.reopen());
+        road.mouse()->clearRecords();
+        road.mouse()->clearErrors();
+        mapBase = road.mouse()->buttonMapWrites();
+        Road::dropNotice();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(road.mouse()->errors().total(), 0);
+        QFile::remove(productFile("UserConfig/Broken.xml"));
+        QFile::remove(productFile("UserConfig/Race.xml"));
+        writeFile(productFile("UserConfig/imageAndLines.xml"), builtInXml);
+    }
+
+    // The active configuration cannot be read: the page shows the built-in one (picture, lines,
+    // "Default") and makes it active, and a configuration applied afterwards reaches the mouse
+    // as a whole map, not as one with every button blank.
+    void unreadableActiveConfiguration_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << true << QByteArray();
+        QTest::newRow("cut short") << true << QByteArray(); // filled from the shipped layout below
+        QTest::newRow("not a layout")
+            << true << QByteArray("<?xml version=\"1.0\"?><KeyBoardRoot><UserBaseConfig level=\"0\"/></KeyBoardRoot>");
+        static const char garbage[] = "\x01\x02\xff\xfe garbage \x00\x7f";
+        QTest::newRow("not xml") << true << QByteArray(garbage, sizeof garbage - 1);
+        QTest::newRow("missing file") << false << QByteArray();
+    }
+    void unreadableActiveConfiguration()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, content);
+        if (QByteArray(QTest::currentDataTag()) == "cut short")
+            content = builtInXml.left(builtInXml.size() / 3);
+        if (exists)
+            writeFile(productFile("UserConfig/Broken.xml"), content);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->layerPages().size(), 2);
+        QCOMPARE(page()->allLines().size(), 8);
+        QVERIFY(!page()->layerPages().at(0)->backgroundImage().isNull());
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QCOMPARE(mapWrites(), 0);
+        // The damaged file itself is left for the user.
+        QCOMPARE(QFile::exists(productFile("UserConfig/Broken.xml")), exists);
+
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QByteArray expected = defaultMap();
+        expected.replace(4, 4, QByteArray::fromHex("00010600"));
+        QCOMPARE(road.mouse()->buttonMap(), expected);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
+
+        // Coming back to the page shows what the mouse holds.
+        QVERIFY(road.reopen());
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Race"));
+        QPointer<QLineInfo> right = line(0, 1);
+        QVERIFY(right);
+        QCOMPARE(right->head->titleText(), text(210));
+    }
+
+    // A layout whose numbers are far out of range: the line is still built (its button keeps
+    // its place in the map), the page opens and draws, and the map sent keeps that button's code.
+    void rectangleOutOfRange()
+    {
+        QByteArray wide = builtInXml;
+        wide.replace("Rect=\"486,140,270,60\"", "Rect=\"486,140,2147483647,60\"");
+        wide.replace("Rect=\"420,10,60,190\"", "Rect=\"2147483647,10,60,2147483647\"");
+        QVERIFY(wide != builtInXml);
+        writeFile(productFile("UserConfig/Broken.xml"), wide);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+
+        QVERIFY(road.reopen());
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Broken"));
+        QCOMPARE(page()->allLines().size(), 8);
+        QGradualChangeLine *top = page()->layerPages().at(0);
+        for (QLineInfo *l : top->lineWidgets())
+            QVERIFY(top->rect().contains(l->geometry().topLeft()));
+        QVERIFY(TestSupport::saveScreenshot(page(), QStringLiteral("mouse_buttonpage_rect_out_of_range")));
+
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), defaultMap());
+    }
+
+    // The built-in configuration is damaged as well: the page has no line to send, so nothing is
+    // written, the failure is said, and the assignments kept from before stay kept.
+    void nothingToSendWhenNoLayoutCanBeRead()
+    {
+        // The mouse holds the whole default map to begin with.
+        emit page()->configPanel()->Itemclicked(QStringLiteral("imageAndLines"));
+        QCOMPARE(road.mouse()->buttonMap(), defaultMap());
+        Road::dropNotice();
+        mapBase = road.mouse()->buttonMapWrites();
+        writeFile(productFile("UserConfig/Broken.xml"), QByteArray("<?xml version=\"1.0\"?><Backinfos"));
+        writeFile(productFile("UserConfig/imageAndLines.xml"), builtInXml.left(200));
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        const QStringList kept{QStringLiteral("@213"), QStringLiteral("00011b00"), QStringLiteral("CODITEM")};
+        setIniValue(QStringLiteral("MouseLines/486_140_270_60"), kept);
+        const QByteArray before = road.mouse()->buttonMap();
+
+        QVERIFY(road.reopen());
+        QVERIFY(page()->allLines().isEmpty());
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->buttonMap(), before);
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(storedLine("486_140_270_60"), kept);
+    }
+};
+
+QTEST_MAIN(TestBrokenConfigs)
+#include "tst_brokenconfigs.moc"

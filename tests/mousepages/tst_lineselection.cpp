@@ -1,0 +1,124 @@
+// Selecting leader lines on the mouse's button page by clicks on their start points and on their
+// labels, mixed in any order, as a user does: every click lands on a line that answers, the reset
+// dialog follows the selection, and its answer reaches the simulated mouse.
+#include "MousePageFixture.h"
+
+#include "frame/QCaroonMaskLabel.h"
+#include "pages/QGradualChangeLine.h"
+#include "pages/QLineInfo.h"
+#include "pages/QLineLabelHead.h"
+#include "pages/QMouseResetDialog.h"
+
+#include <QWindow>
+
+using namespace MousePageFixture;
+
+class TestLineSelection : public QObject
+{
+    Q_OBJECT
+
+    Road road;
+
+    QLStyleBoraWidget *page() const { return road.buttonPage(); }
+    QGradualChangeLine *layer() const { return page()->layerPages().value(0); }
+    QLineInfo *line(int i) const { return layer()->lineWidgets().value(i); }
+
+    QWindow *window() const { return road.main->windowHandle(); }
+    void settle() const
+    {
+        for (QPointer<QCaroonMaskLabel> fade : road.main->findChildren<QCaroonMaskLabel *>())
+            QTRY_VERIFY(!fade || !fade->isVisible());
+    }
+    void click(const QWidget *w, const QPoint &local)
+    {
+        settle();
+        const QPoint point = w->mapTo(road.main.get(), local);
+        QTest::mousePress(window(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+    }
+    // "S<n>": a click on line n's start point; "L<n>": a click on its label.
+    void clickStep(const QString &step)
+    {
+        QPointer<QLineInfo> target = line(step.mid(1).toInt());
+        QVERIFY(target);
+        if (step.startsWith('S'))
+            click(target, target->startPoint);
+        else
+            click(target->head, target->head->rect().center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(road.start());
+        road.main->resize(1100, 904);
+        QVERIFY(road.openCard());
+    }
+
+    void cleanupTestCase() { road.stop(); }
+
+    void init()
+    {
+        setIniValue(QStringLiteral("MouseLines"), QVariant());
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QVERIFY(road.reopen());
+        QTRY_VERIFY(!line(1)->animating);
+        road.mouse()->clearRecords();
+        road.mouse()->clearErrors();
+        Road::dropNotice();
+    }
+
+    void cleanup() { QCOMPARE(road.mouse()->errors().total(), 0); }
+
+    // Clicks on start points (S) and labels (L) of the top layer's lines 1 (right button,
+    // address 12), 2 (middle, 16) and 3 (back, 20), and the line selected after each ("-" none).
+    // The last selection is then switched off by a click on the dialog's "disabled".
+    void mixedClicks_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("address");
+        QTest::newRow("label, other start, its label, third label")
+            << QStringList{"L2", "S1", "L1", "L3"} << QStringList{"2", "1", "-", "3"} << 20;
+        QTest::newRow("start, other label, its start, third start")
+            << QStringList{"S2", "L1", "S1", "S3"} << QStringList{"2", "1", "-", "3"} << 20;
+        QTest::newRow("label, other start, its start, first label")
+            << QStringList{"L2", "S1", "S1", "L2"} << QStringList{"2", "1", "-", "2"} << 16;
+        QTest::newRow("start, its label, other label")
+            << QStringList{"S3", "L3", "L1"} << QStringList{"3", "-", "1"} << 12;
+        QTest::newRow("label, its start, same label again")
+            << QStringList{"L1", "S1", "L1"} << QStringList{"1", "-", "1"} << 12;
+    }
+    void mixedClicks()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, selected);
+        QFETCH(int, address);
+        QMouseResetDialog *dialog = resetDialogInstance();
+        for (int i = 0; i < steps.size(); ++i) {
+            clickStep(steps.at(i));
+            const int expected = selected.at(i) == "-" ? -1 : selected.at(i).toInt();
+            QVERIFY2(layer()->selectedIndex == expected,
+                     qPrintable(QStringLiteral("after %1: selected %2").arg(steps.at(i)).arg(layer()->selectedIndex)));
+            QCOMPARE(dialog->isVisible(), expected >= 0);
+            if (expected < 0) {
+                // Nothing selected: every line and label answers again.
+                for (QLineInfo *l : layer()->lineWidgets())
+                    QVERIFY(l->isEnabled() && l->head->isEnabled());
+            }
+        }
+        const int before = road.mouse()->buttonMapWrites();
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(road.mouse()->buttonMapWrites(), before + 1);
+        QCOMPARE(road.button(address), QByteArray::fromHex("00000000"));
+        QVERIFY(line(selected.last().toInt())->isDisabledLine());
+        for (QLineInfo *l : layer()->lineWidgets())
+            QVERIFY(l->isEnabled() && l->head->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestLineSelection)
+#include "tst_lineselection.moc"
