@@ -95,6 +95,7 @@ void QEditMacroPage_Iner::resetRepeatFilter()
 bool QEditMacroPage_Iner::startRecording()
 {
     resetRepeatFilter();
+    mRecordClickButtons.clear();
     mRecording = true;
     QKeyHook *keys = QKeyHook::instance();
     if (!keys->isInstalled())
@@ -159,10 +160,24 @@ void QEditMacroPage_Iner::onHookKeyCodeValue(bool Press, uint Keycode, uint subt
 
 void QEditMacroPage_Iner::onHookMouseValue(uint Keycode, uint SideChain, uint subtime)
 {
-    // The click that ends the recording is not a step.
-    if (QEditPage *editPage = page()) {
-        if (editPage->recordButtonHover())
+    // The click that ends the recording is not a step. The window may hear of the pointer coming
+    // onto the button only after the click itself, so where the pointer is counts as well; and a
+    // release goes with its press, so that no button is left held down or let go unpressed.
+    bool press = false;
+    const int button = mouseButtonIndex(Keycode, SideChain, &press);
+    QEditPage *editPage = page();
+    const bool onRecordButton = editPage && (editPage->recordButtonHover() || editPage->pointerOnRecordButton());
+    if (button < 0) {
+        if (onRecordButton)
             return;
+    } else if (press) {
+        if (onRecordButton) {
+            mRecordClickButtons.insert(button);
+            return;
+        }
+        mRecordClickButtons.remove(button);
+    } else if (mRecordClickButtons.remove(button)) {
+        return;
     }
     if (stepLimitReached())
         return;

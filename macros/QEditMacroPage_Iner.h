@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QVector>
 #include <QWidget>
 
@@ -129,6 +130,8 @@ private:
     QPoint mPendingDragPoint;
     bool mDragPointPending = false;
     bool mRecording = false;
+    // Buttons whose press was the click on the record button: their releases are no steps either.
+    QSet<int> mRecordClickButtons;
     bool mLoading = false;
     bool mLimitShown = false;
 };

@@ -12,6 +12,7 @@
 #include "pages/QLStyleKeybordTabWidget.h"
 
 #include <QButtonGroup>
+#include <QCursor>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QPointer>
@@ -162,6 +163,12 @@ void QEditPage::setRunWay(int way, int count)
         return;
     }
     mRunWay = way;
+}
+
+bool QEditPage::pointerOnRecordButton() const
+{
+    QWidget *button = ui->ButTool;
+    return button->isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos()));
 }
 
 bool QEditPage::isEditTimeChecked() const

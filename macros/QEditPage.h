@@ -39,6 +39,8 @@ public:
     void recordingEnded();
     // The pointer is over the record button: a left click there reaches it during a recording.
     bool recordButtonHover() const { return mRecordButtonHover; }
+    // The pointer is over the record button now, whether or not the window has heard it come in.
+    bool pointerOnRecordButton() const;
     // The edit-time mode is on (the step widgets start no hover fade then).
     static bool editTimeMode();
 

@@ -155,6 +155,30 @@ private slots:
         QCOMPARE(page->canvas()->stepItems().size(), 12);
     }
 
+    // The user moves onto the record button and clicks at once, before the window has heard that
+    // the pointer came in: the click still ends the recording and leaves no step.
+    void quickClickOnRecordButton()
+    {
+        page->setMacroName(QStringLiteral("x11 quick"));
+        for (int round = 0; round < 8; ++round) {
+            clickRecordButton();
+            QTRY_VERIFY(recordButton()->isChecked());
+            x->moveTo(probeGeometry.center());
+            QTRY_VERIFY(!page->recordButtonHover());
+            QTest::qWait(50);
+            x->moveTo(QMouseHook::recordButtonArea().center());
+            x->button(1, true);
+            x->button(1, false, 20);
+            x->flush();
+            QTRY_VERIFY_WITH_TIMEOUT(!recordButton()->isChecked(), 10000);
+            QVERIFY(!QMouseHook::instance()->isInstalled());
+            QTest::qWait(100);
+            QCOMPARE(describe(page->canvas()), QString());
+            x->moveTo(probeGeometry.center());
+            QTRY_VERIFY(!page->recordButtonHover());
+        }
+    }
+
     // With the standard delay on, the same presses all take it.
     void standardDelay()
     {
