@@ -6,6 +6,8 @@
 #include <QDomElement>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 int decimal(const QString &text)
@@ -150,6 +152,13 @@ QMap<int, MouseLightModeRecord> QMouseLightInfoXml::readLightModelConfig(const Q
                     const QVector<int> colour = numbers(c.attribute(QStringLiteral("Colose")));
                     if (rect.size() < 4 || colour.size() < 3) {
                         writeLog(QStringLiteral("light description %1: a zone with a short Rect or Colose, left out").arg(path));
+                        continue;
+                    }
+                    // The zone is drawn in widget coordinates: its edges are added up there, and
+                    // a value far past any widget would overflow.
+                    const auto fits = [](int v) { return v >= -32768 && v <= 32767; };
+                    if (!std::all_of(rect.begin(), rect.begin() + 4, fits)) {
+                        writeLog(QStringLiteral("light description %1: a zone with a Rect out of range, left out").arg(path));
                         continue;
                     }
                     MouseLedZone zone;

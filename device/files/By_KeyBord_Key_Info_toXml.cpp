@@ -65,16 +65,28 @@ void By_KeyBord_Key_Info_toXml::readKeyArrsElement(const QDomElement &element, c
                              .arg(logValue(path), logValue(c.attribute(QStringLiteral("KeyName")))));
                 continue;
             }
+            // The key's rectangle is scaled and its edges added up when the key is placed on the
+            // picture: a value far past any picture would overflow there.
+            bool placeFits = true;
+            const int x = shortAttr(c, "x", &placeFits);
+            const int y = shortAttr(c, "y", &placeFits);
+            const int width = shortAttr(c, "width", &placeFits);
+            const int height = shortAttr(c, "height", &placeFits);
+            if (!placeFits) {
+                writeLog(QStringLiteral("%1: key %2 skipped, its rectangle lies out of range")
+                             .arg(logValue(path), logValue(c.attribute(QStringLiteral("KeyName")))));
+                continue;
+            }
             auto *r = new KeyLayoutRecord;
             r->KeyText = c.attribute(QStringLiteral("KeyText"));
             r->KeyName = c.attribute(QStringLiteral("KeyName"));
             r->KeyValue = c.attribute(QStringLiteral("KeyValue"));
             r->keypos = intAttr(c, "keypos");
             r->Effectpos = intAttr(c, "Effectpos");
-            r->x = intAttr(c, "x");
-            r->y = intAttr(c, "y");
-            r->width = intAttr(c, "width");
-            r->height = intAttr(c, "height");
+            r->x = x;
+            r->y = y;
+            r->width = width;
+            r->height = height;
             r->Diypos = uchar(diy);
             keys.append(r);
         }

@@ -34,6 +34,20 @@ int number(const QDomElement &e, const char *name)
     return e.attribute(QLatin1String(name)).toInt(); // not a number: 0
 }
 
+// An offset into the mouse's configuration report. The users add a level's or a byte's position to
+// it; an offset far past any report would overflow there, so it reads as "no such setting".
+int offset(const QDomElement &e, const char *name, const QString &path)
+{
+    const int v = number(e, name);
+    if (v >= -1 && v <= 0xFFFF)
+        return v;
+    writeLog(QStringLiteral("DPI description %1: %2 %3 of %4 lies outside any report, ignored")
+                 .arg(logValue(path), QLatin1String(name))
+                 .arg(v)
+                 .arg(e.tagName()));
+    return -1;
+}
+
 QVector<QString> entries(const QString &text)
 {
     return text.split(QLatin1Char('|')).toVector();
@@ -84,13 +98,13 @@ QSharedPointer<DpiConfigRecord> QDpiConfigMange::parseDpiConfig(const QString &p
     for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         const QString tag = e.tagName();
         if (tag == QLatin1String("MouseSensor")) {
-            record->sensorAddress = number(e, "Address");
+            record->sensorAddress = offset(e, "Address", path);
             record->sensorData = e.attribute(QStringLiteral("data"));
         } else if (tag == QLatin1String("MouseRORs")) {
-            record->reportRateAddress = number(e, "Address");
+            record->reportRateAddress = offset(e, "Address", path);
             record->reportRates = entries(e.attribute(QStringLiteral("data")));
         } else if (tag == QLatin1String("MouseLod")) {
-            record->liftAddress = number(e, "Address");
+            record->liftAddress = offset(e, "Address", path);
             const QString data = e.attribute(QStringLiteral("data"));
             if (data == QLatin1String("null"))
                 record->liftAddress = -1;
@@ -101,10 +115,10 @@ QSharedPointer<DpiConfigRecord> QDpiConfigMange::parseDpiConfig(const QString &p
             record->dpiMidValues = numbers(e.attribute(QStringLiteral("MidValues")));
             record->dpiMaxValue = number(e, "MaxValue");
         } else if (tag == QLatin1String("MouseDPisAddress")) {
-            record->dpiXAddress = number(e, "Xs");
-            record->dpiYAddress = number(e, "Ys");
-            record->dpiColorAddress = number(e, "Colors");
-            record->currentDpiAddress = number(e, "CurrntDpi");
+            record->dpiXAddress = offset(e, "Xs", path);
+            record->dpiYAddress = offset(e, "Ys", path);
+            record->dpiColorAddress = offset(e, "Colors", path);
+            record->currentDpiAddress = offset(e, "CurrntDpi", path);
         } else if (tag == QLatin1String("WheelSpeed")) {
             record->wheelSpeedEnabled = number(e, "OPen") != 0;
         }

@@ -86,6 +86,48 @@ private slots:
         QCOMPARE(QDpiConfigMange::currentDpiConfig(), second);
     }
 
+    // An offset past any report reads as "no such setting" with a log line that names it: the
+    // mouse commands add level and byte positions to the offsets, which overflowed on such a value.
+    // Offsets inside 16 bits stay for the commands to judge against the report they read.
+    void offsetsPastAnyReport_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("ordinary") << "12" << 12 << false;
+        QTest::newRow("none") << "-1" << -1 << false;
+        QTest::newRow("not a number") << "x" << 0 << false;
+        QTest::newRow("16-bit top") << "65535" << 65535 << false;
+        QTest::newRow("past 16 bits") << "65536" << -1 << true;
+        QTest::newRow("int max") << "2147483647" << -1 << true;
+        QTest::newRow("negative") << "-2147483647" << -1 << true;
+    }
+
+    void offsetsPastAnyReport()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, read);
+        QFETCH(bool, logged);
+        QFile::remove(appDirPath() + "/Log.txt");
+        const QByteArray v = value.toUtf8();
+        const QString path = writeProduct("M2", R"(<?xml version="1.0"?><DpiEditModel>
+            <MouseSensor Address=")" + v + R"(" data="S"/><MouseRORs Address=")" + v + R"(" data="1"/>
+            <MouseLod Address=")" + v + R"(" data="1"/>
+            <MouseDPisAddress Xs=")" + v + R"(" Ys=")" + v + R"(" Colors=")" + v + R"(" CurrntDpi=")" + v + R"("/>
+        </DpiEditModel>)");
+        const auto r = QDpiConfigMange().loadDpiConfig("M2");
+        QVERIFY(r);
+        const QList<int> offsets{r->sensorAddress, r->reportRateAddress, r->liftAddress, r->dpiXAddress,
+                                 r->dpiYAddress, r->dpiColorAddress, r->currentDpiAddress};
+        QCOMPARE(offsets, QList<int>({read, read, read, read, read, read, read}));
+        QFile log(appDirPath() + "/Log.txt");
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        QCOMPARE(text.count(QStringLiteral("lies outside any report, ignored")), logged ? 7 : 0);
+        if (logged)
+            QVERIFY2(text.contains(QStringLiteral("DPI description %1: Xs %2 of MouseDPisAddress").arg(path, value)),
+                     qPrintable(text));
+    }
+
     void failedLoadsLeaveNoCurrentRecord()
     {
         writeProduct("M1", R"(<DpiEditModel/>)");

@@ -176,6 +176,47 @@ private slots:
         By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
     }
 
+    // A key whose rectangle lies far outside any picture is left out with a log line: placing it
+    // would add and scale its edges past the range of an int. Edges inside 16 bits stay.
+    void keyRectangleOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("rect");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ordinary") << QByteArray(R"(x="10" y="20" width="40" height="40")") << true;
+        QTest::newRow("16-bit edges") << QByteArray(R"(x="32767" y="-32768" width="32767" height="32767")") << true;
+        QTest::newRow("x at int max") << QByteArray(R"(x="2147483647" y="0" width="40" height="40")") << false;
+        QTest::newRow("width at int max") << QByteArray(R"(x="10" y="0" width="2147483647" height="40")") << false;
+        QTest::newRow("y negative huge") << QByteArray(R"(x="10" y="-2147483647" width="40" height="40")") << false;
+        QTest::newRow("height past 16 bits") << QByteArray(R"(x="10" y="0" width="40" height="32768")") << false;
+        QTest::newRow("not numbers") << QByteArray(R"(x="a" y="" width="1e9" height="40")") << true;
+    }
+
+    void keyRectangleOutOfRange()
+    {
+        QFETCH(QByteArray, rect);
+        QFETCH(bool, kept);
+        QFile::remove(appDirPath() + "/Log.txt");
+        const QString path = write("r.xml", layout(R"(<KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="KEY_A" Effectpos="8" )"
+                                                   + rect + R"(/><SubKey KeyName="KEY_B" Effectpos="11" x="1" y="1" width="2" height="2"/></KeyArrs>)"));
+        for (bool full : {true, false}) {
+            auto map = full ? By_KeyBord_Key_Info_toXml().readKeyboardLayout(path, nullptr, nullptr, nullptr, nullptr,
+                                                                             nullptr, nullptr, nullptr, nullptr, nullptr)
+                            : By_KeyBord_Key_Info_toXml().readKeyArrs(path);
+            QStringList names;
+            for (const KeyLayoutRecord *r : map.value(0))
+                names << r->KeyName;
+            QCOMPARE(names, kept ? QStringList({"KEY_A", "KEY_B"}) : QStringList({"KEY_B"}));
+            if (kept && map.value(0).size() == 2 && rect.startsWith("x=\"32767\"")) {
+                const KeyLayoutRecord *a = map.value(0).first();
+                QCOMPARE(QList<int>({a->x, a->y, a->width, a->height}), QList<int>({32767, -32768, 32767, 32767}));
+            }
+            By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+        }
+        QFile log(appDirPath() + "/Log.txt");
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        QCOMPARE(text.count(path + QStringLiteral(": key KEY_A skipped, its rectangle lies out of range")), kept ? 0 : 2);
+    }
+
     void keyListReaderAndRepeatedLayers()
     {
         const QString path = write("c.xml", layout(R"(
