@@ -289,10 +289,14 @@ void QConfigDirs::on_But_InPutFile_clicked()
 void QConfigDirs::on_But_OutFile_clicked()
 {
     QPointer<QConfigDirs> self(this);
-    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("导出文件"), dialogStartFolder(),
-                                                        QStringLiteral("xml file(*.xml)"));
+    QString target = QFileDialog::getSaveFileName(this, QStringLiteral("导出文件"), dialogStartFolder(),
+                                                  QStringLiteral("xml file(*.xml)"));
     if (!self || target.isEmpty())
         return;
+    // A name typed without a suffix gets the filter's, as a save dialog on other systems gives it:
+    // only ".xml" files are listed and imported again.
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".xml");
     QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
     if (!item)
         return;

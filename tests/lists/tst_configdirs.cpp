@@ -401,7 +401,7 @@ private slots:
     }
 
     // Export copies the chosen configuration to the target; nothing without a choice; an
-    // existing target is never overwritten and the failure is reported.
+    // existing target is never overwritten and the failure is reported; a bare name gets ".xml".
     void exportFile()
     {
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -443,6 +443,13 @@ private slots:
         writeFile(target, "theirs");
         QCOMPARE(exportTo(target, true), QStringList{text(276)});
         QCOMPARE(readFile(target), QByteArray("theirs"));
+
+        // A name typed without a suffix is saved as an ".xml" file, which the panel lists and
+        // imports again.
+        const QString bare = outside.filePath("mine");
+        QCOMPARE(exportTo(bare, false), QStringList());
+        QVERIFY(!QFileInfo::exists(bare));
+        QCOMPARE(readFile(bare + ".xml"), QByteArray("Race"));
         QDir(desktop).removeRecursively();
     }
 
