@@ -214,7 +214,7 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     QString names, images, minImage;
     QString layoutPath = path;
     QMap<QString, QVector<LeaderLineRecord>> groups =
-        QBackLineMange().readLineLayout(layoutPath, &names, &images, &minImage);
+        QBackLineMange().readLineLayout(path, &names, &images, &minImage);
     // An active configuration that reads as no layout (damaged, empty, cut short, missing or not
     // a layout at all) left the page without a picture or a line, and the next write then sent
     // a map with every button of the mouse blank. The built-in configuration stands in for it
@@ -222,16 +222,10 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     if (groups.isEmpty()) {
         const QString builtIn = productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml");
         if (QFileInfo(path) != QFileInfo(builtIn)) {
-            QString builtInNames, builtInImages, builtInMin;
-            QMap<QString, QVector<LeaderLineRecord>> builtInGroups =
-                QBackLineMange().readLineLayout(builtIn, &builtInNames, &builtInImages, &builtInMin);
-            if (!builtInGroups.isEmpty()) {
+            groups = QBackLineMange().readLineLayout(builtIn, &names, &images, &minImage);
+            if (!groups.isEmpty()) {
                 writeLog(QStringLiteral("configuration unreadable, the built-in one is shown: ") + logValue(path));
                 layoutPath = builtIn;
-                groups = builtInGroups;
-                names = builtInNames;
-                images = builtInImages;
-                minImage = builtInMin;
                 if (std::unique_ptr<QSettings> settings = productSettings()) {
                     settings->setValue(QStringLiteral("default/UserConfig"), kBuiltInName);
                     settings->sync();
