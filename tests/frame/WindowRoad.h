@@ -9,9 +9,14 @@
 #include "frame/MainWidget.h"
 #include "frame/QCaroonMaskLabel.h"
 #include "frame/QDottomMessgDlg.h"
+#include "frame/QLR_PopWidget.h"
 #include "frame/QMaskGrayLabel.h"
 #include "frame/QWaitingAnimationDlg.h"
+#include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
+#include "platform/DeviceNotifier.h"
+#include "platform/HidBackend.h"
+#include "platform/sim/SimHidBackend.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +28,7 @@
 #include <QtTest/QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace WindowRoad {
 
@@ -130,6 +136,20 @@ inline void clickCard(MainWidget *main, quint32 id)
     clickOn(card->body(), QPoint(card->body()->width() / 2, 20));
     QTest::qWait(Clock::scaledMs(3500));
     QTRY_VERIFY_WITH_TIMEOUT(windowFree(main), 15000);
+}
+
+// Ends a road: the window and a notice left up go, the simulated devices are unplugged from the hub
+// and the clock runs at its own pace again (the road's own checks come before).
+inline void closeRoad(std::unique_ptr<MainWidget> &main, std::unique_ptr<SimHidBackend> &sim)
+{
+    main.reset();
+    if (QLR_PopWidget *notice = QLR_PopWidget::current())
+        delete notice;
+    setDeviceNotifier(nullptr);
+    setHidBackend(nullptr);
+    sim.reset();
+    setAudioLoopbackFactory(nullptr);
+    Clock::setScale(1.0);
 }
 
 } // namespace WindowRoad

@@ -189,14 +189,7 @@ private slots:
     {
         if (sim)
             QCOMPARE(sim->totalErrors(), 0);
-        main.reset();
-        if (QLR_PopWidget *notice = QLR_PopWidget::current())
-            delete notice;
-        setDeviceNotifier(nullptr);
-        setHidBackend(nullptr);
-        sim.reset();
-        setAudioLoopbackFactory(nullptr);
-        Clock::setScale(1.0);
+        closeRoad(main, sim);
     }
 
     void cleanupTestCase()

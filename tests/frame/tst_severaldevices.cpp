@@ -175,14 +175,7 @@ private slots:
     {
         if (sim)
             QCOMPARE(sim->totalErrors(), 0);
-        main.reset();
-        if (QLR_PopWidget *notice = QLR_PopWidget::current())
-            delete notice;
-        setDeviceNotifier(nullptr);
-        setHidBackend(nullptr);
-        sim.reset();
-        setAudioLoopbackFactory(nullptr);
-        Clock::setScale(1.0);
+        closeRoad(main, sim);
     }
 
     // The keyboard behind the receiver falls asleep while its card waits for the configuration

@@ -168,14 +168,7 @@ private slots:
     {
         if (sim)
             QCOMPARE(sim->totalErrors(), 0);
-        main.reset();
-        if (QLR_PopWidget *notice = QLR_PopWidget::current())
-            delete notice;
-        setDeviceNotifier(nullptr);
-        setHidBackend(nullptr);
-        sim.reset();
-        setAudioLoopbackFactory(nullptr);
-        Clock::setScale(1.0);
+        closeRoad(main, sim);
     }
 
     // Without a sound server a wired keyboard's page still opens at once: the busy overlay of the
