@@ -246,15 +246,33 @@ void InstallBase::finishInstall()
     record.uninstallString = QLatin1Char('"') + folder + QStringLiteral("/UnInstall") + QLatin1Char('"');
     record.installPath = folder;
     record.exeName = trailerField(2);
-    Registration::writeUninstallRecord(record);
+    // The hub is installed and runs whatever follows; what could not be registered is said under
+    // the finish button rather than hidden behind "installation complete": a ticked shortcut that
+    // is missing, or a record the next install cannot find its way back by.
+    QStringList missing;
     // What this install put there, so that the next one removes that and nothing the user added.
-    Registration::writeInstalledFiles(folder, result.installedFiles);
+    const bool recorded = Registration::writeUninstallRecord(record);
+    if (!Registration::writeInstalledFiles(folder, result.installedFiles) || !recorded)
+        missing << QStringLiteral("卸载记录");
 
-    if (ui->shortcutCheck->isChecked())
-        Registration::writeDesktopShortcut(trailerField(2), trailerField(1), exePath, folder, iconPath);
-    if (ui->quickRunCheck->isChecked())
-        Registration::writeStartMenuShortcut(trailerField(2), trailerField(1), exePath, folder, iconPath);
+    // A home without a desktop folder gets no desktop shortcut by design (none is created there):
+    // only an entry that could not be written is missing.
+    if (ui->shortcutCheck->isChecked()
+        && !Registration::writeDesktopShortcut(trailerField(2), trailerField(1), exePath, folder, iconPath)
+        && !Registration::desktopFolder().isEmpty())
+        missing << QStringLiteral("桌面快捷方式");
+    if (ui->quickRunCheck->isChecked()
+        && !Registration::writeStartMenuShortcut(trailerField(2), trailerField(1), exePath, folder, iconPath))
+        missing << QStringLiteral("开始菜单快捷方式");
     Registration::registerIniAssociation(folder + QStringLiteral("/RevoraRuzeVuzu"));
+
+    if (!missing.isEmpty()) {
+        qDebug() << "installed, but not registered:" << missing;
+        m_progress->setStateText(QStringLiteral("安装完成，未能写入：") + missing.join(QStringLiteral("、")));
+        // Under the moved button, whose lower edge it reaches.
+        m_progress->stackUnder(ui->installBtn);
+        m_progress->show();
+    }
     m_busy = false;
 }
 

@@ -331,6 +331,79 @@ private slots:
         QVERIFY(!QFileInfo::exists(Registration::startMenuFolder()));
     }
 
+    // A registration step that cannot write its file leaves a working installation: the window
+    // still finishes and its button starts the hub, but what is missing is said under the button
+    // instead of a bare "安装完成". A home without a desktop folder gets no desktop shortcut by
+    // design, and that is no failure.
+    void registrationThatFailsIsSaid_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("said"); // empty: the plain finished state
+        QTest::newRow("all written") << "" << "";
+        QTest::newRow("no desktop folder") << "no desktop" << "";
+        QTest::newRow("desktop entry unwritable") << "desktop" << "安装完成，未能写入：桌面快捷方式";
+        QTest::newRow("applications folder unwritable") << "menu" << "安装完成，未能写入：开始菜单快捷方式";
+        QTest::newRow("uninstall record unwritable") << "record" << "安装完成，未能写入：卸载记录";
+        QTest::newRow("record and menu") << "record menu" << "安装完成，未能写入：卸载记录、开始菜单快捷方式";
+    }
+    void registrationThatFailsIsSaid()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, said);
+        // The tests run as any user, root included: a thing where a file has to go blocks the write
+        // where taking rights would not.
+        const QString desktop = homePath() + QStringLiteral("/Desktop");
+        if (!blocked.contains(QLatin1String("no desktop")))
+            QVERIFY(QDir().mkpath(desktop));
+        if (blocked.contains(QLatin1String("desktop")) && !blocked.contains(QLatin1String("no desktop")))
+            QVERIFY(writeFile(desktop + QStringLiteral("/VORTAN HUB.desktop/keep"), "x"));
+        if (blocked.contains(QLatin1String("menu")))
+            QVERIFY(writeFile(Registration::startMenuFolder(), "not a folder"));
+        const QString record = Registration::uninstallRecordPath();
+        if (blocked.contains(QLatin1String("record")))
+            QVERIFY(writeFile(record + QStringLiteral("/keep"), "x"));
+
+        StartRecorder starts;
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QPushButton *installBtn = button(&w, "installBtn");
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(installBtn->isVisible(), 20000);
+        QVERIFY(!w.hasFailed());
+        QVERIFY(!w.isBusy());
+        QCOMPARE(installBtn->text(), QStringLiteral("安装完成"));
+        QVERIFY(installBtn->property("installover").toBool());
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isFile());
+        ProgressLabel *bar = w.progressLabel();
+        if (said.isEmpty()) {
+            QVERIFY(!bar->isVisible());
+            QCOMPARE(bar->stateText(), QStringLiteral("安装完成"));
+        } else {
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->stateText(), said);
+            // Seen: the line lies in the window, under the button, not on it.
+            QVERIFY(w.rect().contains(bar->geometry()));
+            QVERIFY(w.childAt(installBtn->geometry().center()) == installBtn
+                    || installBtn->isAncestorOf(w.childAt(installBtn->geometry().center())));
+            QVERIFY(w.childAt(bar->geometry().center()) == bar);
+        }
+        // What was not blocked was written.
+        QCOMPARE(QFileInfo(desktop + QStringLiteral("/VORTAN HUB.desktop")).isFile(),
+                 !blocked.contains(QLatin1String("desktop")));
+        QCOMPARE(QFileInfo(Registration::startMenuFolder() + QStringLiteral("/VORTAN HUB.desktop")).isFile(),
+                 !blocked.contains(QLatin1String("menu")));
+        QCOMPARE(QFileInfo(record).isFile(), !blocked.contains(QLatin1String("record")));
+
+        // The finish press starts the installed hub all the same.
+        QTest::mouseClick(installBtn, Qt::LeftButton);
+        QCOMPARE(starts.calls, QStringList() << target() + QStringLiteral("/VORTAN HUB") << target());
+
+        QDir(desktop).removeRecursively();
+        QFile::remove(Registration::startMenuFolder());
+        QDir(record).removeRecursively();
+    }
+
     void damagedPayloadEndsInTheFailedState_data()
     {
         QTest::addColumn<QString>("damage");
