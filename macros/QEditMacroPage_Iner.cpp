@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSet>
 #include <QWheelEvent>
 
 QEditMacroPage_Iner::QEditMacroPage_Iner(QWidget *parent)
@@ -133,6 +134,7 @@ bool QEditMacroPage_Iner::stepLimitReached()
     if (mSteps.size() < kMaxSteps)
         return false;
     stopRecording();
+    cutToReleasedBoundary();
     if (QEditPage *editPage = page())
         editPage->recordLimitReached();
     // A stored macro with too many steps says so once, not once for every step left over.
@@ -144,6 +146,59 @@ bool QEditMacroPage_Iner::stepLimitReached()
     if (MainWidget *main = GETMAININSTANCE())
         main->showMessageBox(QColor(0, 169, 224), languageTableInstance()->codeById(147), true);
     return true;
+}
+
+namespace {
+
+// What a key or mouse step presses or lets go (0 for a delay block), so that a press and its
+// release can be matched.
+int stepInput(const QEditMacroItemBase *step)
+{
+    if (step->ClassTyp() == 1)
+        return 0x10000 | static_cast<const QMouseKeyItem *>(step)->buttonIndex();
+    if (step->ClassTyp() == 2)
+        return 0x20000 | int(step->codeValue());
+    return 0;
+}
+
+} // namespace
+
+// The limit can fall between a press and its release. The keyboard would then play the press
+// and leave the key or button held down after the macro, so the steps are cut back to the last
+// point at which everything pressed had been let go again. Where no such point comes (a key held
+// from the very first step) only the presses that are never let go are dropped, rather than the
+// whole recording.
+void QEditMacroPage_Iner::cutToReleasedBoundary()
+{
+    QSet<int> held;
+    int boundary = 0;
+    for (int i = 0; i < mSteps.size(); ++i) {
+        const int input = stepInput(mSteps.at(i));
+        if (!input)
+            continue;
+        if (mSteps.at(i)->isPress())
+            held.insert(input);
+        else
+            held.remove(input);
+        if (held.isEmpty())
+            boundary = i + 1;
+    }
+    if (held.isEmpty())
+        return;
+    if (boundary > 0) {
+        while (mSteps.size() > boundary)
+            discardStep(mSteps.takeLast());
+        return;
+    }
+    for (int i = mSteps.size() - 1; i >= 0 && !held.isEmpty(); --i) {
+        QEditMacroItemBase *step = mSteps.at(i);
+        const int input = stepInput(step);
+        if (input && step->isPress() && held.remove(input)) {
+            mSteps.removeAt(i);
+            discardStep(step);
+        }
+    }
+    layoutSteps();
 }
 
 void QEditMacroPage_Iner::onHookKeyCodeValue(bool Press, uint Keycode, uint subtime)

@@ -102,6 +102,7 @@ private:
     int pageHeight() const;
     // True, having ended the recording and told the user, when no step may be added.
     bool stepLimitReached();
+    void cutToReleasedBoundary();
     void addKeyStep(bool press, uint keycode, uint delay, bool recorded);
     void addMouseStep(uint message, uint sideChain, uint delay, bool recorded);
     void appendStep(QEditMacroItemBase *step);

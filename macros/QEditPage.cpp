@@ -330,6 +330,7 @@ void QEditPage::on_ButSeSet_clicked()
     if (clear) {
         emit ClearitemsAll();
         if (saveMacro()) {
+            mResetSaved = true;
             ui->ButSeven->setEnabled(false);
         } else if (main) {
             main->showPopMessage(text(295), text(297));
@@ -361,8 +362,12 @@ void QEditPage::on_ExitButton()
     if (from != ui->ExitButton && from != ui->ButSeven)
         return;
     QPointer<QEditPage> self(this);
+    const QString name = ui->PeojectNeme->text();
+    // A macro emptied by the reset is already saved, so nothing is left to save on the way out,
+    // but the keyboard must still hear of it.
+    bool announce = mResetSaved;
+    mResetSaved = false;
     if (mModified) {
-        const QString name = ui->PeojectNeme->text();
         const bool existed = QJsonConfing().macroFileExists(name);
         const bool saved = saveMacro();
         MainWidget *main = GETMAININSTANCE();
@@ -373,9 +378,12 @@ void QEditPage::on_ExitButton()
         } else if (main) {
             main->showPopMessage(text(295), text(297));
         }
-        // The keyboard page asks whether to send the changed macro: it waits with events.
         if (saved && existed)
-            emit MacroFileChangge(name);
+            announce = true;
+    }
+    // The keyboard page asks whether to send the changed macro: it waits with events.
+    if (announce) {
+        emit MacroFileChangge(name);
         if (!self)
             return;
     }
@@ -426,6 +434,7 @@ void QEditPage::resetPage()
         ui->ButEditTime->setChecked(false);
     }
     mModified = false;
+    mResetSaved = false;
     mCanvas->clearSteps();
     ui->PeojectNeme->setText(QStringLiteral("Object"));
     ui->ButSeven->setEnabled(false);

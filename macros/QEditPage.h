@@ -88,6 +88,9 @@ private:
     QEditMacroPage_Iner *mCanvas = nullptr;
     QButtonGroup *mRunGroup = nullptr;
     bool mModified = false;
+    // The reset wrote the emptied macro to its file; a key that holds the macro still runs the old
+    // steps on the keyboard until the keyboard page is told on the way out.
+    bool mResetSaved = false;
     int mRunWay = 1;
     bool mRecordButtonHover = false;
 };

@@ -11,6 +11,7 @@
 #include "frame/QCaroonMaskLabel.h"
 #include "macros/MacroStepRecord.h"
 #include "platform/sim/SimInputHooks.h"
+#include "WindowRoad.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,7 +28,8 @@ enum { VK_A = 65, VK_B = 66 };
 // it was opened from leaves (unplugged, or a wireless one falling asleep) and the hub goes to the
 // device list: the macro belongs to the product, not to the keyboard, so what was recorded is
 // saved as leaving the editor saves it, the recording ends, and the next macro starts on an empty
-// page. A stored macro whose only step is removed is saved without it.
+// page. A stored macro whose only step is removed is saved without it. A macro that a key holds,
+// emptied by the reset, reaches the keyboard empty once the user agrees on the way out.
 class TestMacroEditorRoads : public QObject
 {
     Q_OBJECT
@@ -101,6 +103,28 @@ class TestMacroEditorRoads : public QObject
     QString macroFolder(const QString &product) const
     {
         return install->filePath(QStringLiteral("Products/%1/moidefConfig").arg(product));
+    }
+
+    // Opens a stored macro from the key view's macro list with a click on its name.
+    void openFromList(const QString &name)
+    {
+        QLStyleKeybordTabWidget *page = hub->page();
+        QVERIFY(click(child<QRadioButton>(page, "ButBora")));
+        QVERIFY(click(page->mTabButtonGroup->button(2)));
+        QConfigList *macros = page->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        QWidget *row = nullptr;
+        for (int i = 0; i < macros->count(); ++i)
+            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                row = macros->rowWidget(i);
+        QVERIFY(row);
+        // On the name, away from the delete box at the row's right end.
+        QWidget *top = row->window();
+        const QPoint onName = row->mapTo(top, QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(top->windowHandle(), onName);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, onName);
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        QTRY_VERIFY(windowFree());
     }
 
 private slots:
@@ -242,6 +266,89 @@ private slots:
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
         int runWay = 0;
         int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A key holds a stored macro, and the keyboard runs it. The user opens the macro, resets it
+    // (confirmed) and leaves: the reset saved the empty macro, and the keyboard page asks whether
+    // to send it, so that the keyboard does not go on running the steps the page no longer shows.
+    // The keyboard may also leave while that question is up: nothing is sent to it then.
+    void resetMacroHeldByKey_data()
+    {
+        QTest::addColumn<bool>("unplugDuringQuestion");
+        QTest::addRow("keyboard stays") << false;
+        QTest::addRow("keyboard unplugged while the page asks") << true;
+    }
+
+    void resetMacroHeldByKey()
+    {
+        QFETCH(bool, unplugDuringQuestion);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("held");
+        const QVector<uchar> full = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(full), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const auto bytes = [](const QVector<uchar> &v) {
+            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+        };
+        QVERIFY(keyboard->macroPayload().contains(bytes(full)));
+        const int writes = keyboard->macroWrites();
+
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20 K-65/30"));
+
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ButSeSet")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(334));
+        QTRY_COMPARE(editor()->canvas()->stepItems().size(), 0);
+        QTRY_VERIFY(windowFree());
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
+
+        if (unplugDuringQuestion) {
+            watch.answerAfter = [&](QDottomMessgDlg *) {
+                hub->sim->unplug(id);
+                QTest::qWait(Clock::scaledMs(1500)); // the removal is handled while the question is up
+            };
+        }
+        const QPointer<QEditPage> page = editor();
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 2);
+        QCOMPARE(watch.dialogs.at(1).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QVERIFY(page);
+        if (unplugDuringQuestion) {
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QVERIFY(!hub->api()->deviceById(id));
+        } else {
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+            keyboard = hub->device(id);
+            QVERIFY(keyboard);
+            QCOMPARE(keyboard->macroWrites(), writes + 1);
+            QVERIFY(keyboard->macroPayload().contains(bytes(makeMacroBuffer(name, {}))));
+            QVERIFY(!keyboard->macroPayload().contains(bytes(full)));
+            const int keypos = hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos;
+            QCOMPARE(int(uchar(keyboard->keyMap(0).at(keypos - 8))), 3);
+        }
         QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
         QCOMPARE(hub->sim->totalErrors(), 0);
     }

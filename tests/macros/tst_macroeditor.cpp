@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -343,6 +344,83 @@ private slots:
         QVERIFY(!hooks->isInstalled(InputHooks::KeyboardHook));
         QVERIFY(!hooks->isInstalled(InputHooks::MouseHook));
         QVERIFY(hooks->pressKey(VK_B, t += 10));
+    }
+
+    // The limit falling between a press and its release: what is kept lets go of everything it
+    // presses, so the keyboard never ends the macro with a key or button held down. Recorded, and
+    // loaded from a hand-made file of more than 150 steps.
+    void stepLimitKeepsPairs_data()
+    {
+        QTest::addColumn<QString>("script"); // "p<n>": n press/release pairs of keys C and D
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("recorded, key pressed as the 150th step")
+            << "p74 K+65 K+66 K-66 K-65" << false << 148 << "K-68/50";
+        QTest::newRow("recorded, button held across the limit")
+            << "p10 M+1 p64 K+65 K-65 M-1" << false << 20 << "K-68/50";
+        QTest::newRow("recorded, modifier held from the first step")
+            << "K+160 p74 K+65 K-65 K-160" << false << 148 << "K-68/50";
+        QTest::newRow("loaded, release cut off")
+            << "p74 K+65 K+66 K-66 K-65 p5" << true << 148 << "K-68/2";
+        QTest::newRow("loaded, all let go at the limit") << "p80" << true << 150 << "K-67/2";
+    }
+    void stepLimitKeepsPairs()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, loaded);
+        QFETCH(int, kept);
+        QFETCH(QString, last);
+        QStringList events;
+        for (const QString &token : script.split(QLatin1Char(' '))) {
+            if (token.startsWith(QLatin1Char('p'))) {
+                for (int i = 0; i < token.mid(1).toInt(); ++i) {
+                    const int vk = 67 + i % 2;
+                    events << QStringLiteral("K+%1").arg(vk) << QStringLiteral("K-%1").arg(vk);
+                }
+            } else {
+                events << token;
+            }
+        }
+        const QString name = QStringLiteral("pairs");
+        openMacro(name);
+        MessageWatcher messages;
+        if (loaded) {
+            QStringList steps;
+            for (const QString &e : events)
+                steps << e + QStringLiteral("/2");
+            QVERIFY(page()->loadMacro(makeMacroBuffer(name, records(steps.join(QLatin1Char(' ')))), 1, 1));
+            // A change of the user's makes the page save what it shows.
+            child<QRadioButton>("RunKeyDown")->click();
+        } else {
+            startRecording();
+            quint32 t = 1000;
+            for (const QString &e : events) {
+                const bool press = e.at(1) == QLatin1Char('+');
+                const int code = e.mid(2).toInt();
+                if (e.at(0) == QLatin1Char('K'))
+                    press ? hooks->pressKey(code, t += 10) : hooks->releaseKey(code, t += 10);
+                else
+                    press ? hooks->pressButton(code, t += 10) : hooks->releaseButton(code, t += 10);
+            }
+            QVERIFY(!recordButton()->isChecked());
+        }
+        QCOMPARE(messages.texts, QStringList{text(147)});
+        const QStringList shown = describe(canvas()).split(QLatin1Char(' '));
+        QCOMPARE(shown.size(), kept);
+        QCOMPARE(shown.last(), last);
+        QSet<QString> held;
+        for (const QString &step : shown) {
+            const QString input = step.left(1) + step.mid(2).section(QLatin1Char('/'), 0, 0);
+            if (step.at(1) == QLatin1Char('+'))
+                held.insert(input);
+            else
+                held.remove(input);
+        }
+        QVERIFY2(held.isEmpty(), qPrintable(QStringList(held.values()).join(QLatin1Char(' '))));
+        const QVector<uchar> steps = canvas()->serializeMacroSteps();
+        leave();
+        QCOMPARE(stored(name), makeMacroBuffer(name, steps));
     }
 
     // A stored macro with too many steps loads its first 150 and says so once.
