@@ -62,13 +62,17 @@ constexpr int LastModeByte = 135;
 
 const QColor Grey(178, 179, 180);
 
-// The active configuration loads no assignments when it cannot be read, and the next save would
-// write over all the user had: a copy is kept beside it first. True when it cannot be read.
+// The active configuration loads no assignments when it cannot be read, or when it reads as no
+// layers (a file of another product, or one whose layer numbers are all damaged), and the next
+// save would write over all the user had: a copy is kept beside it first. True when so.
 constexpr int TextUnreadableFile = 144;
 bool keepUnreadableConfiguration(const QString &path)
 {
     QString why;
-    if (path.isEmpty() || !QConfigBuildManage_Pro::isUnreadable(path, &why))
+    if (path.isEmpty())
+        return false;
+    if (!QConfigBuildManage_Pro::isUnreadable(path, &why)
+        && !QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(path, currentProductName(), &why))
         return false;
     const QString copy = QConfigBuildManage_Pro::keepDamagedCopy(path);
     writeLog(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2); %3")

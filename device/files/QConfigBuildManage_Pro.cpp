@@ -63,6 +63,15 @@ QDomElement notesElement(QDomDocument &doc)
     return notes;
 }
 
+// The layer number of a `Keylevel_ID`: its ID in decimal, from 0 to MaxLayerId.
+uint layerNumber(const QDomElement &level, bool *ok)
+{
+    const uint number = level.attribute(QStringLiteral("ID")).toUInt(ok, 10);
+    if (*ok && number > QConfigBuildManage_Pro::MaxLayerId)
+        *ok = false;
+    return number;
+}
+
 } // namespace
 
 QConfigBuildManage_Pro::QConfigBuildManage_Pro(QObject *parent)
@@ -155,8 +164,8 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
             // standard layer's assignments with its own.
             const QString id = e.attribute(QStringLiteral("ID"));
             bool ok = false;
-            const uint number = id.toUInt(&ok, 10);
-            if (!ok || number > MaxLayerId) {
+            const uint number = layerNumber(e, &ok);
+            if (!ok) {
                 writeLog(QStringLiteral("%1: a layer with ID \"%2\" left out, not a layer number from 0 to %3")
                              .arg(logValue(path), logValue(id))
                              .arg(MaxLayerId));
@@ -194,6 +203,44 @@ bool QConfigBuildManage_Pro::isUnreadable(const QString &path, QString *why)
     if (tag != QLatin1String("KeyBoardRoot")) {
         if (why)
             *why = QStringLiteral("its root element is \"%1\", not \"KeyBoardRoot\"").arg(logValue(tag));
+        return true;
+    }
+    return false;
+}
+
+bool QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(const QString &path, const QString &productName,
+                                                        QString *why)
+{
+    QDomDocument doc;
+    if (!loadDataDocument(path, QStringLiteral("KeyBoardRoot"), doc))
+        return false;
+    const QDomElement root = doc.documentElement();
+    QString foreignProduct;
+    bool numberedLayer = false;
+    bool assignments = false;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == QLatin1String("Product")) {
+            const QString name = e.attribute(QStringLiteral("name"));
+            if (name != productName && foreignProduct.isNull())
+                foreignProduct = name;
+        } else if (e.tagName() == QLatin1String("Keylevel_ID")) {
+            bool ok = false;
+            layerNumber(e, &ok);
+            numberedLayer = numberedLayer || ok;
+            assignments = assignments || !e.firstChildElement(QStringLiteral("KeyEdit")).isNull();
+        }
+    }
+    if (!assignments)
+        return false; // nothing in it to lose
+    if (!foreignProduct.isNull()) {
+        if (why)
+            *why = QStringLiteral("it belongs to product \"%1\", not \"%2\"")
+                       .arg(logValue(foreignProduct), logValue(productName));
+        return true;
+    }
+    if (!numberedLayer) {
+        if (why)
+            *why = QStringLiteral("none of its layers has a number from 0 to %1").arg(MaxLayerId);
         return true;
     }
     return false;

@@ -45,6 +45,13 @@ public:
     // product. `why` (when given) says why.
     static bool isUnreadable(const QString &path, QString *why = nullptr);
 
+    // Whether the file is a key configuration that holds assignments and yet reads as no layers
+    // for `productName`: it names another product, or none of its layers has a number that can be
+    // read. The keyboard page shows such a file as no assignments, and its next save would write
+    // over all of them. `why` (when given) says why.
+    static bool holdsAssignmentsReadAsNone(const QString &path, const QString &productName,
+                                           QString *why = nullptr);
+
     // Keeps a copy of the file at `path` beside it, so that a save cannot take the only copy of
     // what the user had: "<file>.damaged", or "<file>.damaged-2", "-3"... when a copy with other
     // bytes holds the name before; a copy with the same bytes is kept once. The lists of

@@ -218,6 +218,47 @@ private slots:
         QCOMPARE(reason, QStringLiteral("not a file"));
     }
 
+    // A configuration that holds assignments and reads as no layers for the product: the page
+    // would show none of them and its next save would write over them all. One that reads, or
+    // has nothing to lose, is not such a file.
+    void assignmentsReadAsNone_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QString>("why");
+        const QByteArray key = "<KeyEdit KeyButtonName=\"KEY_F1\" LeftValue=\"m1\" KeyValueTyp=\"Attrib_MacroValue\" Value=\"NULL\"/>";
+        QTest::newRow("this product") << config("<Product name=\"PRD1\"/><Keylevel_ID ID=\"0\">" + key + "</Keylevel_ID>")
+                                      << false << "";
+        QTest::newRow("no product named") << config("<Keylevel_ID ID=\"0\">" + key + "</Keylevel_ID>") << false << "";
+        QTest::newRow("another product") << config("<Product name=\"PRD2\"/><Keylevel_ID ID=\"0\"/><Keylevel_ID ID=\"1\">"
+                                                   + key + "</Keylevel_ID>")
+                                         << true << "it belongs to product \"PRD2\", not \"PRD1\"";
+        QTest::newRow("another product, nothing assigned")
+            << config("<Product name=\"PRD2\"/><Keylevel_ID ID=\"0\"/><Keylevel_ID ID=\"1\"/>") << false << "";
+        QTest::newRow("every layer number damaged")
+            << config("<Product name=\"PRD1\"/><Keylevel_ID ID=\"x\">" + key + "</Keylevel_ID><Keylevel_ID ID=\"256\"/>")
+            << true << "none of its layers has a number from 0 to 255";
+        QTest::newRow("one layer number damaged")
+            << config("<Product name=\"PRD1\"/><Keylevel_ID ID=\"0\"/><Keylevel_ID ID=\"-1\">" + key + "</Keylevel_ID>")
+            << false << "";
+        QTest::newRow("not well-formed") << QByteArray("<KeyBoardRoot><Keylevel_ID ID=\"0\">" + key) << false << "";
+        QTest::newRow("missing") << QByteArray() << false << "";
+    }
+
+    void assignmentsReadAsNone()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, lost);
+        QFETCH(QString, why);
+        const QString path = text.isEmpty() ? dir.filePath("none.xml") : write("r.xml", text);
+        QString reason;
+        QCOMPARE(QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(path, QStringLiteral("PRD1"), &reason), lost);
+        QCOMPARE(reason, why);
+        // What it says agrees with the reader: such a file gives no layers.
+        if (lost)
+            QVERIFY(QConfigBuildManage_Pro().readKeyAssignments(path, QStringLiteral("PRD1")).isEmpty());
+    }
+
     void damagedCopiesKeepEachVersionOnce()
     {
         QTemporaryDir folder;

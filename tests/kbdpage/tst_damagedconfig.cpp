@@ -164,7 +164,56 @@ private slots:
         QVERIFY(!QFile::exists(configPath() + QStringLiteral(".damaged-2")));
     }
 
-    // A readable configuration, also one of another product, raises no notice and leaves no copy.
+    // A configuration that holds assignments and reads as no layers (it names another product, or
+    // none of its layer numbers reads) opens as a keyboard without assignments: it is said and kept
+    // beside it as an unreadable one is, so the user's first drop does not take the only copy.
+    void assignmentsThePageCannotShow_data()
+    {
+        QTest::addColumn<QByteArray>("product");
+        QTest::addColumn<QByteArray>("ids");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("another product") << QByteArray("PRD3") << QByteArray("012")
+                                         << "it belongs to product \"PRD3\", not \"PRD1\"";
+        QTest::newRow("every layer number damaged") << QByteArray("PRD1") << QByteArray("abc")
+                                                    << "none of its layers has a number from 0 to 255";
+    }
+
+    void assignmentsThePageCannotShow()
+    {
+        QFETCH(QByteArray, product);
+        QFETCH(QByteArray, ids);
+        QFETCH(QString, why);
+        QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KeyBoardRoot><Product name=\"" + product + "\"/>";
+        for (const char id : ids)
+            bytes += "<Keylevel_ID name=\"\" ID=\"" + QByteArray(1, id)
+                     + "\"><KeyEdit KeyButtonName=\"KEY_F2\" LeftValue=\"Copy\" KeyValueTyp=\"Attrib_LogitechKey\""
+                       " Value=\"00010600\" Lang=\"210\"/></Keylevel_ID>";
+        bytes += "</KeyBoardRoot>\n";
+        putConfig(bytes, false);
+        MessageWatcher watcher;
+        const quint32 id = plugAndShow();
+        QVERIFY(hub->open(id));
+        QTRY_VERIFY(watcher.texts.contains(text(144)));
+        QCOMPARE(watcher.texts.size(), 1);
+        QCOMPARE(fileBytes(copyPath()), bytes);
+        QVERIFY2(log().contains(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2)")
+                                    .arg(configPath(), why)),
+                 qPrintable(log()));
+
+        // The drop writes this keyboard's configuration and sends it; the copy still holds the
+        // assignments the page could not show.
+        dragCopyOnto("KEY_F1");
+        QVERIFY(hub->settle());
+        const KeyAssignmentLayers saved = QConfigBuildManage_Pro().readKeyAssignments(configPath(), QStringLiteral("PRD1"));
+        QCOMPARE(saved.size(), 3);
+        QCOMPARE(saved.at(0).keys(), QStringList{QStringLiteral("KEY_F1")});
+        QTRY_COMPARE(hub->device(id)->keyMap(0).mid(hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8, 4),
+                     QByteArray::fromHex("00010600"));
+        QCOMPARE(fileBytes(copyPath()), bytes);
+    }
+
+    // A readable configuration, also one of another product that holds no assignment, raises no
+    // notice and leaves no copy.
     void readableConfigurationIsLeftAlone_data()
     {
         QTest::addColumn<QString>("product");
