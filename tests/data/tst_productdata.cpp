@@ -301,9 +301,9 @@ private slots:
             }
             QVERIFY2(all > effects.size() / 2, qPrintable(dir));
 
-            // The mode byte at 8 or 35, Windows 0 and Mac 1 or 2; three layer captions.
+            // The mode byte at 35 with Mac 2, or at 8 with Mac 1; Windows 0; three layer captions.
             QVERIFY2(params.ios == 8 || params.ios == 35, qPrintable(dir));
-            QVERIFY2(params.Mac == 1 || params.Mac == 2, qPrintable(dir));
+            QVERIFY2(params.Mac == (params.ios == 35 ? 2 : 1), qPrintable(dir));
             QCOMPARE(int(params.Win), 0);
             QCOMPARE(layerTexts.split('|').size(), 3);
         }

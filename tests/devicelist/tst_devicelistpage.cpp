@@ -257,7 +257,7 @@ private slots:
         QVERIFY(!busy(&main));
         QVERIFY(api->HIdAsynThreadCunrrt);
         QCOMPARE(int(api->modeByteOffset.load()), 35);
-        QCOMPARE(int(api->macModeValue.load()), 1);
+        QCOMPARE(int(api->macModeValue.load()), 2);
 
         const QString lines = log();
         const QStringList expected = {

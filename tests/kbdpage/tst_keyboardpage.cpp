@@ -499,8 +499,8 @@ private slots:
         QTest::newRow("win lock on") << 23 << 1 << "WinLockCombox" << 0;
         QTest::newRow("win lock off") << 23 << 0 << "WinLockCombox" << 1;
         QTest::newRow("win lock 2") << 23 << 2 << "WinLockCombox" << -1;
-        QTest::newRow("mac on") << 35 << 1 << "SystimeCombox" << 0;
-        QTest::newRow("mac 2") << 35 << 2 << "SystimeCombox" << 1;
+        QTest::newRow("mac on") << 35 << 2 << "SystimeCombox" << 0;
+        QTest::newRow("another value is off") << 35 << 1 << "SystimeCombox" << 1;
     }
     void systemPageReads()
     {
@@ -508,7 +508,7 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, combo);
         QFETCH(int, index);
-        hub->main->toKeybordEditPage(QStringLiteral("PRD1")); // mode byte 35, Mac 1, Win 0
+        hub->main->toKeybordEditPage(QStringLiteral("PRD1")); // mode byte 35, Mac 2, Win 0
         QByteArray config(150, '\0');
         config[byte] = char(value);
         currentKeyboard(LinkWired, config);
@@ -535,7 +535,7 @@ private slots:
         QTest::newRow("top speed off") << "DebbounceCombox" << 1 << 11 << 2;
         QTest::newRow("win lock on") << "WinLockCombox" << 0 << 23 << 1;
         QTest::newRow("win lock off") << "WinLockCombox" << 1 << 23 << 0;
-        QTest::newRow("mac on") << "SystimeCombox" << 0 << 35 << 1;
+        QTest::newRow("mac on") << "SystimeCombox" << 0 << 35 << 2;
         QTest::newRow("mac off") << "SystimeCombox" << 1 << 35 << 0;
     }
     void systemPageWrites()
