@@ -398,6 +398,11 @@ void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
 
 void QLStyleBoraWidget::on_LineValueDtdaChange()
 {
+    writeLinesToMouse();
+}
+
+bool QLStyleBoraWidget::writeLinesToMouse()
+{
     QVector<MouseButtonMap::ButtonLine> lines;
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
         if (!line)
@@ -414,7 +419,7 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
     if (lines.isEmpty()) {
         writeLog(QStringLiteral("mouse buttons not written, the page has no leader lines"));
         notice(TextKeyPos, TextChangeFailed);
-        return;
+        return false;
     }
     const MouseButtonMap::ButtonMap map = MouseButtonMap::build(lines);
 
@@ -441,7 +446,7 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
             if (buffer.isEmpty()) {
                 writeLog(QStringLiteral("mouse buttons not written, macro file not found: ") + logValue(name));
                 ListMessage::show(TextMacroNotFound, QColor(255, 0, 62));
-                return;
+                return false;
             }
             buffers.append(buffer);
         }
@@ -453,7 +458,7 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
         if (tooLong || refused) {
             writeLog(QStringLiteral("mouse macros not written: %1 bytes of macros").arg(stream.size()));
             ListMessage::show(TextMacroLimit, QColor(255, 0, 62));
-            return;
+            return false;
         }
     }
 
@@ -471,23 +476,25 @@ void QLStyleBoraWidget::on_LineValueDtdaChange()
             Clock::sleep(reports.at(i).pauseAfterMs);
     }
     if (!self)
-        return;
+        return false;
     if (!ok) {
         writeLog(QStringLiteral("mouse buttons not written"));
         notice(TextKeyPos, TextChangeFailed);
-        return;
+        return false;
     }
     // The write waits with events: the mouse may have left meanwhile and the page been emptied.
     // Its lines are then no longer what was written, and storing them would wipe the saved ones.
     const std::shared_ptr<DeviceRecord> now = api ? api->currentDevice() : nullptr;
     if (!now || now != writtenTo.lock()) {
         writeLog(QStringLiteral("mouse left during the button write, lines not stored"));
-        return;
+        // The mouse did take the write; only the page to store it from is gone.
+        return true;
     }
     notice(TextKeyPos, TextChangeSuccess);
     emit ConfigDataChange();
     on_ConfigChangeTofile();
     storeLines();
+    return true;
 }
 
 void QLStyleBoraWidget::storeLines()
@@ -533,7 +540,19 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
         ListMessage::show(TextNotALayout);
         return;
     }
+    // What the page and the mouse have now: a configuration the mouse does not take leaves both
+    // as they were, so that neither the name nor the lines claim what the mouse never got.
+    QVector<LeaderLineRecord> before;
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (line)
+            before.append(recordOf(line));
+    }
+    const QString nameBefore = m_configName;
+    QString settingsFile;
+    QString storedBefore;
     if (std::unique_ptr<QSettings> settings = productSettings()) {
+        settingsFile = settings->fileName();
+        storedBefore = settings->value(QStringLiteral("default/UserConfig")).toString();
         settings->setValue(QStringLiteral("default/UserConfig"), name);
         settings->sync();
     }
@@ -544,7 +563,28 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
         for (const LeaderLineRecord &record : it.value())
             applyLineRecord(record);
     }
-    on_LineValueDtdaChange();
+    QPointer<QLStyleBoraWidget> self(this);
+    if (writeLinesToMouse() || !self)
+        return;
+    writeLog(QStringLiteral("configuration not applied, the mouse did not take it: ") + logValue(name));
+    // The file named, not the current product's: the mouse may have left during the write.
+    if (!settingsFile.isEmpty()) {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setIniCodec("utf-8");
+        if (settings.value(QStringLiteral("default/UserConfig")).toString() == name) {
+            if (storedBefore.isEmpty())
+                settings.remove(QStringLiteral("default/UserConfig"));
+            else
+                settings.setValue(QStringLiteral("default/UserConfig"), storedBefore);
+            settings.sync();
+        }
+    }
+    // A page emptied meanwhile (the mouse left) has nothing to put back.
+    if (allLineList.isEmpty() || m_configName != name)
+        return;
+    showConfigName(nameBefore);
+    for (const LeaderLineRecord &record : qAsConst(before))
+        applyLineRecord(record);
 }
 
 void QLStyleBoraWidget::on_ChangeConfig(QString)

@@ -126,6 +126,8 @@ private:
     // Puts the configuration's shown name into its label, shortened to the label's width.
     void fitConfigName();
     void storeLines();
+    // Sends the lines to the mouse; true when the mouse took them all.
+    bool writeLinesToMouse();
     std::unique_ptr<QSettings> productSettings() const;
     QString productDir() const;
     static void notice(int titleId, int textId);

@@ -30,6 +30,7 @@ QLStyleMouseTabWidget::QLStyleMouseTabWidget(QWidget *parent)
     mButtonGroup = new QButtonGroup(this);
     ui->setupUi(this);
 
+    connect(this, &QLStyleMouseTabWidget::Cleartabs, this, [this] { ++mClears; });
     mBoraWidget = new QLStyleBoraWidget;
     connect(this, &QLStyleMouseTabWidget::Cleartabs, mBoraWidget, &QLStyleBoraWidget::on_ClearItems);
     ui->MaIntabwidget->addTab(mBoraWidget, QStringLiteral("LStyleBoraWidget"));
@@ -91,7 +92,12 @@ void QLStyleMouseTabWidget::loadProductPage(const QString &productDir)
     mBoraWidget->productFolder = product;
 
     mLightEditPage->loadMouseLightConfig();
+    // The read waits with events: a mouse that leaves meanwhile has its pages emptied, and what
+    // is built after that would stay beside what the next opening builds.
+    const int clears = mClears;
     mLightEditPage->readMouseLightState();
+    if (mClears != clears)
+        return;
     mBoraWidget->loadDpiDescription(product + QStringLiteral("/DpiEditConfig.xml"));
     mDpiEditPage->loadDpiPage(productDir);
 

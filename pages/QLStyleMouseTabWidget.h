@@ -59,4 +59,7 @@ private:
     QDpiEditPage *mDpiEditPage = nullptr;
     QMouseLightEditPage *mLightEditPage = nullptr;
     QButtonGroup *mButtonGroup = nullptr;
+    // Counts the times the pages were emptied (Cleartabs): a load that sees it change while it
+    // waits on the mouse stops there.
+    int mClears = 0;
 };

@@ -1,7 +1,8 @@
 // Configuration files of the mouse's button page that cannot be read: the active configuration
 // damaged, empty, cut short, missing or not a layout at all, and the built-in one damaged too.
 // The page must keep its picture and lines, and the mouse must never receive a button map built
-// from no lines (every button blank) nor lose the kept assignments to it.
+// from no lines (every button blank) nor lose the kept assignments to it. A configuration the
+// mouse does not take is never left standing as the active one.
 #include "MousePageFixture.h"
 
 #include "device/files/QBackLineMange.h"
@@ -75,11 +76,14 @@ class TestBrokenConfigs : public QObject
         QVERIFY(reader.writeLineLayout(productFile("UserConfig/Race.xml"), {names, images, minImage}, out));
     }
 
-    // The configuration panel opened by its button, "Race" chosen and applied, all by clicks.
-    void applyRaceByClicks()
+    // The configuration panel opened by its button, "Race" chosen and applied, all by clicks; the
+    // panel closed by its button again unless the mouse page may be gone by then.
+    void applyRaceByClicks(bool closePanel = true)
     {
-        click(child<QPushButton>("ButConfig"));
+        // The panel stays open across a mouse that left and came back.
         QConfigDirs *panel = page()->configPanel();
+        if (!panel->isVisible())
+            click(child<QPushButton>("ButConfig"));
         QTRY_VERIFY(panel->isVisible());
         QListWidget *rows = panel->fileList();
         QListWidgetItem *race = nullptr;
@@ -91,6 +95,8 @@ class TestBrokenConfigs : public QObject
         click(rows->viewport(), rows->visualItemRect(race).center());
         QCOMPARE(rows->currentItem(), race);
         click(panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig")));
+        if (!closePanel)
+            return;
         click(child<QPushButton>("ButConfig"));
         QTRY_VERIFY(!panel->isVisible());
     }
@@ -187,6 +193,55 @@ private slots:
         QPointer<QLineInfo> right = line(0, 1);
         QVERIFY(right);
         QCOMPARE(right->head->titleText(), text(210));
+    }
+
+    // A configuration the mouse does not take (offline, or pulled out before the map): the failure
+    // is said, and neither the active name nor the page's lines claim what the mouse never got;
+    // opened again, the page shows what the mouse has.
+    void refusedConfigurationStaysInactive_data()
+    {
+        QTest::addColumn<bool>("pulledOut");
+        QTest::newRow("mouse offline") << false;
+        QTest::newRow("pulled out during the link query") << true;
+    }
+    void refusedConfigurationStaysInactive()
+    {
+        QFETCH(bool, pulledOut);
+        const QString rightDefault = line(0, 1)->head->titleText();
+        QVERIFY(rightDefault != text(210));
+        if (pulledOut)
+            road.mouse()->unplugAfterReports(1); // the link query
+        else
+            road.mouse()->setOnline(false, false);
+
+        applyRaceByClicks(!pulledOut);
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        if (pulledOut) {
+            QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+            road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+            QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+            QVERIFY(road.openCard());
+        } else {
+            QVERIFY(Road::notice());
+            QCOMPARE(Road::notice()->text(), text(276));
+            QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+            QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
+            QVERIFY(line(0, 1)->changedCode.isEmpty());
+            road.mouse()->setOnline(true, false);
+            QVERIFY(road.reopen());
+        }
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+        QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
+
+        // Taken at the next try, it is the active one.
+        road.mouse()->clearRecords();
+        mapBase = road.mouse()->buttonMapWrites();
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Race"));
+        QCOMPARE(line(0, 1)->head->titleText(), text(210));
     }
 
     // A layout whose numbers are far out of range: the line is still built (its button keeps

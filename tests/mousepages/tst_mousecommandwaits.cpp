@@ -371,6 +371,27 @@ private slots:
             QCOMPARE(notice->text(), text(TextChangeFailed));
         }
         QCOMPARE(sim->totalErrors(), 0);
+
+        // Plugged in again, the mouse opens a page like the first one: the DPI page has each
+        // report rate and lift-off choice once, none left from the page that was being opened.
+        sim->pull = {};
+        sim->pulled = false;
+        sim->mouseId = sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(card() && card()->nameButton()->isVisible());
+        QVERIFY(pressCard());
+        QTRY_VERIFY(onMousePage());
+        QVERIFY(showDpiPage());
+        const auto shownRadios = [](QWidget *row) {
+            int n = 0;
+            for (QRadioButton *radio : row->findChildren<QRadioButton *>())
+                n += radio->isVisible() ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(dpiPage()->ReportButtons.buttons().size(), 4);
+        QCOMPARE(dpiPage()->LodButtons.buttons().size(), 2);
+        QCOMPARE(shownRadios(dpiPage()->findChild<QWidget *>(QStringLiteral("QRateReturnWidget"))), 4);
+        QCOMPARE(shownRadios(dpiPage()->findChild<QWidget *>(QStringLiteral("QRateReturnWidget_2"))), 2);
+        QCOMPARE(sim->totalErrors(), 0);
     }
 };
 
