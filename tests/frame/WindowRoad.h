@@ -77,7 +77,9 @@ private:
             return;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDottomMessgDlg *>(top);
-            if (!dialog || m_building.contains(dialog) || dialog->isVisible())
+            // Hidden and never answered: still being built. An answered one is hidden as it goes,
+            // and a poll that a busy machine held back until then must not take it for a new one.
+            if (!dialog || m_building.contains(dialog) || m_answered.contains(dialog) || dialog->isVisible())
                 continue;
             m_building.append(dialog);
             if (whileBuilding)

@@ -8,6 +8,7 @@
 #include "InerWidget.h"
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "device/Battery.h"
 #include "device/HID_API.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
@@ -167,8 +168,19 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QTabWidget *tabs = main.pageContainer();
-        // A page as it rests: the battery gauges run up to their level first.
+        // A page as it rests: the battery gauges run up to their level first, and the settings
+        // page brings back the title bar's menu button a moment after it shows. Both come from
+        // timers that a busy machine can hold back for longer than the two grabs below lie apart,
+        // so they are waited for by what they show, not by two equal pictures alone.
         auto settled = [&main] {
+            const auto gauges = main.findChildren<Battery *>();
+            for (Battery *gauge : gauges) {
+                if (!QTest::qWaitFor([gauge] { return gauge->shownValue() == gauge->getValue(); }, 5000))
+                    return QImage();
+            }
+            if (main.pageContainer()->currentWidget() == main.mGlobalSetWidget.peek()
+                && !QTest::qWaitFor([&main] { return main.titleWidget()->menuButton()->isVisible(); }, 5000))
+                return QImage();
             QImage last = main.grab().toImage();
             for (int i = 0; i < 100; ++i) {
                 QTest::qWait(20);
