@@ -111,7 +111,11 @@ int AudioMonitor::stopGrab()
 
 void AudioMonitor::on_SetGrabTime(uint time)
 {
+    // A pause already under way follows the new interval: picking another effect must not wait
+    // out the pause of the one before (a long one would hold its frames back for as long).
+    QMutexLocker guard(&stateLock);
     grabTime = time;
+    stateChanged.wakeAll();
 }
 
 void AudioMonitor::on_timeout()
@@ -144,6 +148,20 @@ bool AudioMonitor::pause(uint ms)
     QDeadlineTimer deadline(qint64(ms), Qt::PreciseTimer);
     while (running.load() && !deadline.hasExpired())
         stateChanged.wait(&stateLock, deadline);
+    return running.load();
+}
+
+bool AudioMonitor::pauseForGrab()
+{
+    QMutexLocker guard(&stateLock);
+    QElapsedTimer clock;
+    clock.start();
+    while (running.load()) {
+        const qint64 left = qint64(grabTime.load()) - clock.elapsed();
+        if (left <= 0)
+            break;
+        stateChanged.wait(&stateLock, QDeadlineTimer(left, Qt::PreciseTimer));
+    }
     return running.load();
 }
 
@@ -230,9 +248,8 @@ void AudioMonitor::run()
             return;
     }
     while (stillRunning()) {
-        const uint ms = grabTime.load();
-        if (ms > 0) {
-            if (!pause(ms))
+        if (grabTime.load() > 0) {
+            if (!pauseForGrab())
                 continue;
         } else {
             waitForData(kDataWaitMs);

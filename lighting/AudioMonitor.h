@@ -49,7 +49,7 @@ public slots:
     int startGrab();
     // Stops capturing and ends the capture thread; returns 1.
     int stopGrab();
-    // The pause before each packet, in ms; taken at the next pause.
+    // The pause before each packet, in ms; a pause under way ends by the new interval.
     void on_SetGrabTime(uint time);
     // Every 500 ms while capturing: clears the keys once a whole tick went by without a spectrum.
     void on_timeout();
@@ -68,6 +68,9 @@ protected:
 private:
     // Pauses the capture thread `ms` ms; false when the capture was stopped meanwhile.
     bool pause(uint ms);
+    // The pause before a packet: `grabTime` ms from its start, read again whenever it changes, so
+    // that a new interval applies at once; false when the capture was stopped meanwhile.
+    bool pauseForGrab();
     bool stillRunning();
     // Waits up to `ms` ms for a packet; false (after the whole wait, unless stopped) when none came.
     bool waitForData(int ms);

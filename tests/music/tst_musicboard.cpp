@@ -249,6 +249,36 @@ private slots:
         QVERIFY(capturing());
     }
 
+    // The capture pauses each effect's "GrabAudioTime" before a packet. An effect whose file asks
+    // for an endless pause lights nothing; the next effect picked lights the keyboard at its own
+    // pace at once, not once the pause of the one before has run out.
+    void nextEffectDoesNotWaitOutALongPause_data()
+    {
+        QTest::addColumn<QString>("grabTime");
+        QTest::newRow("largest unsigned") << QStringLiteral("4294967295");
+        QTest::newRow("a day") << QStringLiteral("86400000");
+        QTest::newRow("a minute") << QStringLiteral("60000");
+    }
+
+    void nextEffectDoesNotWaitOutALongPause()
+    {
+        QFETCH(QString, grabTime);
+        openMusicTab();
+        setIni(QStringLiteral("Clouds_Rise_and_snow_fly/GrabAudioTime"), grabTime);
+        setIni(QStringLiteral("AudioParam/OPen"), true);
+        clickMusic(MusicCloudsRise);
+        QVERIFY(capturing());
+        QCOMPARE(audioMonitorInstance()->grabInterval(), grabTime.toUInt());
+        // Let the capture reach its pause.
+        QTest::qWait(500);
+        const int before = musicFrames();
+        startLightField();
+        QTRY_VERIFY_WITH_TIMEOUT(musicFrames() >= before + 3, 10000);
+        QByteArray frame;
+        musicFrames(&frame);
+        QCOMPARE(int(uchar(frame.at(MusicVisualiser::lightFieldOffsets().first()))), 107);
+    }
+
     // The keyboard leaves while frames flow, and inside the board's wait when the page changes:
     // the hub goes back to the device list, nothing more reaches the keyboard, nothing breaks.
     void keyboardLeaves_data()
