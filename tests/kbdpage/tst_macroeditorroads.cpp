@@ -237,24 +237,10 @@ private slots:
         openByClick(id);
         if (QTest::currentTestFailed())
             return;
-        QLStyleKeybordTabWidget *page = hub->page();
-        QVERIFY(click(child<QRadioButton>(page, "ButBora")));
-        QVERIFY(click(page->mTabButtonGroup->button(2)));
-        QConfigList *macros = page->leftTabs()->listOfPage(2);
-        QVERIFY(macros);
-        QWidget *row = nullptr;
-        for (int i = 0; i < macros->count(); ++i)
-            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
-                row = macros->rowWidget(i);
-        QVERIFY(row);
-        // On the name, away from the delete box at the row's right end.
-        QWidget *top = row->window();
-        const QPoint onName = row->mapTo(top, QPoint(row->width() / 3, row->height() / 2));
-        QTest::mouseMove(top->windowHandle(), onName);
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, onName);
-        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20"));
-        QTRY_VERIFY(windowFree());
 
         QEditMacroItemBase *step = editor()->canvas()->stepItems().value(0);
         QVERIFY(step && step->isVisible());
