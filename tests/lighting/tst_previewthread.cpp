@@ -173,7 +173,9 @@ private slots:
         QVERIFY(t.isRunning());
         const int before = sink.frames;
         QTRY_VERIFY(sink.frames > before);
-        QCOMPARE(sink.alpha, 90);
+        // A frame the worker handed over just before the restart may still be on its way, with
+        // the old luminance: the frames that follow it have the new one.
+        QTRY_COMPARE(sink.alpha, 90);
         // A new drop would light keys 0 and 1; this one went on where it was.
         QVERIFY2(headOf() >= 6, qPrintable(QString::number(headOf())));
         t.On_StopThread();
