@@ -69,10 +69,7 @@ constexpr int TextUnreadableFile = 144;
 bool keepUnreadableConfiguration(const QString &path)
 {
     QString why;
-    if (path.isEmpty())
-        return false;
-    if (!QConfigBuildManage_Pro::isUnreadable(path, &why)
-        && !QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(path, currentProductName(), &why))
+    if (path.isEmpty() || !QConfigBuildManage_Pro::mustBeKeptAside(path, currentProductName(), &why))
         return false;
     const QString copy = QConfigBuildManage_Pro::keepDamagedCopy(path);
     writeLog(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2); %3")

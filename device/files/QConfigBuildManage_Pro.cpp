@@ -187,38 +187,16 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
     return layers;
 }
 
-bool QConfigBuildManage_Pro::isUnreadable(const QString &path, QString *why)
-{
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return false;
-    QDomDocument doc;
-    QString reason;
-    if (!loadDomFromFile(path, doc, &reason)) {
-        if (why)
-            *why = reason;
-        return true;
-    }
-    const QString tag = doc.documentElement().tagName();
-    if (tag != QLatin1String("KeyBoardRoot")) {
-        if (why)
-            *why = QStringLiteral("its root element is \"%1\", not \"KeyBoardRoot\"").arg(logValue(tag));
-        return true;
-    }
-    return false;
-}
+namespace {
 
-bool QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(const QString &path, const QString &productName,
-                                                        QString *why)
+// Whether the loaded key configuration holds assignments and yet reads as no layers for
+// `productName`: it names another product, or none of its layers has a number that can be read.
+bool readsAsNoLayers(const QDomDocument &doc, const QString &productName, QString *why)
 {
-    QDomDocument doc;
-    if (!loadDataDocument(path, QStringLiteral("KeyBoardRoot"), doc))
-        return false;
-    const QDomElement root = doc.documentElement();
     QString foreignProduct;
     bool numberedLayer = false;
     bool assignments = false;
-    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
         if (e.tagName() == QLatin1String("Product")) {
             const QString name = e.attribute(QStringLiteral("name"));
             if (name != productName && foreignProduct.isNull())
@@ -240,10 +218,59 @@ bool QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(const QString &path, con
     }
     if (!numberedLayer) {
         if (why)
-            *why = QStringLiteral("none of its layers has a number from 0 to %1").arg(MaxLayerId);
+            *why = QStringLiteral("none of its layers has a number from 0 to %1").arg(QConfigBuildManage_Pro::MaxLayerId);
         return true;
     }
     return false;
+}
+
+// Loads the key configuration at `path`: false, saying why, when it cannot be read as one. A
+// missing file is no key configuration either, but `missing` tells it apart.
+bool loadKeyConfiguration(const QString &path, QDomDocument &doc, bool *missing, QString *why)
+{
+    const QFileInfo info(path);
+    *missing = !info.exists() && !info.isSymLink();
+    if (*missing)
+        return false;
+    QString reason;
+    if (!loadDomFromFile(path, doc, &reason)) {
+        if (why)
+            *why = reason;
+        return false;
+    }
+    const QString tag = doc.documentElement().tagName();
+    if (tag != QLatin1String("KeyBoardRoot")) {
+        if (why)
+            *why = QStringLiteral("its root element is \"%1\", not \"KeyBoardRoot\"").arg(logValue(tag));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool QConfigBuildManage_Pro::isUnreadable(const QString &path, QString *why)
+{
+    QDomDocument doc;
+    bool missing = false;
+    return !loadKeyConfiguration(path, doc, &missing, why) && !missing;
+}
+
+bool QConfigBuildManage_Pro::holdsAssignmentsReadAsNone(const QString &path, const QString &productName,
+                                                        QString *why)
+{
+    QDomDocument doc;
+    bool missing = false;
+    return loadKeyConfiguration(path, doc, &missing, nullptr) && readsAsNoLayers(doc, productName, why);
+}
+
+bool QConfigBuildManage_Pro::mustBeKeptAside(const QString &path, const QString &productName, QString *why)
+{
+    QDomDocument doc;
+    bool missing = false;
+    if (!loadKeyConfiguration(path, doc, &missing, why))
+        return !missing;
+    return readsAsNoLayers(doc, productName, why);
 }
 
 namespace {

@@ -51,6 +51,9 @@ public:
     // over all of them. `why` (when given) says why.
     static bool holdsAssignmentsReadAsNone(const QString &path, const QString &productName,
                                            QString *why = nullptr);
+    // Either of the two above, from one reading of the file: what the keyboard page keeps a copy
+    // of before it can save over it.
+    static bool mustBeKeptAside(const QString &path, const QString &productName, QString *why = nullptr);
 
     // Keeps a copy of the file at `path` beside it, so that a save cannot take the only copy of
     // what the user had: "<file>.damaged", or "<file>.damaged-2", "-3"... when a copy with other
