@@ -105,6 +105,20 @@ class TestMacroEditorRoads : public QObject
         return install->filePath(QStringLiteral("Products/%1/moidefConfig").arg(product));
     }
 
+    // A stored macro of PRD1 with these steps, and the hub started on a PRD1 by cable whose page is
+    // opened with a click on its card.
+    void startWithStoredMacro(const QString &name, const QString &steps, quint32 *id)
+    {
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(steps));
+        QVERIFY(QJsonConfing(macroFolder(QStringLiteral("PRD1"))).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        hub.reset(new Hub);
+        *id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(*id);
+    }
+
     // Opens a stored macro from the key view's macro list with a click on its name.
     void openFromList(const QString &name)
     {
@@ -228,13 +242,8 @@ private slots:
     {
         const QString folder = macroFolder(QStringLiteral("PRD1"));
         const QString name = QStringLiteral("single");
-        const QVector<uchar> one = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20")));
-        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(one), 1, 1));
-        hub.reset(new Hub);
-        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        openByClick(id);
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20"), &id);
         if (QTest::currentTestFailed())
             return;
         openFromList(name);
@@ -273,13 +282,8 @@ private slots:
         const QString folder = macroFolder(QStringLiteral("PRD1"));
         const QString name = QStringLiteral("held");
         const QVector<uchar> full = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
-        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(full), 1, 1));
-        hub.reset(new Hub);
-        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
