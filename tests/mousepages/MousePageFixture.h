@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -78,6 +79,19 @@ inline void setIniValue(const QString &key, const QVariant &value)
         ini.setValue(key, value);
     else
         ini.remove(key);
+}
+
+// The button map the shipped PRM1 layout gives, with `changes` (at their report offsets) over it.
+inline QByteArray expectedMap(const QMap<int, QByteArray> &changes = {})
+{
+    QMap<int, QByteArray> codes{{8, "01010100"},  {12, "01020100"}, {16, "01030100"}, {20, "01040100"},
+                                {24, "01050100"}, {28, "07010000"}, {32, "07020000"}, {36, "07040000"}};
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        codes.insert(it.key(), it.value());
+    QByteArray map(512, '\0');
+    for (auto it = codes.cbegin(); it != codes.cend(); ++it)
+        map.replace(it.key() - 8, 4, QByteArray::fromHex(it.value()));
+    return map;
 }
 
 // Writes a macro of the current product: its buffer is the name head and `steps`.

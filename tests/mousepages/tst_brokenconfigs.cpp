@@ -101,16 +101,6 @@ class TestBrokenConfigs : public QObject
         QTRY_VERIFY(!panel->isVisible());
     }
 
-    QByteArray defaultMap() const
-    {
-        const QMap<int, QByteArray> codes{{8, "01010100"},  {12, "01020100"}, {16, "01030100"}, {20, "01040100"},
-                                          {24, "01050100"}, {28, "07010000"}, {32, "07020000"}, {36, "07040000"}};
-        QByteArray map(512, '\0');
-        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-            map.replace(it.key() - 8, 4, QByteArray::fromHex(it.value()));
-        return map;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -182,7 +172,7 @@ private slots:
 
         applyRaceByClicks();
         QCOMPARE(mapWrites(), 1);
-        QByteArray expected = defaultMap();
+        QByteArray expected = expectedMap();
         expected.replace(4, 4, QByteArray::fromHex("00010600"));
         QCOMPARE(road.mouse()->buttonMap(), expected);
         QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
@@ -265,7 +255,7 @@ private slots:
 
         applyRaceByClicks();
         QCOMPARE(mapWrites(), 1);
-        QCOMPARE(road.mouse()->buttonMap(), defaultMap());
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap());
     }
 
     // The built-in configuration is damaged as well: the page has no line to send, so nothing is
@@ -274,7 +264,7 @@ private slots:
     {
         // The mouse holds the whole default map to begin with.
         emit page()->configPanel()->Itemclicked(QStringLiteral("imageAndLines"));
-        QCOMPARE(road.mouse()->buttonMap(), defaultMap());
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap());
         Road::dropNotice();
         mapBase = road.mouse()->buttonMapWrites();
         writeFile(productFile("UserConfig/Broken.xml"), QByteArray("<?xml version=\"1.0\"?><Backinfos"));

@@ -135,19 +135,6 @@ class TestButtonPage : public QObject
         QCOMPARE(stack()->currentIndex(), index);
     }
 
-    // The default button map of the shipped layout, with `changes` over it.
-    QByteArray expectedMap(const QMap<int, QByteArray> &changes = {}) const
-    {
-        QMap<int, QByteArray> codes{{8, "01010100"},  {12, "01020100"}, {16, "01030100"}, {20, "01040100"},
-                                    {24, "01050100"}, {28, "07010000"}, {32, "07020000"}, {36, "07040000"}};
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-            codes.insert(it.key(), it.value());
-        QByteArray map(512, '\0');
-        for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-            map.replace(it.key() - 8, 4, QByteArray::fromHex(it.value()));
-        return map;
-    }
-
 private slots:
     void initTestCase()
     {
