@@ -52,7 +52,10 @@ QStringList JlCompress::unpackArchive(QuaZip &archive, const QString &folder)
     const int total = archive.getEntriesCount();
     QStringList unpacked;
     do {
-        const QString name = archive.getCurrentFileName();
+        // The name comes from the entry's information: QuaZip's getCurrentFileName reads a name
+        // of 256 bytes or more only partly and hands back whatever memory follows for the rest.
+        QuaZipFileInfo64 info;
+        const QString name = archive.getCurrentFileInfo(&info) ? info.name : QString();
         const QString dest = destinationFor(folder, name);
         if (dest.isEmpty() || !unpackEntry(archive, QString(), dest)) {
             qDebug() << "cannot unpack" << name << (dest.isEmpty() ? "(outside the folder)" : "");

@@ -297,6 +297,55 @@ private slots:
                  QStringLiteral("/t/VORTAN/b"));
     }
 
+    // Deep paths: names around and past 256 bytes (each part short enough for the file system),
+    // read through a slice of a larger file as the installer reads its own.
+    void deepPathsKeepTheirNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+        const QString a(120, QLatin1Char('a'));
+        const QString b(120, QLatin1Char('b'));
+        QTest::newRow("just under 256 bytes") << a + QLatin1Char('/') << a + QLatin1Char('/') + QString(10, QLatin1Char('c'));
+        QTest::newRow("256 bytes") << a + QLatin1Char('/') << a + QLatin1Char('/') + b + QStringLiteral("/1234567890.abc");
+        QTest::newRow("a folder past 256 bytes")
+            << a + QLatin1Char('/') + b + QLatin1Char('/') + QString(30, QLatin1Char('d')) + QLatin1Char('/')
+            << a + QLatin1Char('/') + b + QLatin1Char('/') + QString(30, QLatin1Char('d')) + QStringLiteral("/f.txt");
+        // Three UTF-8 bytes a character: the 256th byte falls inside one.
+        const QString wide = QString(40, QChar(0x914D));
+        QTest::newRow("wide characters across byte 256")
+            << wide + QLatin1Char('/') << wide + QLatin1Char('/') + wide + QLatin1Char('/') + wide + QStringLiteral(".ini");
+    }
+    void deepPathsKeepTheirNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+        QVERIFY(file.startsWith(folder.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/')));
+        QByteArray zip;
+        const QFileDevice::Permissions dirMode =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QVERIFY(PayloadPacker::makeZip({{QStringLiteral("first.txt"), QByteArray("1"), QFileDevice::ReadOwner},
+                                        {folder, QByteArray(), dirMode},
+                                        {file, QByteArray("deep").repeated(300), QFileDevice::ReadOwner},
+                                        {QStringLiteral("last.txt"), QByteArray("2"), QFileDevice::ReadOwner}},
+                                       zip));
+        const QString path = fileWith(QByteArray(64, 'P') + zip + QByteArray(16, 'T'));
+        Installer::FileSliceDevice slice(path, 64, zip.size());
+        QuaZip archive(&slice);
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        const QStringList unpacked = unpacker.unpackArchive(archive, target.path());
+        const QString root = QDir(target.path()).absolutePath() + QLatin1Char('/');
+        QCOMPARE(unpacked, QStringList({root + QStringLiteral("first.txt"), root + folder, root + file,
+                                        root + QStringLiteral("last.txt")}));
+        QCOMPARE(readFile(root + file), QByteArray("deep").repeated(300));
+        // Nothing under another name: only the folders of the deep file and the three files.
+        const QStringList names = snapshot(target.path()).keys();
+        for (const QString &name : names)
+            QVERIFY2(name == QLatin1String("first.txt") || name == QLatin1String("last.txt") || name == file
+                         || (name.endsWith(QLatin1Char('/')) && file.startsWith(name)),
+                     qPrintable(name.toUtf8().toPercentEncoding("/")));
+    }
+
     void linkModes_data()
     {
         QTest::addColumn<quint32>("attributes");
