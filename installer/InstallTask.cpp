@@ -594,6 +594,17 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     hubLock.setStaleLockTime(0);
     if (!hubLock.tryLock(0)) {
         if (hubLock.error() == QLockFile::LockFailedError) {
+            // The hub writes its own application name into its lock; another copy of the
+            // installer, still replacing the installation, holds it under its own name. Only the
+            // hub can be closed by the user, so only it is named.
+            qint64 holderPid = 0;
+            QString holderHost;
+            QString holderName;
+            const QString hubName = trailer.field(2).section(QLatin1Char('.'), 0, 0);
+            if (hubLock.getLockInfo(&holderPid, &holderHost, &holderName) && holderName != hubName) {
+                qDebug() << "another installer is installing:" << holderName << "pid" << holderPid;
+                return;
+            }
             qDebug() << "the hub is running";
             result.failText = hubRunningText();
             return;

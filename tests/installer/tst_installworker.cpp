@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -95,6 +96,49 @@ QStringList hiddenLeftovers(const QString &folder)
     return QDir(folder).entryList(QStringList() << QStringLiteral(".*.new-*") << QStringLiteral(".*.old-*"),
                                   QDir::AllEntries | QDir::Hidden);
 }
+
+// The hub's lock held as the running hub holds it. A lock names the program that took it, and one
+// whose process runs under another name counts as stale; so a process named "VORTAN HUB" is
+// started and the lock, in the text Qt writes, names it.
+struct RunningHub
+{
+    QProcess process;
+    QString lockPath;
+
+    bool start(const QString &dir)
+    {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        const QString exe = dir + QStringLiteral("/VORTAN HUB");
+        if (sleep.isEmpty() || !QDir().mkpath(dir) || !QFile::copy(sleep, exe))
+            return false;
+        process.start(exe, QStringList() << QStringLiteral("60"));
+        if (!process.waitForStarted(5000))
+            return false;
+        QList<QByteArray> lines;
+        {
+            const QString model = dir + QStringLiteral("/model.lock");
+            QLockFile own(model);
+            if (!own.tryLock(0))
+                return false;
+            lines = readFile(model).split('\n');
+        }
+        if (lines.size() < 2)
+            return false;
+        lines[0] = QByteArray::number(process.processId());
+        lines[1] = "VORTAN HUB";
+        lockPath = Installer::hubLockPath(QStringLiteral("VORTAN HUB"));
+        return writeFile(lockPath, lines.join('\n'));
+    }
+    ~RunningHub()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        if (!lockPath.isEmpty())
+            QFile::remove(lockPath);
+    }
+};
 
 } // namespace
 
@@ -506,6 +550,9 @@ private slots:
         QTest::newRow("corrupt last entry") << "corrupt" << "安装失败" << false;
         QTest::newRow("missing file") << "missing" << "安装失败" << false;
         QTest::newRow("hub running") << "lock" << "请先关闭 VORTAN HUB" << false;
+        // A second copy of the installer that is still installing holds the hub's lock under its
+        // own name: there is no hub for the user to close.
+        QTest::newRow("another installer installing") << "installer lock" << "安装失败" << false;
         // A well-formed payload that lacks the program it names must not replace a working hub.
         QTest::newRow("no hub in the payload") << "no hub" << "安装失败" << true;
         QTest::newRow("hub not executable") << "hub not executable" << "安装失败" << true;
@@ -587,8 +634,11 @@ private slots:
         else if (damage != QLatin1String("missing"))
             QVERIFY(writeFile(payload, bytes));
         QLockFile hub(Installer::hubLockPath(QStringLiteral("VORTAN HUB")));
+        RunningHub runningHub;
         if (damage == QLatin1String("lock"))
-            QVERIFY(hub.tryLock(0));
+            QVERIFY(runningHub.start(isolatedRoot() + QStringLiteral("/running")));
+        else if (damage == QLatin1String("installer lock"))
+            QVERIFY(hub.tryLock(0)); // under this program's name, as another installer holds it
 
         const auto before = snapshot(homePath());
         const Run run = install(target(), payload);
