@@ -594,14 +594,15 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     hubLock.setStaleLockTime(0);
     if (!hubLock.tryLock(0)) {
         if (hubLock.error() == QLockFile::LockFailedError) {
-            // The hub writes its own application name into its lock; another copy of the
-            // installer, still replacing the installation, holds it under its own name. Only the
-            // hub can be closed by the user, so only it is named.
+            // A lock holds the file name of the program that took it: the hub's own, or that of
+            // another copy of the installer still replacing the installation. Only the hub can be
+            // closed by the user, so only it is named.
             qint64 holderPid = 0;
             QString holderHost;
             QString holderName;
-            const QString hubName = trailer.field(2).section(QLatin1Char('.'), 0, 0);
-            if (hubLock.getLockInfo(&holderPid, &holderHost, &holderName) && holderName != hubName) {
+            const QString hubFile = trailer.field(2);
+            if (hubLock.getLockInfo(&holderPid, &holderHost, &holderName) && holderName != hubFile
+                && holderName != hubFile.section(QLatin1Char('.'), 0, 0)) {
                 qDebug() << "another installer is installing:" << holderName << "pid" << holderPid;
                 return;
             }
