@@ -514,6 +514,19 @@ void QMultifunKeyBoard::on_TabChangeLayerkeyWidget(uchar Layerkeyid)
     for (QMultifunKeyButton *key : m_keyList)
         key->on_Resetdefault(false);
     showKeyLayer(Layerkeyid);
+    // A popup up over the pointed key told what the key does on the layer shown before.
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    if (!page)
+        return;
+    page->hideKeyInfoPopup();
+    if (pageMode != 0)
+        return;
+    for (QMultifunKeyButton *key : qAsConst(m_keyList)) {
+        if (key->underMouse() && key->assignment) {
+            page->showKeyInfoPopup(key->objectName(), QMultifunKeyButton::functionText(*key->assignment));
+            break;
+        }
+    }
 }
 
 // ---- dragging a function onto a key ------------------------------------------------------------------

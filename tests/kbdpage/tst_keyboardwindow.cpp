@@ -2,6 +2,7 @@
 
 #include "ModalAnswerer.h"
 #include "QComandeItem.h"
+#include "QDisplayInformation.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
@@ -25,9 +26,10 @@ using namespace KeyboardPageFixture;
 // to the window (the toolkit finds the widget under the point, grabs it for a drag and sends the
 // enter and leave events), and what the simulated keyboards then hold. Every key of every product
 // is in sight and takes a click and a dropped function, its own legend too where it does something
-// else (on an Fn layer, or while it holds another function); a colour picked in the lighting page
-// paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
-// through the receiver, and shows again when the lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
+// else (on an Fn layer, or while it holds another function); the key popup follows the layer
+// shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
+// screen and on the keyboard, on the cable and through the receiver, and shows again when the
+// lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
@@ -755,6 +757,39 @@ private slots:
         const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
         QCOMPARE(file.value(layer).value(keyName).text, caption);
         QCOMPARE(file.value(layer).value(keyName).value[3], uchar(entry.at(3)));
+    }
+
+    // The key popup tells what the pointed key does on the layer shown: picking another layer
+    // with the keys while the pointer rests on a key takes the popup of the old layer away, and
+    // brings one for what the key does on the new one.
+    void keyPopupFollowsTheLayer()
+    {
+        openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QMultifunKeyButton *q = board()->keyByName(QStringLiteral("KEY_Q"));
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        dragOnto(row, q);
+        QVERIFY(q->assignment);
+        const QString function = q->assignment->text;
+        moveTo(inWindow(q, q->rect().center() + QPoint(1, 0)));
+        QTRY_VERIFY(page()->keyInfoPopup());
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + function);
+
+        auto *combo = child<QComboBox>(page(), "LevaCombox");
+        combo->setFocus();
+        QTest::keyClick(window(), Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 1);
+        QVERIFY(!q->assignment);
+        QVERIFY(!page()->keyInfoPopup()); // nothing on Q in the Fn layer
+
+        QTest::keyClick(window(), Qt::Key_Up);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(page()->keyInfoPopup());
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + function);
+        moveTo(inWindow(board(), QPoint(-20, -20)));
+        QTRY_VERIFY(!page()->keyInfoPopup());
     }
 
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
