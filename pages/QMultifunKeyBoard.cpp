@@ -514,6 +514,19 @@ void QMultifunKeyBoard::on_TabChangeLayerkeyWidget(uchar Layerkeyid)
     for (QMultifunKeyButton *key : m_keyList)
         key->on_Resetdefault(false);
     showKeyLayer(Layerkeyid);
+    // A popup up over the pointed key told what the key does on the layer shown before.
+    QLStyleKeybordTabWidget *page = keyboardPageInstance();
+    if (!page)
+        return;
+    page->hideKeyInfoPopup();
+    if (pageMode != 0)
+        return;
+    for (QMultifunKeyButton *key : qAsConst(m_keyList)) {
+        if (key->underMouse() && key->assignment) {
+            page->showKeyInfoPopup(key->objectName(), QMultifunKeyButton::functionText(*key->assignment));
+            break;
+        }
+    }
 }
 
 // ---- dragging a function onto a key ------------------------------------------------------------------
@@ -541,8 +554,6 @@ void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
     if (!target)
         return;
     target->on_disphover(false);
-    if (keyCode(target->KeyValue) == droppedCode(info))
-        return; // the key's own function: nothing changes
 
     QLStyleKeybordTabWidget *page = keyboardPageInstance();
     const int layer = page ? page->currentLayer() : -1;
@@ -550,6 +561,12 @@ void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
         writeLog(QStringLiteral("key %1: no layer %2 to drop on").arg(target->objectName()).arg(layer));
         return;
     }
+    // The key's own function changes nothing only where the key still does it: on the standard
+    // layer and while it holds no other function there. The Fn layers start from other defaults
+    // (some keys are media keys there), and a key that holds another function gets its own back.
+    if (layer == 0 && !keyLayers.at(0)->contains(target->objectName())
+        && keyCode(target->KeyValue) == droppedCode(info))
+        return;
     switch (info.type) {
     case Attrib_Group:
         target->on_dispText(QStringLiteral("<K>"));

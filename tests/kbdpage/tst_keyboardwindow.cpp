@@ -2,6 +2,7 @@
 
 #include "ModalAnswerer.h"
 #include "QComandeItem.h"
+#include "QDisplayInformation.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
@@ -9,6 +10,7 @@
 #include "lighting/QLightConfigWIdget.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -23,9 +25,11 @@ using namespace KeyboardPageFixture;
 // The keyboard page as a user meets it: the main window at its own size, pointer input delivered
 // to the window (the toolkit finds the widget under the point, grabs it for a drag and sends the
 // enter and leave events), and what the simulated keyboards then hold. Every key of every product
-// is in sight and takes a click and a dropped function; a colour picked in the lighting page
-// paints a clicked key and a selection alike, on screen and on the keyboard, on the cable and
-// through the receiver, and shows again when the lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
+// is in sight and takes a click and a dropped function, its own legend too where it does something
+// else (on an Fn layer, or while it holds another function); the key popup follows the layer
+// shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
+// screen and on the keyboard, on the cable and through the receiver, and shows again when the
+// lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
@@ -226,6 +230,47 @@ class TestKeyboardWindow : public QObject
                 return row;
         }
         return nullptr;
+    }
+
+    // A row of the key tab (the palette's single keys) by its caption, scrolled into sight.
+    QComandeItem *keyRow(const QString &caption)
+    {
+        click(child<QAbstractButton>(page(), "Button_1"));
+        QConfigList *list = page()->listPages().value(1);
+        if (!list)
+            return nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+            if (row && row->liftText() == caption) {
+                list->scrollToItem(list->item(i));
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    // Picks a layer in the layer selector with the pointer: its list opens, the item is clicked.
+    void pickLayer(int layer)
+    {
+        auto *combo = child<QComboBox>(page(), "LevaCombox");
+        click(combo);
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        // The list takes no release that comes right after it opened.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QPoint at = list->visualRect(list->model()->index(layer, 0)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(combo->currentIndex(), layer);
+    }
+
+    // Drags a row of the function lists onto a key and waits until the keyboard has what follows.
+    void dragOnto(QWidget *row, QMultifunKeyButton *k)
+    {
+        drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
     }
 
 private slots:
@@ -657,6 +702,94 @@ private slots:
         QCOMPARE(int(f1->displayKind), 4);
         QDir(configPath(QStringLiteral("PRD1"))).removeRecursively();
         QTRY_VERIFY(!busy());
+    }
+
+    // A key's own legend dragged onto it where the key does something else: on an Fn layer, whose
+    // defaults differ (F1 is a media key there), and on the standard layer while the key holds
+    // another function. The key takes it, and the keyboard and the file get it.
+    void aKeysOwnLegendWhereTheKeyDoesOther_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("layer");
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("holdsOther");
+        QTest::addColumn<QByteArray>("entry");
+        QTest::newRow("F1 on the Fn layer, cable") << "PRD1" << false << 1 << "KEY_F1" << "F1" << false
+                                                   << QByteArray::fromHex("0000003a");
+        QTest::newRow("F1 on the Fn layer, receiver") << "PRD2" << true << 1 << "KEY_F1" << "F1" << false
+                                                      << QByteArray::fromHex("0000003a");
+        QTest::newRow("F2 on the Fn2 layer") << "PRD1" << false << 2 << "KEY_F2" << "F2" << false
+                                             << QByteArray::fromHex("0000003b");
+        QTest::newRow("Q holding another function") << "PRD1" << false << 0 << "KEY_Q" << "Q" << true
+                                                    << QByteArray::fromHex("00000014");
+    }
+    void aKeysOwnLegendWhereTheKeyDoesOther()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        QFETCH(int, layer);
+        QFETCH(QString, keyName);
+        QFETCH(QString, caption);
+        QFETCH(bool, holdsOther);
+        QFETCH(QByteArray, entry);
+        const quint32 id = openByClick(product, receiver);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QMultifunKeyButton *k = board()->keyByName(keyName);
+        QVERIFY(k);
+        if (layer != 0)
+            pickLayer(layer);
+        if (holdsOther) {
+            QPointer<QComandeItem> other = functionInSight();
+            QVERIFY(other);
+            dragOnto(other, k);
+            QCOMPARE(hub->device(id)->keyMap(layer).mid(k->keypos - 8, 4), QByteArray::fromHex(other->code().toLatin1()));
+        }
+        QPointer<QComandeItem> own = keyRow(caption);
+        QVERIFY(own);
+        QCOMPARE(own->code().size(), 2);
+        dragOnto(own, k);
+        QCOMPARE(hub->device(id)->keyMap(layer).mid(k->keypos - 8, 4), entry);
+        QVERIFY(k->assignment);
+        QCOMPARE(k->assignment->text, caption);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.value(layer).value(keyName).text, caption);
+        QCOMPARE(file.value(layer).value(keyName).value[3], uchar(entry.at(3)));
+    }
+
+    // The key popup tells what the pointed key does on the layer shown: picking another layer
+    // with the keys while the pointer rests on a key takes the popup of the old layer away, and
+    // brings one for what the key does on the new one.
+    void keyPopupFollowsTheLayer()
+    {
+        openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QMultifunKeyButton *q = board()->keyByName(QStringLiteral("KEY_Q"));
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        dragOnto(row, q);
+        QVERIFY(q->assignment);
+        const QString function = q->assignment->text;
+        moveTo(inWindow(q, q->rect().center() + QPoint(1, 0)));
+        QTRY_VERIFY(page()->keyInfoPopup());
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + function);
+
+        auto *combo = child<QComboBox>(page(), "LevaCombox");
+        combo->setFocus();
+        QTest::keyClick(window(), Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), 1);
+        QVERIFY(!q->assignment);
+        QVERIFY(!page()->keyInfoPopup()); // nothing on Q in the Fn layer
+
+        QTest::keyClick(window(), Qt::Key_Up);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(page()->keyInfoPopup());
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + function);
+        moveTo(inWindow(board(), QPoint(-20, -20)));
+        QTRY_VERIFY(!page()->keyInfoPopup());
     }
 
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
