@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -97,7 +99,10 @@ int KeyboardLink::readTimed(uchar *buffer, int length, int ms)
 void KeyboardLink::applyEvent(const uchar *report, int length)
 {
     if (isCodeReport(report, length)) {
-        if (length >= 11)
+        // A code of zeros is a keyboard that has not told its code yet, not a product: kept, it
+        // would stop the next link-up from asking again.
+        const bool zeros = length >= 11 && std::all_of(report + 5, report + 11, [](uchar b) { return b == 0; });
+        if (length >= 11 && !zeros)
             m_device->setModelCodeIfEmpty(hexLower(report + 5, 6));
     } else if (isEvent(report, length)) {
         const bool mouse = m_device->kind == 1;

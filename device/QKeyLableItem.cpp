@@ -225,7 +225,10 @@ bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
     if ((watched == ui->insideWidget || watched == ui->LablePictue) && event->type() == QEvent::MouseButtonPress) {
         const std::shared_ptr<DeviceRecord> record = deviceRecord();
         const uchar link = record ? record->link.load() : uchar(LinkUnknown);
-        if (!record || link == LinkUnknown || link == LinkWirelessOffline || record->modelCode().isEmpty()) {
+        // A receiver keyboard asleep at start-up is checked against no catalogue entry: it may wake
+        // with a code the catalogue does not know, which names no product and no page to open.
+        if (!record || link == LinkUnknown || link == LinkWirelessOffline || record->modelCode().isEmpty()
+            || dirpath.isEmpty()) {
             notice(QString(), textById(TextOfflineLink));
         } else if (watched == ui->insideWidget && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
             // Queued: the click waits with events, and the card may leave meanwhile; the press
@@ -306,7 +309,7 @@ void QKeyLableItem::on_test()
     QPointer<MainWidget> main = GETMAININSTANCE();
     std::shared_ptr<DeviceRecord> record = deviceRecord();
     // Without a device or a product there is no page to open.
-    if (!api || !record || record->modelCode().isEmpty()) {
+    if (!api || !record || record->modelCode().isEmpty() || dirpath.isEmpty()) {
         notice(QString(), textById(TextOfflineLink));
         return;
     }
