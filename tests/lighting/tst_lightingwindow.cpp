@@ -340,29 +340,37 @@ private slots:
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
     }
 
-    // The keyboard leaves while the page waits to send an effect picked in the list, a colour or
-    // the multicolour switch: the page goes with it and its preview rests, as whenever the page is
-    // hidden. The change restarted the preview after its wait, animating a board no one saw until
-    // the next keyboard opened.
+    // The keyboard leaves (or, behind its receiver, falls asleep) while the page waits to send an
+    // effect picked in the list, a colour or the multicolour switch: the page goes with it and its
+    // preview rests, as whenever the page is hidden. The change restarted the preview after its
+    // wait, animating a board no one saw until the next keyboard opened.
     void previewRestsWhenTheKeyboardLeavesInAWait_data()
     {
         QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("asleep");
         QTest::addColumn<QString>("control");
-        for (bool receiver : {false, true}) {
-            const char *link = receiver ? "receiver" : "cable";
-            QTest::addRow("%s, effect row", link) << receiver << "LightListWidget";
-            QTest::addRow("%s, preset colour", link) << receiver << "BiyColor_4";
-            QTest::addRow("%s, multicolour", link) << receiver << "MColorButton";
+        const struct { bool receiver; bool asleep; const char *how; } roads[] = {
+            {false, false, "cable, unplugged"}, {true, false, "receiver, unplugged"}, {true, true, "receiver, asleep"}};
+        for (const auto &road : roads) {
+            QTest::addRow("%s, effect row", road.how) << road.receiver << road.asleep << "LightListWidget";
+            QTest::addRow("%s, preset colour", road.how) << road.receiver << road.asleep << "BiyColor_4";
+            QTest::addRow("%s, multicolour", road.how) << road.receiver << road.asleep << "MColorButton";
         }
     }
     void previewRestsWhenTheKeyboardLeavesInAWait()
     {
         QFETCH(bool, receiver);
+        QFETCH(bool, asleep);
         QFETCH(QString, control);
         const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
         chooseEffect(82);
         QTRY_VERIFY(effectThreadInstance()->isRunning());
-        duringTheNextWait([this, id] { hub->sim->unplug(id); });
+        duringTheNextWait([this, id, asleep] {
+            if (asleep)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+        });
         if (control == QLatin1String("LightListWidget")) {
             auto *effects = child<QListWidget>(light(), "LightListWidget");
             const int rainbow = light()->effectCodes().indexOf(uchar(83));
@@ -370,7 +378,8 @@ private slots:
         } else {
             click(colours()->findChild<QAbstractButton *>(control), QPoint(5, 5));
         }
-        QTRY_VERIFY(!hub->api()->deviceById(id));
+        if (!asleep)
+            QTRY_VERIFY(!hub->api()->deviceById(id));
         QTRY_VERIFY(!busy());
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
