@@ -12,6 +12,9 @@ constexpr int MaxRaindrops = 10;
 constexpr int MaxStars = 35;
 constexpr int StarsAlpha = 180;
 constexpr int FixedOnPauseMs = 200;
+// The most key groups an effect reads. The generators count groups in a byte, and a damaged
+// count (a billion) read row by row held the GUI thread and its memory without end.
+constexpr int MostGroups = 255;
 
 // Every maximum with the floor of 10 is taken in signed 16-bit arithmetic, as the display's
 // alphas always were.
@@ -205,7 +208,7 @@ bool PreviewGenerators::readEffectGroups(const QString &iniPath, int code)
         return result;
     };
     const int count = settings && !section.isEmpty()
-                          ? settings->value(section + QStringLiteral("/Index_numble")).toInt()
+                          ? std::min(settings->value(section + QStringLiteral("/Index_numble")).toInt(), MostGroups)
                           : 0;
     switch (code) {
     case EffectFixedOn:

@@ -466,6 +466,7 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
         return;
     const uchar code = mEffectCodes.at(row);
     QPointer<QLightConfigWIdget> self(this);
+    const int hides = mHides;
     showMainBusy();
     waitWithEvents(ClickWaitMs);
     // The effects may have been reloaded meanwhile (another keyboard opened): then the click is void.
@@ -488,8 +489,9 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
     emit ReSetAudioEffectModel(code);
     emit ReSetRhythRectAndConfig(code);
     const bool single = MColour == 0;
-    emit ChangLightModel(code, MColour, Speed, Luminance, uchar(single ? colour.red() : 0),
-                         uchar(single ? colour.green() : 0), uchar(single ? colour.blue() : 0));
+    if (mHides == hides)
+        emit ChangLightModel(code, MColour, Speed, Luminance, uchar(single ? colour.red() : 0),
+                             uchar(single ? colour.green() : 0), uchar(single ? colour.blue() : 0));
     Clock::singleShot(PaintingTimerMs, this, [this, code] { showPainting(code); });
 
     waitWithEvents(ClickWaitMs);
@@ -517,14 +519,16 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
         if (ui->ColourWidget_Back->isMultiColourChecked())
             return;
         QPointer<QLightConfigWIdget> self(this);
+        const int hides = mHides;
         showMainBusy();
         waitWithEvents(ColourWaitMs);
         if (self && currentBacklightCode() == code) {
             int MColour = 0, Speed = 0, Luminance = 0;
             QColor colour;
             collectLightParams(MColour, colour, Speed, Luminance);
-            emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
-                                 uchar(colour.blue()));
+            if (mHides == hides)
+                emit ChangLightModel(code, MColour, Speed, Luminance, uchar(colour.red()), uchar(colour.green()),
+                                     uchar(colour.blue()));
             // The keyboard gets the colour the panel shows now. Another pick can come inside the
             // wait (keys still reach the panel under the busy overlay: an arrow key held on the
             // presets, a value entered again); it is sent first, and this call's own colour, sent
@@ -538,6 +542,7 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
 void QLightConfigWIdget::on_MoreColorChange(bool OPen)
 {
     QPointer<QLightConfigWIdget> self(this);
+    const int hides = mHides;
     showMainBusy();
     saveLightPage();
     waitWithEvents(ColourWaitMs);
@@ -556,7 +561,8 @@ void QLightConfigWIdget::on_MoreColorChange(bool OPen)
         const int R = coloured ? colour.red() : 0;
         const int G = coloured ? colour.green() : 0;
         const int B = coloured ? colour.blue() : 0;
-        emit ChangLightModel(code, MColour, Speed, Luminance, uchar(R), uchar(G), uchar(B));
+        if (mHides == hides)
+            emit ChangLightModel(code, MColour, Speed, Luminance, uchar(R), uchar(G), uchar(B));
         // The button as it is now decides, not as the click left it: a second click can come
         // inside the wait (Space tapped twice on the focused button), and this call's older state,
         // sent after it, would leave the keyboard with the other one.
@@ -775,6 +781,7 @@ void QLightConfigWIdget::showEvent(QShowEvent *event)
 void QLightConfigWIdget::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    ++mHides;
     emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
     emit endLightPage();
 }

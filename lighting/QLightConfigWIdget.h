@@ -150,6 +150,10 @@ private:
     QColor mPaintColour{255, 255, 255};
     // The music tab was the last one shown (its mode stops the preview).
     bool mMusicPageShown = false;
+    // Counts the page's hides. A change that waited with events restarts the preview only when
+    // the page was not hidden meanwhile (its keyboard left or went to sleep): the hide turned the
+    // preview off, and it rests until the page shows again.
+    int mHides = 0;
     QVector<uint> mMusicCodes;
 };
 

@@ -4,6 +4,7 @@
 #include "../kbdpage/KeyboardPageFixture.h"
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QBaseEffctThread.h"
 #include "lighting/QEditColourDialog.h"
 #include "lighting/QLightConfigWIdget.h"
 
@@ -337,6 +338,56 @@ private slots:
         QTRY_VERIFY(!busy());
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
+    // The keyboard leaves (or, behind its receiver, falls asleep) while the page waits to send an
+    // effect picked in the list, a colour or the multicolour switch: the page goes with it and its
+    // preview rests, as whenever the page is hidden. The change restarted the preview after its
+    // wait, animating a board no one saw until the next keyboard opened.
+    void previewRestsWhenTheKeyboardLeavesInAWait_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("asleep");
+        QTest::addColumn<QString>("control");
+        const struct { bool receiver; bool asleep; const char *how; } roads[] = {
+            {false, false, "cable, unplugged"}, {true, false, "receiver, unplugged"}, {true, true, "receiver, asleep"}};
+        for (const auto &road : roads) {
+            QTest::addRow("%s, effect row", road.how) << road.receiver << road.asleep << "LightListWidget";
+            QTest::addRow("%s, preset colour", road.how) << road.receiver << road.asleep << "BiyColor_4";
+            QTest::addRow("%s, multicolour", road.how) << road.receiver << road.asleep << "MColorButton";
+        }
+    }
+    void previewRestsWhenTheKeyboardLeavesInAWait()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, asleep);
+        QFETCH(QString, control);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
+        duringTheNextWait([this, id, asleep] {
+            if (asleep)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+        });
+        if (control == QLatin1String("LightListWidget")) {
+            auto *effects = child<QListWidget>(light(), "LightListWidget");
+            const int rainbow = light()->effectCodes().indexOf(uchar(83));
+            click(effects->viewport(), effects->visualItemRect(effects->item(rainbow)).center());
+        } else {
+            click(colours()->findChild<QAbstractButton *>(control), QPoint(5, 5));
+        }
+        if (!asleep)
+            QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        // Long enough for a restarted preview to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!light()->isVisible());
+        QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
+        QVERIFY(!effectThreadInstance()->isRunning());
     }
 
     // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it

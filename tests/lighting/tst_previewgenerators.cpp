@@ -89,6 +89,30 @@ private slots:
         QCOMPARE(g.groups(code), groups);
     }
 
+    // A damaged count reads at most 255 groups (the generators count them in a byte): a count of
+    // a billion read row by row held the window without end.
+    void damagedGroupCount_data()
+    {
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("a hundred thousand") << QByteArray("100000");
+        QTest::newRow("the largest int") << QByteArray("2147483647");
+    }
+    void damagedGroupCount()
+    {
+        QFETCH(QByteArray, count);
+        PreviewGenerators g;
+        const QByteArray rows = "RowButton_1=\"8,11\"\nRowButton_2=140\n";
+        QVERIFY(g.loadEffectConfig(tables("[RAINDROPS]\nIndex_numble=" + count + "\n" + rows), 85));
+        QCOMPARE(g.groups(85).size(), 255);
+        QCOMPARE(g.groups(85).at(0), (QVector<ushort>{8, 11}));
+        QCOMPARE(g.groups(85).at(1), (QVector<ushort>{140}));
+        // The effect runs on them.
+        g.setParams(false, 4, 4, 10, 20, 30);
+        PreviewTick t;
+        g.tick(85, someKeys, QString(), t);
+        QVERIFY(t.hasFrame && !t.stop);
+    }
+
     void snakeAndStarsRows()
     {
         PreviewGenerators g;
