@@ -208,8 +208,13 @@ void QGradualChangeLine::placeResetDialog()
             dialog->hide();
         return;
     }
-    if (dialog->parentWidget() != this)
+    if (dialog->parentWidget() != this) {
+        // The one dialog leaves another layer: that layer's selection ends with it, or back
+        // there its line stayed selected without a dialog and every other line switched off.
+        if (auto *other = qobject_cast<QGradualChangeLine *>(dialog->parentWidget()))
+            other->on_MouseLeaveEvent();
         dialog->setParent(this);
+    }
     // Should the dialog ever have been made anew, its answers still reach this page.
     connect(dialog, &QMouseResetDialog::buttonstatic, this, &QGradualChangeLine::on_LineKeyButtonStatic,
             Qt::UniqueConnection);
