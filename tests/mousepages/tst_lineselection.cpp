@@ -161,6 +161,36 @@ private slots:
         // The side layer's selection ended when the dialog left it.
         QCOMPARE(side->selectedIndex, -1);
     }
+    // The mouse pulled out while the reset dialog is open: the dialog goes with the page's
+    // lines, and with the mouse back, the new page's selection has the dialog and its answer
+    // reaches the mouse.
+    void mouseLeavesWithTheDialogOpen()
+    {
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S1"));
+        QVERIFY(dialog->isVisible());
+        QPointer<QGradualChangeLine> before = layer();
+        road.sim->unplug(road.mouseId);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!before);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->parentWidget());
+
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+        QTRY_VERIFY(layer() && layer()->isVisible());
+        QTRY_VERIFY(!line(3)->animating);
+        clickStep(QStringLiteral("L3"));
+        QCOMPARE(layer()->selectedIndex, 3);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), layer());
+        const int writes = road.mouse()->buttonMapWrites();
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QCOMPARE(road.mouse()->buttonMapWrites(), writes + 1);
+        QCOMPARE(road.button(20), QByteArray::fromHex("00000000"));
+    }
 };
 
 QTEST_MAIN(TestLineSelection)
