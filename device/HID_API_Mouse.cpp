@@ -224,7 +224,7 @@ bool HID_API::setMouseKeyMap(const QMap<quint16, QString> &keys)
     QList<quint16> skipped;
     buildKeyMap(report, device->reportId, keys, &skipped);
     for (quint16 address : qAsConst(skipped))
-        writeLog(QStringLiteral("mouse button address %1 has no place in the report, not written").arg(address));
+        writeLog(QStringLiteral("mouse button address %1 has no place of its own in the report, not written").arg(address));
     const bool sent = writeDeviceFeature(device.get(), report, ReportLength);
     // The map went out (or not) before this pause; what happens to the mouse during it is for the
     // next command to find.

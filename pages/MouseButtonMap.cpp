@@ -3,10 +3,34 @@
 #include "base/QXM_Process.h"
 #include "device/files/QBackLineMange.h"
 
+#include <cctype>
+
 namespace MouseButtonMap {
+
+bool isSendableCode(const QString &code)
+{
+    // What the button map takes faithfully: up to eight hexadecimal digits, "0x" allowed. Other
+    // text would reach the mouse as zeros (the button switched off) or cut short.
+    QString digits = code;
+    digits.remove(QStringLiteral("0x"));
+    digits.remove(QStringLiteral("0X"));
+    if (digits.isEmpty() || digits.size() > 8)
+        return false;
+    for (const QChar c : qAsConst(digits)) {
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 0))
+            return false;
+    }
+    return true;
+}
 
 QString assignedTitle(const LeaderLineRecord &record, short *id)
 {
+    if (id)
+        *id = 0;
+    // A function named without a code it can send is no assignment: shown, the page would claim
+    // a function the mouse never gets.
+    if (record.reName.isEmpty() || (record.valueType != MACROITEM && !isSendableCode(record.reCode)))
+        return QString();
     if (record.valueType == MACROITEM) {
         if (id)
             *id = 0;

@@ -6,6 +6,7 @@
 #include "QLineInfo.h"
 #include "QLineLabelHead.h"
 #include "QMouseResetDialog.h"
+#include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 
 #include <QLineF>
@@ -94,7 +95,13 @@ void QGradualChangeLine::addLine(const LeaderLineRecord &record)
                   record.defaultCode);
     line->defaultTitleId = quint16(defaultId);
     lines.append(line);
-    line->valueType = record.valueType;
+    // Without an assignment the line is its default function, whatever type the record names: a
+    // "macro" line without a macro would send a macro named after the default title.
+    line->valueType = reName.isEmpty() ? quint8(CODITEM) : record.valueType;
+    if (reName.isEmpty() && !record.reName.isEmpty())
+        writeLog(QStringLiteral("mouse button %1: assignment that cannot be sent, the default is shown: %2")
+                     .arg(record.sendAddress)
+                     .arg(logValue(record.reName + QStringLiteral(" ") + record.reCode)));
 
     const QPoint anchor = LeaderLineGeometry::labelAnchor(line->pos(), line->endPoint, line->lineShape);
     auto *head = new QLineLabelHead(this);
@@ -201,8 +208,13 @@ void QGradualChangeLine::placeResetDialog()
             dialog->hide();
         return;
     }
-    if (dialog->parentWidget() != this)
+    if (dialog->parentWidget() != this) {
+        // The one dialog leaves another layer: that layer's selection ends with it, or back
+        // there its line stayed selected without a dialog and every other line switched off.
+        if (auto *other = qobject_cast<QGradualChangeLine *>(dialog->parentWidget()))
+            other->on_MouseLeaveEvent();
         dialog->setParent(this);
+    }
     // Should the dialog ever have been made anew, its answers still reach this page.
     connect(dialog, &QMouseResetDialog::buttonstatic, this, &QGradualChangeLine::on_LineKeyButtonStatic,
             Qt::UniqueConnection);

@@ -191,9 +191,12 @@ void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &ke
     report[2] = CMD_MOUSE_WRITE_KEYS;
     report[4] = 1;
     report[6] = 72;
+    // A button's four bytes never overwrite part of another's: an address that falls inside the
+    // button before it (a damaged layout) is left out, so that button keeps the code it shows.
+    int freeFrom = 8;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         const int address = it.key();
-        if (address < 8 || address > ReportLength - 4) {
+        if (address < freeFrom || address > ReportLength - 4) {
             if (skipped)
                 skipped->append(it.key());
             continue;
@@ -201,6 +204,7 @@ void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &ke
         const QVector<uchar> bytes = keyValueBytes(it.value());
         for (int i = 0; i < 4; ++i)
             report[address + i] = bytes.at(i);
+        freeFrom = address + 4;
     }
     setChecksum(report);
 }

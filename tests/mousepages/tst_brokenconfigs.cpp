@@ -8,6 +8,8 @@
 #include "device/files/QBackLineMange.h"
 #include "frame/QCaroonMaskLabel.h"
 #include "pages/QConfigDirs.h"
+#include "pages/QConfigList.h"
+#include "pages/QConfigListItemBase.h"
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
@@ -46,6 +48,30 @@ class TestBrokenConfigs : public QObject
         QTest::mouseRelease(window(), Qt::LeftButton, {}, point);
     }
     void click(const QWidget *w) { click(w, w->rect().center()); }
+
+    // The row of the first left tab that carries `code`, dragged by the mouse onto the label of
+    // `target`: the user's way of writing the button map.
+    void dragCommandOnto(const QString &code, const QLineInfo *target)
+    {
+        click(page()->tabButtons->button(0));
+        QConfigList *list = page()->dragSources.at(0);
+        QConfigListItemBase *row = nullptr;
+        for (int i = 0; i < list->count() && !row; ++i) {
+            if (list->rowWidget(i) && list->rowWidget(i)->code() == code) {
+                list->scrollToItem(list->item(i));
+                QCoreApplication::processEvents();
+                row = list->rowWidget(i);
+            }
+        }
+        QVERIFY(row);
+        settle();
+        const QPoint start = at(row, row->rect().center());
+        const QPoint end = at(target->head, target->head->rect().center());
+        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(window(), start + QPoint(8, 0));
+        QTest::mouseMove(window(), end);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+    }
 
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
@@ -282,6 +308,73 @@ private slots:
         QVERIFY(Road::notice());
         QCOMPARE(Road::notice()->text(), text(276));
         QCOMPARE(storedLine("486_140_270_60"), kept);
+    }
+    // A kept or configured assignment that cannot be what it claims: a function's name without
+    // its code, a code that is not hexadecimal, a macro without a name. The page shows the
+    // button's default for it and the mouse gets that default, whichever way the assignment came
+    // (kept by the page, in the active configuration, in a configuration applied), and the next
+    // write goes through.
+    void assignmentsThatCannotBeSent_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("reName");
+        QTest::addColumn<QString>("reCode");
+        QTest::addColumn<QString>("valueType");
+        const QStringList roads{QStringLiteral("kept"), QStringLiteral("active"), QStringLiteral("applied")};
+        for (const QString &r : roads) {
+            const QByteArray tag = r.toLatin1();
+            QTest::newRow(tag + ": name without code") << r << "Copy" << "NULL" << "CODITEM";
+            QTest::newRow(tag + ": code not hexadecimal") << r << "Copy" << "zz010600" << "CODITEM";
+            QTest::newRow(tag + ": code too long") << r << "Copy" << "000106000" << "CODITEM";
+            QTest::newRow(tag + ": macro without a name") << r << "NULL" << "NULL" << "MACROITEM";
+        }
+    }
+    void assignmentsThatCannotBeSent()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, reName);
+        QFETCH(QString, reCode);
+        QFETCH(QString, valueType);
+        // A macro of the right button's default name: a line taken for a macro line would send it.
+        writeMacro(text(245), {0x20, 0x00, 0x10, 0x2c});
+        if (way == QLatin1String("kept")) {
+            setIniValue(QStringLiteral("MouseLines/486_140_270_60"), QStringList{reName, reCode, valueType});
+        } else {
+            QByteArray xml = builtInXml;
+            const QByteArray rightLine = "SendAdderss=\"12\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"";
+            QVERIFY(xml.contains(rightLine));
+            xml.replace(rightLine, "SendAdderss=\"12\" Change=\"1\" ReName=\"" + reName.toUtf8() + "\" Recode=\""
+                                       + reCode.toUtf8() + "\" ValueTyp=\"" + valueType.toUtf8() + "\"");
+            writeFile(productFile("UserConfig/Race.xml"), xml);
+            if (way == QLatin1String("active"))
+                setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Race"));
+        }
+        QVERIFY(road.reopen());
+        road.mouse()->clearRecords();
+        mapBase = road.mouse()->buttonMapWrites();
+        QByteArray expected = expectedMap();
+        if (way == QLatin1String("applied")) {
+            applyRaceByClicks();
+            QCOMPARE(mapWrites(), 1);
+            QCOMPARE(road.mouse()->buttonMap(), expected);
+            QCOMPARE(Road::notice()->text(), text(275));
+            Road::dropNotice();
+        }
+        QPointer<QLineInfo> right = line(0, 1);
+        QVERIFY(right);
+        QCOMPARE(right->head->titleText(), text(245));
+
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), way == QLatin1String("applied") ? 2 : 1);
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->text(), text(275));
+        expected.replace(16 - 8, 4, QByteArray::fromHex("00011b00"));
+        QCOMPARE(road.mouse()->buttonMap(), expected);
+        QCOMPARE(road.mouse()->macroWrites(), 0);
+        QVERIFY(right);
+        QCOMPARE(right->head->titleText(), text(245));
+        QCOMPARE(storedLine("486_140_270_60"), (QStringList{"NULL", "NULL", "CODITEM"}));
+        QFile::remove(productFile("moidefConfig/") + text(245) + QStringLiteral(".bin"));
     }
 };
 

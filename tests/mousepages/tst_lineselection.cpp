@@ -9,6 +9,7 @@
 #include "pages/QLineLabelHead.h"
 #include "pages/QMouseResetDialog.h"
 
+#include <QPushButton>
 #include <QWindow>
 
 using namespace MousePageFixture;
@@ -117,6 +118,78 @@ private slots:
         QVERIFY(line(selected.last().toInt())->isDisabledLine());
         for (QLineInfo *l : layer()->lineWidgets())
             QVERIFY(l->isEnabled() && l->head->isEnabled());
+    }
+    // A line selected on the top layer, the side layer shown by its arrow and a line selected
+    // there: the dialog goes with that selection. Back on the top layer, nothing there is still
+    // selected or switched off: a click on another line opens the dialog at that line, and its
+    // answer reaches the mouse.
+    void selectionOnAnotherLayer()
+    {
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S1"));
+        QCOMPARE(layer()->selectedIndex, 1);
+        QVERIFY(dialog->isVisible());
+
+        click(page()->findChild<QPushButton *>(QStringLiteral("But_Reight_Move")),
+              page()->findChild<QPushButton *>(QStringLiteral("But_Reight_Move"))->rect().center());
+        QGradualChangeLine *side = page()->layerPages().value(1);
+        QTRY_VERIFY(side->isVisible());
+        QTRY_VERIFY(!side->lineWidgets().value(0)->animating);
+        QPointer<QLineInfo> dpiUp = side->lineWidgets().value(0);
+        click(dpiUp, dpiUp->startPoint);
+        QCOMPARE(side->selectedIndex, 0);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), side);
+
+        click(page()->findChild<QPushButton *>(QStringLiteral("But_Left_Move")),
+              page()->findChild<QPushButton *>(QStringLiteral("But_Left_Move"))->rect().center());
+        QTRY_VERIFY(layer()->isVisible());
+        QTRY_VERIFY(!line(2)->animating);
+        QCOMPARE(layer()->selectedIndex, -1);
+        for (QLineInfo *l : layer()->lineWidgets())
+            QVERIFY(l->isEnabled() && l->head->isEnabled());
+
+        clickStep(QStringLiteral("S2"));
+        QCOMPARE(layer()->selectedIndex, 2);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), layer());
+        const int before = road.mouse()->buttonMapWrites();
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QCOMPARE(road.mouse()->buttonMapWrites(), before + 1);
+        QCOMPARE(road.button(16), QByteArray::fromHex("00000000"));
+        // The side layer's selection ended when the dialog left it.
+        QCOMPARE(side->selectedIndex, -1);
+    }
+    // The mouse pulled out while the reset dialog is open: the dialog goes with the page's
+    // lines, and with the mouse back, the new page's selection has the dialog and its answer
+    // reaches the mouse.
+    void mouseLeavesWithTheDialogOpen()
+    {
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S1"));
+        QVERIFY(dialog->isVisible());
+        QPointer<QGradualChangeLine> before = layer();
+        road.sim->unplug(road.mouseId);
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!before);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->parentWidget());
+
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+        QTRY_VERIFY(layer() && layer()->isVisible());
+        QTRY_VERIFY(!line(3)->animating);
+        clickStep(QStringLiteral("L3"));
+        QCOMPARE(layer()->selectedIndex, 3);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), layer());
+        const int writes = road.mouse()->buttonMapWrites();
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QCOMPARE(road.mouse()->buttonMapWrites(), writes + 1);
+        QCOMPARE(road.button(20), QByteArray::fromHex("00000000"));
     }
 };
 

@@ -227,6 +227,19 @@ private slots:
         QCOMPARE(bytes(report + 516, 4), QByteArray::fromHex("A1B2C3D4"));
         QCOMPARE(report[1], sumOf(report, 2, 519));
     }
+    // Addresses of a damaged layout that fall inside the button before them are left out: the
+    // buttons before keep all four bytes of their codes.
+    void keyMapOverlappingAddresses()
+    {
+        uchar report[ReportLength];
+        QMap<quint16, QString> keys{{8, "01010100"}, {10, "55555555"}, {12, "01020100"},
+                                    {15, "66666666"}, {16, "01030100"}, {20, "01040100"}};
+        QList<quint16> skipped;
+        buildKeyMap(report, 0x08, keys, &skipped);
+        QCOMPARE(skipped, QList<quint16>({10, 15}));
+        QCOMPARE(bytes(report + 8, 16), QByteArray::fromHex("01010100010201000103010001040100"));
+        QCOMPARE(report[1], sumOf(report, 2, 519));
+    }
 };
 
 VORTAN_TEST_MAIN(tst_MouseProtocol)
