@@ -33,6 +33,7 @@ QHid_Threads_Manage::QHid_Threads_Manage(QObject *parent)
 {
     connectToMainWindow(this, SIGNAL(ShowBusy()), SLOT(on_Show_busy_Status()));
     connectToMainWindow(this, SIGNAL(HideBusy()), SLOT(on_Hide_busy_Status()));
+    connectToMainWindow(this, SIGNAL(ErrorPop(bool, int)), SLOT(on_ErrorMessgeBox(bool, int)));
 }
 
 QHid_Threads_Manage::~QHid_Threads_Manage()
@@ -402,7 +403,10 @@ bool QHid_Threads_Manage::resetKeyboard(QHid_Report_Thread *thread, const Manage
     }
     Clock::sleep(50);
 
-    ok = thread->requestKeyMapSync(r.args.value(0), 0, false, false, true, *r.sync) && ok;
+    // The sync tells its own result as the success or failure notice: a sync that worked says
+    // "success" for the whole reset, so a step that failed around it is told afterwards.
+    const bool synced = thread->requestKeyMapSync(r.args.value(0), 0, false, false, true, *r.sync);
+    ok = synced && ok;
     Clock::sleep(50);
 
     const QByteArray config = KeyMapUpload::parseHexImage(imagePieces(ini, QStringLiteral("KeyboradConfig/Config")));
@@ -414,6 +418,8 @@ bool QHid_Threads_Manage::resetKeyboard(QHid_Report_Thread *thread, const Manage
         thread->sendConfigParams(image);
         ok = thread->lastTaskOk() && ok;
     }
+    if (synced && !ok)
+        emit ErrorPop(false, 1);
     return ok;
 }
 

@@ -77,6 +77,9 @@ signals:
     void DiyColorMapUploaded(uint deviceId, bool ok);
     void HideBusy();
     void ShowBusy();
+    // A reset that failed after its key-map sync had already announced success (the main window
+    // shows the failure notice of that code).
+    void ErrorPop(bool clog, int errcode);
 
 public slots:
     void on_Mouse_Dpi_Chenge(uint DeviceId, uchar leve);

@@ -404,7 +404,8 @@ private slots:
     }
 
     // The reset writes the factory images and every layer; a factory image the data file lacks
-    // is not sent as zeros, and the reset ends as a failure with the busy overlay released.
+    // is not sent as zeros, and the reset ends as a failure, told as one, with the busy overlay
+    // released.
     void resetTask_data()
     {
         QTest::addColumn<bool>("withDiy");
@@ -432,6 +433,7 @@ private slots:
         manage.setKeepBusyFlag(&keepBusy);
         QSignalSpy shown(&manage, &QHid_Threads_Manage::ShowBusy);
         QSignalSpy hidden(&manage, &QHid_Threads_Manage::HideBusy);
+        QSignalSpy failures(&manage, &QHid_Threads_Manage::ErrorPop);
         Dev d = plug(false);
         d.record->ensureKeyMap();
         manage.createDeviceThread(d.id, d.record);
@@ -448,6 +450,10 @@ private slots:
         QCOMPARE(shown.count(), 1);
         QVERIFY(!keepBusy.load());
         QCOMPARE(manage.lastResetOk(), withDiy);
+        // The sync inside said "success"; the reset that failed around it says so after it.
+        QCOMPARE(failures.count(), withDiy ? 0 : 1);
+        if (!withDiy)
+            QCOMPARE(failures.at(0).at(1).toInt(), 1);
         QCOMPARE(d.sim->base().left(3), hex("11 22 33"));
         QCOMPARE(d.sim->config().left(2), hex("05 06"));
         QCOMPARE(d.sim->diy(), withDiy ? QByteArray(1, '\x44') + QByteArray(383, '\0') : diyBefore);

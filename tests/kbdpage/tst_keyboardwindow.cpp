@@ -1,6 +1,7 @@
 #include "KeyboardPageFixture.h"
 
 #include "ModalAnswerer.h"
+#include "frame/QLR_PopWidget.h"
 #include "QComandeItem.h"
 #include "QDisplayInformation.h"
 #include "QExPandeItem.h"
@@ -12,6 +13,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QSettings>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QStyleOptionSlider>
@@ -909,6 +914,75 @@ private slots:
         const int speedByte = effects.value(light->selectedLightEffect()).luminance_Speedindex - 8;
         QVERIFY(speedByte >= 0);
         QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
+    }
+
+    // A reset whose factory data cannot all be sent ends as a failure, and the user is told so: the
+    // key-map sync inside it announces its own success, which must not be the last word when a
+    // factory image the product's data file lacks was never written.
+    void aResetThatFailsSaysSo_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addRow("complete data file") << QString();
+        QTest::addRow("no DIY map") << QStringLiteral("DiyColorMap/coloMap");
+        QTest::addRow("no configuration image") << QStringLiteral("KeyboradConfig/Config");
+    }
+    void aResetThatFailsSaysSo()
+    {
+        QFETCH(QString, missing);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        Q_UNUSED(id);
+        const QString dataIni = install->filePath(QStringLiteral("Products/PRD1/PRD1_data.ini"));
+        QFile original(dataIni);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray kept = original.readAll();
+        original.close();
+        const auto restore = qScopeGuard([&] {
+            QFile file(dataIni);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(kept);
+        });
+        if (!missing.isEmpty()) {
+            QSettings ini(dataIni, QSettings::IniFormat);
+            QVERIFY(ini.contains(missing));
+            ini.remove(missing);
+            ini.sync();
+        }
+
+        // Every notice title shown from here on, in order (the notice is one widget, reused).
+        QStringList titles;
+        QTimer watch;
+        watch.setInterval(2);
+        QString lastSeen;
+        QPointer<QLR_PopWidget> lastNotice;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QLR_PopWidget *notice = QLR_PopWidget::current();
+            if (!notice)
+                return;
+            const QString seen = notice->title() + QLatin1Char('|') + notice->text();
+            if (notice != lastNotice || seen != lastSeen)
+                titles << notice->title();
+            lastNotice = notice;
+            lastSeen = seen;
+        });
+        if (QLR_PopWidget *notice = QLR_PopWidget::current())
+            delete notice;
+        watch.start();
+
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(!titles.isEmpty());
+        QTest::qWait(50); // a notice that follows the first one
+        QCOMPARE(titles.last(), text(missing.isEmpty() ? 296 : 297));
+        if (!missing.isEmpty())
+            QCOMPARE(lastSeen, text(297) + QLatin1Char('|') + text(336));
     }
 
     // An effect is picked by a click on its row, and only so: the arrow keys and a typed letter
