@@ -43,12 +43,17 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     setAppDirPathForTests(folder.path());
 
-    // One macro whose buffer makes a stream of about 3 KB: its name, then 4-byte steps.
-    QVector<uchar> macro;
-    macro << 3 << 'B' << 'I' << 'G';
-    while (macro.size() < 2990)
-        macro << 0x00 << 0x00 << 0x10 << 0x1E;
-    QJsonConfing(folder.path()).writeMacroFile(QStringLiteral("BIG"), QJsonConfing::encodeMdfData(macro), 1, 1);
+    // Five macros that together make a stream of about 3 KB, each as long as a macro can be
+    // (150 steps: a key pressed and let go 75 times), on five keys of layer 0.
+    QVector<QVector<uchar>> macros;
+    for (int m = 0; m < 5; ++m) {
+        QVector<uchar> macro;
+        macro << 4 << 'B' << 'I' << 'G' << uchar('0' + m);
+        for (int step = 0; step < KeyMapUpload::MaxMacroSteps / 2; ++step)
+            macro << 0x00 << 0x00 << 0x10 << 0x1E << 0x80 << 0x00 << 0x10 << 0x1E;
+        QJsonConfing(folder.path()).writeMacroFile(QStringLiteral("BIG%1").arg(m), QJsonConfing::encodeMdfData(macro), 1, 1);
+        macros << macro;
+    }
 
     SimHidBackend sim;
     setHidBackend(&sim);
@@ -60,18 +65,21 @@ int main(int argc, char **argv)
     record->deviceId = id;
 
     QVector<KeyMapUpload::Layer> layers(3);
-    KeyMapUpload::KeyAssignment key;
-    key.type = 3;
-    key.keyName = QStringLiteral("KEY_A");
-    key.text = QStringLiteral("BIG");
-    layers[0].insert(key.keyName, key);
+    for (int m = 0; m < macros.size(); ++m) {
+        KeyMapUpload::KeyAssignment key;
+        key.type = 3;
+        key.keyName = QStringLiteral("KEY_%1").arg(m);
+        key.text = QStringLiteral("BIG%1").arg(m);
+        layers[0].insert(key.keyName, key);
+    }
     KeyMapSyncContext context;
     context.productName = QStringLiteral("KB1");
     context.macroDir = folder.path();
-    context.keyPos.insert(QStringLiteral("KEY_A"), 16);
+    for (int m = 0; m < macros.size(); ++m)
+        context.keyPos.insert(QStringLiteral("KEY_%1").arg(m), 16 + 4 * m);
     context.readLayers = [layers](const QString &) { return layers; };
 
-    const QByteArray stream = KeyMapUpload::buildMacroStream({macro});
+    const QByteArray stream = KeyMapUpload::buildMacroStream(macros);
     const int layerChunks = (520 - 8 + 13) / 14;
     const int macroChunks = (stream.size() - 8 + 13) / 14;
     const double prescribedMs = (3 * layerChunks * (30 + 10) + macroChunks * (100 + 10)) * scale;

@@ -1,5 +1,7 @@
 #include "KeyMapUpload.h"
 
+#include <QSet>
+
 #include <cstring>
 
 namespace KeyMapUpload {
@@ -77,6 +79,122 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
         putEntry(image, pos, entry);
     }
     return true;
+}
+
+namespace {
+
+// What a record presses or lets go, as the editor tells its steps apart: a key by its usage, a
+// button by its bit; 0 for a record that makes no step (wheel notches, unused tags, unknown
+// buttons). `press` tells which of the two.
+int recordInput(const uchar *record, bool *press)
+{
+    const int tag = record[0] >> 4;
+    const uchar code = record[3];
+    switch (tag) {
+    case 0x0:
+    case 0x1:
+    case 0x8:
+    case 0x9:
+        *press = tag < 0x8;
+        return 0x100 | code;
+    case 0x2:
+    case 0xA:
+        if (code != 0x01 && code != 0x02 && code != 0x04 && code != 0x08 && code != 0x10)
+            return 0;
+        *press = tag == 0x2;
+        return 0x200 | code;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
+{
+    if (buffer.isEmpty())
+        return buffer;
+    const int first = 1 + buffer.at(0);
+    if (buffer.size() < first)
+        return buffer;
+    const int count = (buffer.size() - first) / 4;
+    const uchar *records = buffer.constData() + first;
+
+    // The editor stops at the first record that comes once it holds 150 steps.
+    int steps = 0;
+    int end = -1;
+    for (int i = 0; i < count; ++i) {
+        if (steps == MaxMacroSteps) {
+            end = i;
+            break;
+        }
+        bool press = false;
+        if (recordInput(records + 4 * i, &press))
+            ++steps;
+    }
+    if (end < 0)
+        return buffer;
+
+    // The keys and buttons let go in the records left out: their presses before the cut would
+    // stay down. A press let go nowhere after it was so in the file already and stays.
+    QSet<int> split;
+    for (int i = end; i < count; ++i) {
+        bool press = false;
+        const int input = recordInput(records + 4 * i, &press);
+        if (input && !press)
+            split.insert(input);
+    }
+    QVector<bool> releasedLater(end, false);
+    QSet<int> releases;
+    for (int i = end - 1; i >= 0; --i) {
+        bool press = false;
+        const int input = recordInput(records + 4 * i, &press);
+        if (!input)
+            continue;
+        if (press)
+            releasedLater[i] = releases.contains(input);
+        else
+            releases.insert(input);
+    }
+
+    QVector<int> kept;
+    kept.reserve(end);
+    QSet<int> held;
+    int boundary = 0;
+    for (int i = 0; i < end; ++i) {
+        kept.append(i);
+        bool press = false;
+        const int input = recordInput(records + 4 * i, &press);
+        if (!input)
+            continue;
+        if (!press)
+            held.remove(input);
+        else if (releasedLater.at(i) || split.contains(input))
+            held.insert(input);
+        if (held.isEmpty())
+            boundary = kept.size();
+    }
+    if (!held.isEmpty()) {
+        if (boundary > 0) {
+            kept.resize(boundary);
+        } else {
+            // Down from the first step on and never let go: only those presses go.
+            for (int k = kept.size() - 1; k >= 0 && !held.isEmpty(); --k) {
+                bool press = false;
+                const int input = recordInput(records + 4 * kept.at(k), &press);
+                if (input && press && held.remove(input))
+                    kept.removeAt(k);
+            }
+        }
+    }
+
+    QVector<uchar> out(buffer.mid(0, first));
+    out.reserve(first + 4 * kept.size());
+    for (int i : qAsConst(kept)) {
+        for (int b = 0; b < 4; ++b)
+            out.append(records[4 * i + b]);
+    }
+    return out;
 }
 
 QByteArray buildMacroStream(const QVector<QVector<uchar>> &buffers, bool *tooLong)

@@ -52,6 +52,14 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
                       const std::function<void(const QString &, int *, int *)> &runMode, QStringList &macros,
                       QStringList *skipped = nullptr);
 
+// The macro editor holds at most 150 steps: a stored macro with more (a file made by hand or
+// by another tool) opens cut back, after the 150th step, to the last point at which every key and
+// button whose release the cut leaves out had been let go again. What the device is sent is what
+// the editor shows: the same cut applied to the buffer (records passed on unchanged, the name
+// kept). A buffer within the limit, or too short for its own name, comes back as it is.
+constexpr int MaxMacroSteps = 150;
+QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer);
+
 // The macro stream of the given macro buffers, in order: header 06 05 00 00 01 00 and the
 // little-endian length L of what follows byte 7, then per macro offset and size, then the buffers.
 // Empty for no macros; empty with `tooLong` set when the stream would pass 65,535 bytes.

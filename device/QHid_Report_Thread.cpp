@@ -666,7 +666,7 @@ bool QHid_Report_Thread::buildMacroUpload(const QStringList &names, uchar link, 
             upload->missingMacro = name;
             return false;
         }
-        buffers << buffer;
+        buffers << KeyMapUpload::limitMacroSteps(buffer);
     }
     bool tooLong = false;
     upload->stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);

@@ -97,6 +97,7 @@ bool QEditMacroPage_Iner::startRecording()
 {
     resetRepeatFilter();
     mRecordClickButtons.clear();
+    mRecordedHeld.clear();
     mRecording = true;
     QKeyHook *keys = QKeyHook::instance();
     if (!keys->isInstalled())
@@ -129,12 +130,14 @@ void QEditMacroPage_Iner::stopRecording()
         mouse->uninstall();
 }
 
-bool QEditMacroPage_Iner::stepLimitReached()
+bool QEditMacroPage_Iner::stepLimitReached(const QSet<int> &split)
 {
     if (mSteps.size() < kMaxSteps)
         return false;
+    // While recording, the keys and buttons still held are the ones whose release is lost.
+    const QSet<int> parted = mRecording ? mRecordedHeld : split;
     stopRecording();
-    cutToReleasedBoundary();
+    cutToReleasedBoundary(parted);
     if (QEditPage *editPage = page())
         editPage->recordLimitReached();
     // A stored macro with too many steps says so once, not once for every step left over.
@@ -163,23 +166,39 @@ int stepInput(const QEditMacroItemBase *step)
 
 } // namespace
 
-// The limit can fall between a press and its release. The keyboard would then play the press
-// and leave the key or button held down after the macro, so the steps are cut back to the last
-// point at which everything pressed had been let go again. Where no such point comes (a key held
-// from the very first step) only the presses that are never let go are dropped, rather than the
-// whole recording.
-void QEditMacroPage_Iner::cutToReleasedBoundary()
+// The limit can fall between a press and its release (`split` holds those keys and buttons). The
+// keyboard would then play the press and leave the key or button held down after the macro, so the
+// steps are cut back to the last point at which everything pressed had been let go again. A press
+// that was let go nowhere before the limit either (the recording before was stopped with the key
+// still down, or its release deleted) is the macro as it was: it neither moves that point back nor
+// goes. Where no such point comes (a key held from the very first step) only the presses that are
+// never let go are dropped, rather than the whole recording.
+void QEditMacroPage_Iner::cutToReleasedBoundary(const QSet<int> &split)
 {
-    QSet<int> held;
-    int boundary = 0;
-    for (int i = 0; i < mSteps.size(); ++i) {
+    if (split.isEmpty())
+        return;
+    const int count = mSteps.size();
+    QVector<bool> releasedLater(count, false);
+    QSet<int> releases;
+    for (int i = count - 1; i >= 0; --i) {
         const int input = stepInput(mSteps.at(i));
         if (!input)
             continue;
         if (mSteps.at(i)->isPress())
-            held.insert(input);
+            releasedLater[i] = releases.contains(input);
         else
+            releases.insert(input);
+    }
+    QSet<int> held;
+    int boundary = 0;
+    for (int i = 0; i < count; ++i) {
+        const int input = stepInput(mSteps.at(i));
+        if (!input)
+            continue;
+        if (!mSteps.at(i)->isPress())
             held.remove(input);
+        else if (releasedLater.at(i) || split.contains(input))
+            held.insert(input);
         if (held.isEmpty())
             boundary = i + 1;
     }
@@ -253,6 +272,14 @@ void QEditMacroPage_Iner::on_Load_MouseValue(uint mValue, uint SideChain, uint s
     addMouseStep(mValue, SideChain, subtime, false);
 }
 
+void QEditMacroPage_Iner::noteRecordedInput(int input, bool press)
+{
+    if (press)
+        mRecordedHeld.insert(input);
+    else
+        mRecordedHeld.remove(input);
+}
+
 void QEditMacroPage_Iner::addKeyStep(bool press, uint keycode, uint delay, bool recorded)
 {
     auto *step = new QKeyValueItem(this);
@@ -260,6 +287,8 @@ void QEditMacroPage_Iner::addKeyStep(bool press, uint keycode, uint delay, bool 
     step->setValues(vkDisplayName(int(keycode)), press, int(keycode),
                     int(qMin<uint>(delay, MacroStepRecord::MaxDelay)));
     step->show();
+    if (recorded)
+        noteRecordedInput(stepInput(step), press);
     if (height() - step->y() < 330)
         growCanvas(200);
     if (recorded)
@@ -277,6 +306,8 @@ void QEditMacroPage_Iner::addMouseStep(uint message, uint sideChain, uint delay,
     appendStep(step);
     step->setValues(QString(), press, index, int(qMin<uint>(delay, MacroStepRecord::MaxDelay)));
     step->show();
+    if (recorded)
+        noteRecordedInput(stepInput(step), press);
     if (height() - step->y() < 330)
         growCanvas(100);
     if (recorded)
@@ -374,7 +405,16 @@ bool QEditMacroPage_Iner::loadMacroSteps(const QVector<uchar> &steps)
     mLimitShown = false;
     for (int i = 0; i < count; ++i) {
         if (mSteps.size() >= kMaxSteps) {
-            stepLimitReached();
+            // The keys and buttons let go in the records left out.
+            QSet<int> split;
+            for (int j = i; j < count; ++j) {
+                const MacroStepRecord left = decodeMacroStep(steps.mid(j * MacroStepRecord::Size, MacroStepRecord::Size));
+                if (left.kind == MacroStepRecord::KeyStep && !left.press)
+                    split.insert(0x20000 | int(left.keyCode));
+                else if (left.kind == MacroStepRecord::MouseStep && !left.press)
+                    split.insert(0x10000 | mouseButtonIndex(left.message, left.sideChain));
+            }
+            stepLimitReached(split);
             // The message waited with events: the canvas may be gone.
             if (!self)
                 return false;

@@ -101,8 +101,10 @@ private:
     int viewportHeight() const;
     int pageHeight() const;
     // True, having ended the recording and told the user, when no step may be added.
-    bool stepLimitReached();
-    void cutToReleasedBoundary();
+    // `split`: the keys and buttons (as stepInput gives them) whose release the limit keeps out.
+    bool stepLimitReached(const QSet<int> &split = QSet<int>());
+    void cutToReleasedBoundary(const QSet<int> &split);
+    void noteRecordedInput(int input, bool press);
     void addKeyStep(bool press, uint keycode, uint delay, bool recorded);
     void addMouseStep(uint message, uint sideChain, uint delay, bool recorded);
     void appendStep(QEditMacroItemBase *step);
@@ -133,6 +135,8 @@ private:
     bool mRecording = false;
     // Buttons whose press was the click on the record button: their releases are no steps either.
     QSet<int> mRecordClickButtons;
+    // Keys and buttons pressed in this recording and not let go yet: still held down by the user.
+    QSet<int> mRecordedHeld;
     bool mLoading = false;
     bool mLimitShown = false;
 };

@@ -452,7 +452,7 @@ bool QLStyleBoraWidget::writeLinesToMouse()
                 ListMessage::show(TextMacroNotFound, QColor(255, 0, 62));
                 return false;
             }
-            buffers.append(buffer);
+            buffers.append(KeyMapUpload::limitMacroSteps(buffer));
         }
         bool tooLong = false;
         bool refused = false;

@@ -25,6 +25,44 @@ QVector<uchar> macroOfSize(int size, uchar fill)
     return QVector<uchar>(size, fill);
 }
 
+// Step records from a short text, blank-separated: "K+1E" a key press of usage 0x1E, "K-1E" its
+// release, "S+E1" / "S-E1" a modifier, "M+01" / "M-01" a mouse button, "W" a wheel notch, and
+// "p<n>" n presses and releases of keys 1E and 1F in turn. Each record's delay is its index.
+QVector<uchar> stepRecords(const QString &script)
+{
+    QStringList tokens;
+    for (const QString &token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.startsWith(QLatin1Char('p'))) {
+            for (int i = 0; i < token.mid(1).toInt(); ++i) {
+                const QString key = i % 2 ? QStringLiteral("1F") : QStringLiteral("1E");
+                tokens << QStringLiteral("K+") + key << QStringLiteral("K-") + key;
+            }
+        } else {
+            tokens << token;
+        }
+    }
+    QVector<uchar> out;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString &t = tokens.at(i);
+        int tag = 0x5;
+        uchar code = 0x0A;
+        if (t != QLatin1String("W")) {
+            const bool press = t.at(1) == QLatin1Char('+');
+            const int base = t.at(0) == QLatin1Char('K') ? 0x0 : t.at(0) == QLatin1Char('S') ? 0x1 : 0x2;
+            tag = press ? base : base + 0x8;
+            code = uchar(t.mid(2).toInt(nullptr, 16));
+        }
+        out << uchar(tag << 4 | (i >> 16 & 0x0F)) << uchar(i >> 8) << uchar(i) << code;
+    }
+    return out;
+}
+
+QVector<uchar> named(const QVector<uchar> &records)
+{
+    QVector<uchar> buffer{2, 'm', 'x'};
+    return buffer + records;
+}
+
 } // namespace
 
 class TestKeyMapUpload : public QObject
@@ -70,6 +108,43 @@ private slots:
         QCOMPARE(s.left(20), hex("06 05 00 00 01 00 14 00 0C 00 03 00 0F 00 00 00 0F 00 05 00"));
         QCOMPARE(s.mid(20), hex("AA AA AA BB BB BB BB BB"));
         QVERIFY(buildMacroStream({}).isEmpty());
+    }
+
+    // A stored macro of more than 150 steps goes to the device as the editor opens it: its first
+    // 150 steps, cut back to the last point at which everything pressed was let go again.
+    void macroStepLimit_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("from"); // the stored records sent: from .. to, unchanged
+        QTest::addColumn<int>("to");
+        QTest::newRow("150 steps: whole") << "p75" << 0 << 149;
+        QTest::newRow("150 steps and a wheel notch: whole") << "W p75" << 0 << 150;
+        QTest::newRow("all let go at the 150th step") << "p75 K+04 K-04" << 0 << 149;
+        QTest::newRow("a key down at the 150th step") << "p74 K+04 K+05 K-05 K-04 p5" << 0 << 147;
+        QTest::newRow("a button held across the limit") << "p10 M+01 p70 M-01" << 0 << 19;
+        QTest::newRow("wheel notches and unknown buttons are no steps")
+            << "W M+03 M-03 p74 K+04 K-04 W K+05 K-05" << 0 << 152;
+        QTest::newRow("a modifier held from the first step: only the presses never let go")
+            << "S+E1 p74 K+04 K-04 S-E1" << 1 << 148;
+        QTest::newRow("a press let go nowhere stays and moves nothing back") << "p3 S+E0 p80" << 0 << 148;
+    }
+    void macroStepLimit()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        const QVector<uchar> records = stepRecords(stored);
+        QCOMPARE(limitMacroSteps(named(records)), named(records.mid(4 * from, 4 * (to - from + 1))));
+    }
+
+    void macroStepLimitLeavesDamagedBuffers()
+    {
+        const QVector<uchar> shorterThanItsName{5, 'a', 'b'};
+        QCOMPARE(limitMacroSteps(shorterThanItsName), shorterThanItsName);
+        QCOMPARE(limitMacroSteps(QVector<uchar>()), QVector<uchar>());
+        // A trailing partial record within the limit stays as it was.
+        const QVector<uchar> partial = named(stepRecords("p2")) + QVector<uchar>{0x00, 0x01};
+        QCOMPARE(limitMacroSteps(partial), partial);
     }
 
     void streamLimit()

@@ -767,6 +767,47 @@ private slots:
         QCOMPARE(d.sim->macroWrites(), 1);
     }
 
+    // A stored macro of more than 150 steps (a file made by hand) opens in the editor cut back to
+    // 150 steps at a point where every key is let go; the keyboard is sent the same, not the
+    // steps after them that the editor never shows.
+    void longMacroSentAsTheEditorShowsIt()
+    {
+        QTemporaryDir files;
+        // "A" pressed and let go 100 times: 200 steps, 3 ms apart.
+        QVector<uchar> macro{4, 'l', 'o', 'n', 'g'};
+        for (int i = 0; i < 100; ++i)
+            macro << 0x00 << 0x00 << 0x03 << 0x04 << 0x80 << 0x00 << 0x03 << 0x04;
+        QVERIFY(QJsonConfing(files.path()).writeMacroFile("long", QJsonConfing::encodeMdfData(macro), 1, 1));
+        QVector<KeyMapUpload::Layer> layers(1);
+        KeyMapUpload::KeyAssignment a;
+        a.type = 3;
+        a.keyName = "KEY_A";
+        a.text = "long";
+        layers[0].insert(a.keyName, a);
+        QHid_Threads_Manage manage;
+        Dev d = plug(false);
+        d.record->ensureKeyMap();
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.on_GrabKeyBoradConfigMaps();
+        manage.waitForIdle();
+        manage.setSyncContextProvider([&](uint) {
+            KeyMapSyncContext c = context(layers);
+            c.macroDir = files.path();
+            return c;
+        });
+        QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
+        d.sim->clearRecords();
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 0);
+        const QVector<uchar> shown = macro.mid(0, 5 + 150 * 4);
+        QCOMPARE(d.sim->macroPayload(), KeyMapUpload::buildMacroStream({shown}).mid(8));
+        QCOMPARE(d.sim->macroWrites(), 1);
+        QVERIFY2(d.sim->errors().total() == 0, qPrintable(d.sim->errorLog().join('\n')));
+    }
+
     // Removing a receiver keyboard that still answers (the hub closing, say) ends a key-map sync
     // between two packets, not after the rest of the layer, and does not take it for asleep.
     void removalEndsChunkedWrite()

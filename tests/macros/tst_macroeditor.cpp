@@ -10,6 +10,7 @@
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 #include "device/HID_API.h"
+#include "device/KeyMapUpload.h"
 #include "device/files/ProductCatalogue.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/MainWidget.h"
@@ -43,7 +44,7 @@ using MacroTestSupport::records;
 namespace {
 
 // Virtual keys and X buttons the roads use.
-enum { VK_A = 65, VK_B = 66, VK_LSHIFT = 160 };
+enum { VK_A = 65, VK_B = 66, VK_LSHIFT = 160, VK_LCONTROL = 162 };
 enum { LEFT = 1, MIDDLE = 2, RIGHT = 3, SIDE1 = 8, SIDE2 = 9 };
 
 QString text(int id)
@@ -364,6 +365,9 @@ private slots:
         QTest::newRow("loaded, release cut off")
             << "p74 K+65 K+66 K-66 K-65 p5" << true << 148 << "K-68/2";
         QTest::newRow("loaded, all let go at the limit") << "p80" << true << 150 << "K-67/2";
+        QTest::newRow("loaded, button held across the limit") << "p10 M+0 p70 M-0" << true << 20 << "K-68/2";
+        QTest::newRow("loaded, modifier held from the first step")
+            << "K+160 p74 K+65 K-65 K-160" << true << 148 << "K-68/2";
     }
     void stepLimitKeepsPairs()
     {
@@ -389,7 +393,10 @@ private slots:
             QStringList steps;
             for (const QString &e : events)
                 steps << e + QStringLiteral("/2");
-            QVERIFY(page()->loadMacro(makeMacroBuffer(name, records(steps.join(QLatin1Char(' ')))), 1, 1));
+            const MacroBuffer buffer = makeMacroBuffer(name, records(steps.join(QLatin1Char(' '))));
+            QVERIFY(page()->loadMacro(buffer, 1, 1));
+            // The keyboard and the mouse are sent what the editor shows, not the whole file.
+            QCOMPARE(KeyMapUpload::limitMacroSteps(buffer), makeMacroBuffer(name, canvas()->serializeMacroSteps()));
             // A change of the user's makes the page save what it shows.
             child<QRadioButton>("RunKeyDown")->click();
         } else {
@@ -421,6 +428,69 @@ private slots:
         const QVector<uchar> steps = canvas()->serializeMacroSteps();
         leave();
         QCOMPARE(stored(name), makeMacroBuffer(name, steps));
+    }
+
+    // A press let go nowhere before the limit (the recording before was stopped with Ctrl still
+    // down) was in the macro already: the limit keeps every step up to the press it parts from its
+    // release, instead of going back to that older press and dropping all that came after it.
+    void stepLimitKeepsEarlierSteps_data()
+    {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("recorded after a recording stopped with Ctrl down") << false;
+        QTest::newRow("loaded from a file") << true;
+    }
+    void stepLimitKeepsEarlierSteps()
+    {
+        QFETCH(bool, loaded);
+        const QString name = QStringLiteral("earlier");
+        openMacro(name);
+        MessageWatcher messages;
+        // Three taps of C and D, then Ctrl down, then 80 more taps: 167 steps.
+        QStringList events;
+        for (int i = 0; i < 83; ++i) {
+            const int vk = 67 + i % 2;
+            events << QStringLiteral("K+%1").arg(vk) << QStringLiteral("K-%1").arg(vk);
+            if (i == 2)
+                events << QStringLiteral("K+%1").arg(VK_LCONTROL);
+        }
+        if (loaded) {
+            QStringList steps;
+            for (const QString &e : events)
+                steps << e + QStringLiteral("/2");
+            const MacroBuffer buffer = makeMacroBuffer(name, records(steps.join(QLatin1Char(' '))));
+            QVERIFY(page()->loadMacro(buffer, 1, 1));
+            QCOMPARE(KeyMapUpload::limitMacroSteps(buffer), makeMacroBuffer(name, canvas()->serializeMacroSteps()));
+        } else {
+            // As the user does it: the record button clicked, the keys typed, Ctrl held down as
+            // the record button is clicked again, let go during the next recording.
+            const QPoint onButton = recordButton()->rect().center();
+            quint32 t = 1000;
+            QTest::mouseClick(recordButton(), Qt::LeftButton, Qt::NoModifier, onButton);
+            QVERIFY(recordButton()->isChecked());
+            for (int i = 0; i < 7; ++i) {
+                const bool press = events.at(i).at(1) == QLatin1Char('+');
+                const quint32 vk = events.at(i).mid(2).toUInt();
+                // Kept from the windows while recorded.
+                QVERIFY(!(press ? hooks->pressKey(vk, t += 10) : hooks->releaseKey(vk, t += 10)));
+            }
+            QTest::mouseClick(recordButton(), Qt::LeftButton, Qt::NoModifier, onButton);
+            QVERIFY(!hooks->isInstalled(InputHooks::KeyboardHook));
+            QTest::mouseClick(recordButton(), Qt::LeftButton, Qt::NoModifier, onButton);
+            QVERIFY(recordButton()->isChecked());
+            hooks->releaseKey(VK_LCONTROL, t += 10);
+            for (int i = 7; i < events.size() && recordButton()->isChecked(); ++i) {
+                const bool press = events.at(i).at(1) == QLatin1Char('+');
+                const quint32 vk = events.at(i).mid(2).toUInt();
+                press ? hooks->pressKey(vk, t += 10) : hooks->releaseKey(vk, t += 10);
+            }
+            QVERIFY(!recordButton()->isChecked());
+        }
+        QCOMPARE(messages.texts, QStringList{text(147)});
+        // The 150th step is a press of C whose release the limit keeps out: only it goes.
+        const QStringList shown = describe(canvas()).split(QLatin1Char(' '));
+        QCOMPARE(shown.size(), 149);
+        QCOMPARE(shown.at(6).section(QLatin1Char('/'), 0, 0), QStringLiteral("K+%1").arg(VK_LCONTROL));
+        QCOMPARE(shown.last().section(QLatin1Char('/'), 0, 0), QStringLiteral("K-68"));
     }
 
     // A stored macro with too many steps loads its first 150 and says so once.

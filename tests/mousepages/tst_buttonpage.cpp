@@ -552,7 +552,10 @@ private slots:
     // Macros beyond what the mouse takes: the red message, and nothing at all is written.
     void macroStreamOverTheLimit()
     {
-        QVector<uchar> steps(2400, 0x11);
+        // 600 wheel notches each: no step of the editor's 150, so nothing is cut from them.
+        QVector<uchar> steps;
+        for (int i = 0; i < 600; ++i)
+            steps << 0x50 << 0x00 << 0x10 << 0x0A;
         writeMacro(QStringLiteral("Long1"), steps);
         writeMacro(QStringLiteral("Long2"), steps);
         MessageWatcher messages;

@@ -255,6 +255,26 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A stored macro of more than 150 steps (a file made by hand) opens in the editor as its first
+    // 150 steps; dropped on a button, the mouse is sent the same, not the steps after them.
+    void longMacroSentAsTheEditorShowsIt()
+    {
+        // The left button clicked 100 times: 200 steps, 3 ms apart.
+        QVector<uchar> steps;
+        for (int i = 0; i < 100; ++i)
+            steps << 0x20 << 0x00 << 0x03 << 0x01 << 0xA0 << 0x00 << 0x03 << 0x01;
+        const QVector<uchar> buffer = writeMacro(QStringLiteral("Long"), steps);
+        page()->tabButtons->button(2)->click();
+        QConfigListItemBase *row = macroRow(QStringLiteral("Long"));
+        QVERIFY(row);
+        QLineInfo *back = line(0, 3);
+        dragRowTo(row, back->head->mapToGlobal(back->head->rect().center()));
+        QCOMPARE(back->reTitle(), QStringLiteral("Long"));
+        QCOMPARE(road.button(20), QByteArray::fromHex("03010000"));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({buffer.mid(0, 5 + 150 * 4)}));
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // The mouse leaves while the new macro's name is asked: no editor is opened for it.
     void mouseLeavesWhileTheNameIsAsked()
     {
