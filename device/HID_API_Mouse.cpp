@@ -153,6 +153,14 @@ bool HID_API::writeMouseSetting(int DpiConfigRecord::*address, int value, const 
 {
     // The mouse the image is read from is the one it goes back to, and only while it is current.
     const std::shared_ptr<DeviceRecord> device = m_currentDevice;
+    // The value is the byte the mouse keeps: one that does not fit a byte (a description listing
+    // 1000 for 1000 Hz, or a negative number) would reach the mouse cut to another value.
+    if (value < 0 || value > 0xFF) {
+        writeLog(QStringLiteral("mouse %1 value %2 does not fit the setting's byte, not written")
+                     .arg(QLatin1String(what))
+                     .arg(value));
+        return false;
+    }
     uchar *report = readMouseConfig();
     if (!report)
         return false;

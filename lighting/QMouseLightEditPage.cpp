@@ -382,11 +382,15 @@ void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)
     showZones(id);
     update();
 
-    if (inConfigData(report, currentAddress, 1))
+    // Choosing a mode is nothing but its value at the current-mode byte: without a place for that
+    // byte nothing is sent, and the list does not show a mode the mouse was never given.
+    bool sent = false;
+    if (inConfigData(report, currentAddress, 1)) {
         report[currentAddress] = uchar(mode.memValue & 0xFF);
-    else
+        sent = finishAndSend(report);
+    } else {
         writeLog(QStringLiteral("mouse current light mode byte %1 lies outside the configuration, not written").arg(currentAddress));
-    const bool sent = finishAndSend(report);
+    }
     std::free(report);
     if (sent) {
         runningRow = row;

@@ -26,6 +26,7 @@
 #include "platform/sim/SimHidBackend.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -122,6 +123,33 @@ inline QByteArray streamPayload(const QVector<QVector<uchar>> &buffers)
 }
 
 using ::MessageWatcher;
+
+// Keeps a product file's bytes and puts them back when it goes, also when a test stops early, so
+// the tests after it meet the shipped file.
+class FileRestorer
+{
+public:
+    explicit FileRestorer(const QString &path) : m_path(path)
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            m_bytes = f.readAll();
+    }
+    ~FileRestorer() { write(m_bytes); }
+    FileRestorer(const FileRestorer &) = delete;
+    FileRestorer &operator=(const FileRestorer &) = delete;
+
+    const QByteArray &original() const { return m_bytes; }
+    bool write(const QByteArray &bytes) const
+    {
+        QFile f(m_path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+};
 
 // The installation, the simulated PRM1 mouse and the main window.
 class Road

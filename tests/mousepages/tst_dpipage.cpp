@@ -545,6 +545,56 @@ private slots:
         QCOMPARE(int(uchar(config().at(RateByte))), 4);
     }
 
+    // A description whose rate or lift-off value does not fit the byte the mouse keeps (1000 for
+    // 1000 Hz, a negative number): a click on it, as a user makes it, sends nothing, says "Change
+    // failed" and leaves the button the mouse has checked; the values that fit still go.
+    void valuesThatDoNotFitAByte()
+    {
+        const FileRestorer restorer(productFile(QStringLiteral("DpiEditConfig.xml")));
+        QByteArray changed = restorer.original();
+        changed.replace("4,1000Hz", "1000,1000Hz|-3,Off");
+        changed.replace("data=\"1,1mm|2,2mm\"", "data=\"1,1mm|2,2mm|300,3mm\"");
+        QVERIFY(changed != restorer.original());
+        QVERIFY(restorer.write(changed));
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        road.mouse()->clearRecords();
+        Road::dropNotice();
+
+        const auto clickButton = [this](const char *name) {
+            auto *button = child<QRadioButton>(QLatin1String(name));
+            QVERIFY2(button && button->isVisible(), name);
+            QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              button->mapTo(road.main.get(), button->rect().center()));
+            QTRY_VERIFY(Road::notice());
+            QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        };
+        const QByteArray before = config();
+        struct Case { const char *button; int titleId; QButtonGroup *group; int stillChecked; };
+        const Case refused[] = {
+            {"RorButReValue_1000", 288, &page()->ReportButtons, 2},
+            {"RorButReValue_-3", 288, &page()->ReportButtons, 2},
+            {"LodButReValue_300", 289, &page()->LodButtons, 1},
+        };
+        for (const Case &c : refused) {
+            Road::dropNotice();
+            clickButton(c.button);
+            QCOMPARE(Road::notice()->title(), text(c.titleId));
+            QVERIFY2(Road::notice()->text() == text(276), c.button);
+            QVERIFY2(c.group->button(c.stillChecked)->isChecked(), c.button);
+            QCOMPARE(writes(), 0);
+            QCOMPARE(config(), before);
+        }
+
+        // A value that fits goes as before.
+        Road::dropNotice();
+        clickButton("RorButReValue_3");
+        waitForWrites(1);
+        QCOMPARE(int(uchar(config().at(RateByte))), 3);
+        QCOMPARE(Road::notice()->text(), text(275));
+    }
+
     // Levels the mouse does not take (it refuses the read the write starts with, or its reply is
     // damaged) are not left on the page: a dragged level, an added one and a removed one go back
     // to the levels the mouse has, with its current level, and "Change failed" is shown.

@@ -742,6 +742,38 @@ private slots:
         road.mouse()->setMouseConfig(config);
     }
 
+    // A description whose current-mode byte lies past the mouse's report gives a mode click no
+    // place to put the mode: nothing is sent, and the list goes back to the mode it showed rather
+    // than show one the mouse never got.
+    void lightingModeClickWithoutAPlace()
+    {
+        const FileRestorer restorer(productFile(QStringLiteral("LightModelConfig.xml")));
+        QByteArray changed = restorer.original();
+        changed.replace("<Current Address=\"50\"", "<Current Address=\"600\"");
+        QVERIFY(changed != restorer.original());
+        QVERIFY(restorer.write(changed));
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(light->currentModeAddress(), qint16(600));
+        const int shown = modes->currentRow();
+        const int other = light->lightModeIds().indexOf(181);
+        QVERIFY(other >= 0 && other != shown);
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+        const QRect r = modes->visualItemRect(modes->item(other));
+        QVERIFY(modes->viewport()->rect().contains(r.center()));
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          modes->viewport()->mapTo(road.main.get(), r.center()));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+        QCOMPARE(modes->currentRow(), shown);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A direction the mouse does not take is not left checked: the button of the direction the
     // mouse has is checked again, and the next click is written.
     void lightingDirectionRefused()
