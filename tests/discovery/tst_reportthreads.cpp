@@ -115,6 +115,25 @@ class TestReportThreads : public QObject
         return c;
     }
 
+    // A keyboard with its thread and its key maps read, whose syncs take `layers` and the macros
+    // of the folder `macros`.
+    Dev syncingKeyboard(QHid_Threads_Manage &manage, bool receiver, const QVector<KeyMapUpload::Layer> &layers,
+                        const QString &macros)
+    {
+        Dev d = plug(receiver);
+        d.record->ensureKeyMap();
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.on_GrabKeyBoradConfigMaps();
+        manage.waitForIdle();
+        manage.setSyncContextProvider([this, layers, macros](uint) {
+            KeyMapSyncContext c = context(layers);
+            c.macroDir = macros;
+            return c;
+        });
+        return d;
+    }
+
     static QVector<KeyMapUpload::Layer> sampleLayers(int count)
     {
         QVector<KeyMapUpload::Layer> layers(count);
@@ -734,17 +753,7 @@ private slots:
         lost.text = "gone";
         layers[0].insert(lost.keyName, lost);
         QHid_Threads_Manage manage;
-        Dev d = plug(receiver);
-        d.record->ensureKeyMap();
-        manage.createDeviceThread(d.id, d.record);
-        manage.mCurrentDeviceId = d.id;
-        manage.on_GrabKeyBoradConfigMaps();
-        manage.waitForIdle();
-        manage.setSyncContextProvider([&](uint) {
-            KeyMapSyncContext c = context(layers);
-            c.macroDir = files.path();
-            return c;
-        });
+        Dev d = syncingKeyboard(manage, receiver, layers, files.path());
         QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
         d.sim->clearRecords();
         manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
@@ -785,17 +794,7 @@ private slots:
         a.text = "long";
         layers[0].insert(a.keyName, a);
         QHid_Threads_Manage manage;
-        Dev d = plug(false);
-        d.record->ensureKeyMap();
-        manage.createDeviceThread(d.id, d.record);
-        manage.mCurrentDeviceId = d.id;
-        manage.on_GrabKeyBoradConfigMaps();
-        manage.waitForIdle();
-        manage.setSyncContextProvider([&](uint) {
-            KeyMapSyncContext c = context(layers);
-            c.macroDir = files.path();
-            return c;
-        });
+        Dev d = syncingKeyboard(manage, false, layers, files.path());
         QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
         d.sim->clearRecords();
         manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
