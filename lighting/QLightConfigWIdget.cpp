@@ -330,8 +330,12 @@ QString QLightConfigWIdget::editModelOf(int code) const
 
 void QLightConfigWIdget::selectLightEffect(int code)
 {
-    if (mEffectCodes.isEmpty())
-        return; // an empty table selects nothing
+    if (mEffectCodes.isEmpty()) {
+        // An empty table selects nothing; the controls that the previous keyboard's effect enabled
+        // would otherwise stay enabled here and change nothing.
+        applyEditAttributes(QString());
+        return;
+    }
     int row = code < 0 ? -1 : mEffectCodes.indexOf(uchar(code & 0xFF));
     if (row < 0)
         row = 0;

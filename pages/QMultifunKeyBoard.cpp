@@ -4,6 +4,7 @@
 #include "QMultifunKeyButton.h"
 #include "base/CommonHelpers.h"
 #include "device/HID_API.h"
+#include "device/KeyMapUpload.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/QConfigBuildManage_Pro.h"
 #include "frame/MainWidget.h"
@@ -163,6 +164,18 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
                          .arg(record->Effectpos));
             continue;
         }
+        // The configuration files and the key map find a key by its name and send it to its
+        // entry, and the colours reach a key by its light offset: a second key with a name,
+        // entry or light offset already taken would show a function or colour that the keyboard
+        // gives another key.
+        if (keyByName(record->KeyName) || keyPosTaken(record->keypos) || keyButtons.contains(ushort(record->Effectpos))) {
+            writeLog(QStringLiteral("key %1: its name, key-map entry %2 or light offset %3 belongs to another key, "
+                                    "key left out")
+                         .arg(record->KeyName)
+                         .arg(record->keypos)
+                         .arg(record->Effectpos));
+            continue;
+        }
         if (!diyFits(record->Diypos, diyNum))
             writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, "
                                     "the key is not painted")
@@ -275,6 +288,17 @@ QMultifunKeyButton *QMultifunKeyBoard::keyByName(const QString &name) const
         if (key->objectName() == name)
             return key;
     return nullptr;
+}
+
+bool QMultifunKeyBoard::keyPosTaken(int keypos) const
+{
+    // Keys without an entry in the map (the key map skips them) share nothing.
+    if (keypos < KeyMapUpload::FirstKeyPos || keypos > KeyMapUpload::LastKeyPos)
+        return false;
+    for (const QMultifunKeyButton *key : m_keyList)
+        if (key->keypos == keypos)
+            return true;
+    return false;
 }
 
 int QMultifunKeyBoard::keyPosByName(QString name) const

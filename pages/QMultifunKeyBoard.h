@@ -166,6 +166,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Whether a key built so far sends its function to the key-map entry at `keypos`.
+    bool keyPosTaken(int keypos) const;
     void connectLighting();
     void connectAudio();
     void deleteLayers(bool keepLayers);

@@ -6,6 +6,7 @@
 #include "QDisplayInformation.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
+#include "device/KeyMapUpload.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
@@ -627,6 +628,77 @@ private slots:
         QTRY_VERIFY(!busy());
         QCOMPARE(int(page()->lightPage()->selectedLightEffect()), effect);
         QTRY_COMPARE(previewLitKeys(), lit);
+    }
+
+    // A layout whose key at F2's place repeats F1's name, key-map entry or light offset: that key
+    // is left out. Kept, a function dropped on it went to F1 (or, through the shared entry, F1
+    // did it on the keyboard while the screen showed F1's own), and F1 never lit up.
+    void aKeyRepeatingAnothersIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("shipped");
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("name") << "KeyName=\"KEY_F2\"" << "KeyName=\"KEY_F1\"";
+        QTest::newRow("key-map entry") << "keypos=\"16\"" << "keypos=\"12\"";
+        QTest::newRow("light offset") << "Effectpos=\"14\"" << "Effectpos=\"11\"";
+    }
+    void aKeyRepeatingAnothersIsLeftOut()
+    {
+        QFETCH(QString, shipped);
+        QFETCH(QString, damaged);
+        const QString layout = install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml"));
+        QFile file(layout);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        const auto restore = qScopeGuard([&] {
+            QFile back(layout);
+            QVERIFY(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            back.write(original);
+        });
+        QStringList lines = QString::fromUtf8(original).split(QLatin1Char('\n'));
+        bool edited = false;
+        for (QString &line : lines) {
+            if (line.contains(QLatin1String("KeyName=\"KEY_F2\"")) && line.contains(shipped)) {
+                line.replace(shipped, damaged);
+                edited = true;
+            }
+        }
+        QVERIFY(edited);
+        {
+            QFile out(layout);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(lines.join(QLatin1Char('\n')).toUtf8());
+        }
+
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        // Every key in sight lights up.
+        QCOMPARE(board()->keyLightOffsets().size(), board()->keys().size());
+        click(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(board()->pageMode), 0);
+        const QRect f1(66, 22, 40, 40), f2(110, 22, 40, 40);
+        int dropped = 0;
+        for (QMultifunKeyButton *k : board()->keys()) {
+            if (k->layoutRect != f1 && k->layoutRect != f2)
+                continue;
+            QPointer<QComandeItem> row = functionInSight();
+            QVERIFY(row);
+            const QByteArray code = QByteArray::fromHex(row->code().toLatin1());
+            drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            ++dropped;
+            // The key dropped on does the function, and every key that shows its own does that.
+            QCOMPARE(keyEntry(id, k), code);
+            QCOMPARE(k->assignment ? k->assignment->KeyButtonName : QString(), k->objectName());
+            for (QMultifunKeyButton *other : board()->keys()) {
+                if (other->assignment)
+                    continue;
+                const QVector<uchar> own = KeyMapUpload::keyValueBytes(other->KeyValue);
+                QVERIFY2(keyEntry(id, other) == QByteArray(reinterpret_cast<const char *>(own.constData()), 4),
+                         qPrintable(other->objectName()));
+            }
+        }
+        QCOMPARE(dropped, 1);
     }
 
     // The keyboard leaves inside the wait of the way back from the music tab: the hub goes on, shows

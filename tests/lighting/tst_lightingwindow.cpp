@@ -10,7 +10,10 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QSettings>
 #include <QWindow>
 
@@ -481,6 +484,83 @@ private slots:
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, groove);
         settle();
         QCOMPARE(keyboardEffect(), respire);
+    }
+
+    // A keyboard whose layout lists no lighting effect, opened after one whose effect enabled every
+    // control: the effect list is empty, and the speed and brightness sliders and the colour panel
+    // are disabled (they stayed enabled, moved under the mouse, and changed nothing on the keyboard).
+    void noEffectsLeaveNoControlEnabled()
+    {
+        const QString layout = install->filePath(QStringLiteral("Products/PRD3/PRD3_KeyBoed.xml"));
+        QFile file(layout);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray shipped = file.readAll();
+        file.close();
+        QString stripped = QString::fromUtf8(shipped);
+        stripped.remove(QRegularExpression(QStringLiteral("<Effect [^>]*/>")));
+        QVERIFY(stripped.size() < shipped.size());
+        const auto restore = qScopeGuard([&] {
+            QFile back(layout);
+            QVERIFY(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            back.write(shipped);
+        });
+        {
+            QFile out(layout);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(stripped.toUtf8());
+        }
+
+        const quint32 first = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(82); // every control enabled
+        auto *speed = child<QSlider>(light(), "Backlight_Slider");
+        auto *brightness = child<QSlider>(light(), "Back_Slider_Lumin");
+        QVERIFY(speed->isEnabled() && brightness->isEnabled() && colours()->isColourEditEnabled());
+        hub->sim->unplug(first);
+        QTRY_VERIFY(hub->api()->deviceCards().value(first).isNull());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            settle();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+            click(name);
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        QVERIFY(light()->isVisible());
+        QCOMPARE(child<QListWidget>(light(), "LightListWidget")->count(), 0);
+        QVERIFY(!speed->isEnabled());
+        QVERIFY(!brightness->isEnabled());
+        QVERIFY(!colours()->isColourEditEnabled());
+        QVERIFY(!colours()->isMultiColourEnabled());
+
+        // A drag along the speed slider moves nothing, and the keyboard gets nothing.
+        hub->device(id)->clearRecords();
+        const int before = speed->value();
+        QStyleOptionSlider option;
+        option.initFrom(speed);
+        option.orientation = speed->orientation();
+        option.minimum = speed->minimum();
+        option.maximum = speed->maximum();
+        option.sliderPosition = option.sliderValue = speed->value();
+        const QRect handle = speed->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, speed);
+        const QPoint from = inWindow(speed, handle.center());
+        const QPoint to = inWindow(speed, QPoint(speed->width() - 2, handle.center().y()));
+        QCursor::setPos(window()->mapToGlobal(from));
+        QTest::mouseMove(window(), from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window(), from + (to - from) * step / 4);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+        QCOMPARE(speed->value(), before);
+        QCOMPARE(hub->device(id)->received().size(), 0);
     }
 
     // Every effect name shows whole in its list, in both languages, the music names as the backlight
