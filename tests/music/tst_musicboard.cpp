@@ -177,12 +177,17 @@ private slots:
         startLightField();
         PulseTest::Player player;
         QVERIFY(player.play(1000.0, 3.0, 0.5));
-        QTRY_VERIFY_WITH_TIMEOUT(musicFrames() >= 5, 10000);
-        // The server resamples on the way: the level, not its last digit.
-        QByteArray frame;
-        musicFrames(&frame);
-        const int grey = uchar(frame.at(MusicVisualiser::lightFieldOffsets().first()));
-        QVERIFY2(grey >= 95 && grey <= 115, qPrintable(QString::number(grey)));
+        // The server resamples on the way, and the first packets can hold the sound's onset (seen
+        // on a loaded machine): the level the frames settle at, not its last digit.
+        int grey = -1;
+        const auto settled = [&] {
+            QByteArray frame;
+            if (musicFrames(&frame) < 5)
+                return false;
+            grey = uchar(frame.at(MusicVisualiser::lightFieldOffsets().first()));
+            return grey >= 95 && grey <= 115;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(QString::number(grey)), 10000);
         child<QRadioButton>(page(), "ButBaseLight")->click();
         QVERIFY(!capturing());
     }
