@@ -110,6 +110,50 @@ int recordInput(const uchar *record, bool *press)
 
 } // namespace
 
+QVector<int> stepsKeptAtLimit(const QVector<StepInput> &steps, const QSet<int> &split)
+{
+    const int count = steps.size();
+    QVector<bool> releasedLater(count, false);
+    QSet<int> releases;
+    for (int i = count - 1; i >= 0; --i) {
+        if (!steps.at(i).input)
+            continue;
+        if (steps.at(i).press)
+            releasedLater[i] = releases.contains(steps.at(i).input);
+        else
+            releases.insert(steps.at(i).input);
+    }
+    QVector<int> kept;
+    kept.reserve(count);
+    QSet<int> held;
+    int boundary = 0;
+    for (int i = 0; i < count; ++i) {
+        kept.append(i);
+        const StepInput &s = steps.at(i);
+        if (!s.input)
+            continue;
+        if (!s.press)
+            held.remove(s.input);
+        else if (releasedLater.at(i) || split.contains(s.input))
+            held.insert(s.input);
+        if (held.isEmpty())
+            boundary = i + 1;
+    }
+    if (held.isEmpty())
+        return kept;
+    if (boundary > 0) {
+        kept.resize(boundary);
+        return kept;
+    }
+    // Down from the first step on and never let go: only those presses go.
+    for (int k = kept.size() - 1; k >= 0 && !held.isEmpty(); --k) {
+        const StepInput &s = steps.at(kept.at(k));
+        if (s.input && s.press && held.remove(s.input))
+            kept.removeAt(k);
+    }
+    return kept;
+}
+
 QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
 {
     if (buffer.isEmpty())
@@ -136,7 +180,7 @@ QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
         return buffer;
 
     // The keys and buttons let go in the records left out: their presses before the cut would
-    // stay down. A press let go nowhere after it was so in the file already and stays.
+    // stay down.
     QSet<int> split;
     for (int i = end; i < count; ++i) {
         bool press = false;
@@ -144,49 +188,10 @@ QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
         if (input && !press)
             split.insert(input);
     }
-    QVector<bool> releasedLater(end, false);
-    QSet<int> releases;
-    for (int i = end - 1; i >= 0; --i) {
-        bool press = false;
-        const int input = recordInput(records + 4 * i, &press);
-        if (!input)
-            continue;
-        if (press)
-            releasedLater[i] = releases.contains(input);
-        else
-            releases.insert(input);
-    }
-
-    QVector<int> kept;
-    kept.reserve(end);
-    QSet<int> held;
-    int boundary = 0;
-    for (int i = 0; i < end; ++i) {
-        kept.append(i);
-        bool press = false;
-        const int input = recordInput(records + 4 * i, &press);
-        if (!input)
-            continue;
-        if (!press)
-            held.remove(input);
-        else if (releasedLater.at(i) || split.contains(input))
-            held.insert(input);
-        if (held.isEmpty())
-            boundary = kept.size();
-    }
-    if (!held.isEmpty()) {
-        if (boundary > 0) {
-            kept.resize(boundary);
-        } else {
-            // Down from the first step on and never let go: only those presses go.
-            for (int k = kept.size() - 1; k >= 0 && !held.isEmpty(); --k) {
-                bool press = false;
-                const int input = recordInput(records + 4 * kept.at(k), &press);
-                if (input && press && held.remove(input))
-                    kept.removeAt(k);
-            }
-        }
-    }
+    QVector<StepInput> inputs(end);
+    for (int i = 0; i < end; ++i)
+        inputs[i].input = recordInput(records + 4 * i, &inputs[i].press);
+    const QVector<int> kept = stepsKeptAtLimit(inputs, split);
 
     QVector<uchar> out(buffer.mid(0, first));
     out.reserve(first + 4 * kept.size());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -59,6 +60,19 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
 // kept). A buffer within the limit, or too short for its own name, comes back as it is.
 constexpr int MaxMacroSteps = 150;
 QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer);
+
+// One step as the step limit sees it: what it presses or lets go (0: no key or button, such as a
+// delay or a wheel notch), and which of the two.
+struct StepInput
+{
+    int input = 0;
+    bool press = false;
+};
+// The indices, in order, of the steps kept when the limit parts the keys and buttons of `split`
+// from their releases: cut back to the last point at which every press was let go again (a press
+// let go nowhere after it, nor in `split`, was so already and moves nothing); where no such point
+// comes, only the presses never let go are dropped.
+QVector<int> stepsKeptAtLimit(const QVector<StepInput> &steps, const QSet<int> &split);
 
 // The macro stream of the given macro buffers, in order: header 06 05 00 00 01 00 and the
 // little-endian length L of what follows byte 7, then per macro offset and size, then the buffers.

@@ -11,6 +11,7 @@
 #include "QMouseKeyItem.h"
 #include "QSleepItem.h"
 #include "base/QXM_Process.h"
+#include "device/KeyMapUpload.h"
 #include "frame/MainWidget.h"
 
 #include <QCursor>
@@ -177,45 +178,26 @@ void QEditMacroPage_Iner::cutToReleasedBoundary(const QSet<int> &split)
 {
     if (split.isEmpty())
         return;
-    const int count = mSteps.size();
-    QVector<bool> releasedLater(count, false);
-    QSet<int> releases;
-    for (int i = count - 1; i >= 0; --i) {
-        const int input = stepInput(mSteps.at(i));
-        if (!input)
-            continue;
-        if (mSteps.at(i)->isPress())
-            releasedLater[i] = releases.contains(input);
-        else
-            releases.insert(input);
+    // The same cut as the keyboard and the mouse are sent (a stored macro over the limit).
+    QVector<KeyMapUpload::StepInput> inputs(mSteps.size());
+    for (int i = 0; i < mSteps.size(); ++i) {
+        inputs[i].input = stepInput(mSteps.at(i));
+        inputs[i].press = mSteps.at(i)->isPress();
     }
-    QSet<int> held;
-    int boundary = 0;
-    for (int i = 0; i < count; ++i) {
-        const int input = stepInput(mSteps.at(i));
-        if (!input)
-            continue;
-        if (!mSteps.at(i)->isPress())
-            held.remove(input);
-        else if (releasedLater.at(i) || split.contains(input))
-            held.insert(input);
-        if (held.isEmpty())
-            boundary = i + 1;
-    }
-    if (held.isEmpty())
+    const QVector<int> kept = KeyMapUpload::stepsKeptAtLimit(inputs, split);
+    if (kept.size() == mSteps.size())
         return;
-    if (boundary > 0) {
-        while (mSteps.size() > boundary)
+    if (!kept.isEmpty() && kept.last() == kept.size() - 1) {
+        while (mSteps.size() > kept.size())
             discardStep(mSteps.takeLast());
         return;
     }
-    for (int i = mSteps.size() - 1; i >= 0 && !held.isEmpty(); --i) {
-        QEditMacroItemBase *step = mSteps.at(i);
-        const int input = stepInput(step);
-        if (input && step->isPress() && held.remove(input)) {
-            mSteps.removeAt(i);
-            discardStep(step);
+    for (int i = mSteps.size() - 1, k = kept.size() - 1; i >= 0; --i) {
+        if (k >= 0 && kept.at(k) == i) {
+            --k;
+            continue;
         }
+        discardStep(mSteps.takeAt(i));
     }
     layoutSteps();
 }

@@ -1,5 +1,6 @@
 #include "MouseButtonMap.h"
 
+#include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 #include "device/files/QBackLineMange.h"
 
@@ -29,8 +30,14 @@ QString assignedTitle(const LeaderLineRecord &record, short *id)
         *id = 0;
     // A function named without a code it can send is no assignment: shown, the page would claim
     // a function the mouse never gets.
-    if (record.reName.isEmpty() || (record.valueType != MACROITEM && !isSendableCode(record.reCode)))
+    if (record.reName.isEmpty())
         return QString();
+    if (record.valueType != MACROITEM && !isSendableCode(record.reCode)) {
+        writeLog(QStringLiteral("mouse button %1: assignment that cannot be sent, the default is shown: %2")
+                     .arg(record.sendAddress)
+                     .arg(logValue(record.reName + QStringLiteral(" ") + record.reCode)));
+        return QString();
+    }
     if (record.valueType == MACROITEM) {
         if (id)
             *id = 0;

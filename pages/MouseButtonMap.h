@@ -35,7 +35,7 @@ ButtonMap build(const QVector<ButtonLine> &lines);
 // text of that id in the current language, but a macro's title is the name of its file, kept as it
 // is whatever it looks like (a macro may well be called "@12"), with id 0. Empty (the line keeps
 // its default) when the record assigns nothing it could send: no name, or a function whose code
-// is not a sendable code.
+// is not a sendable code (that one logged).
 QString assignedTitle(const LeaderLineRecord &record, short *id);
 
 // Whether the button map carries `code` as it stands: up to eight hexadecimal digits ("0x" allowed).

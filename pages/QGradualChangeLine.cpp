@@ -98,10 +98,6 @@ void QGradualChangeLine::addLine(const LeaderLineRecord &record)
     // Without an assignment the line is its default function, whatever type the record names: a
     // "macro" line without a macro would send a macro named after the default title.
     line->valueType = reName.isEmpty() ? quint8(CODITEM) : record.valueType;
-    if (reName.isEmpty() && !record.reName.isEmpty())
-        writeLog(QStringLiteral("mouse button %1: assignment that cannot be sent, the default is shown: %2")
-                     .arg(record.sendAddress)
-                     .arg(logValue(record.reName + QStringLiteral(" ") + record.reCode)));
 
     const QPoint anchor = LeaderLineGeometry::labelAnchor(line->pos(), line->endPoint, line->lineShape);
     auto *head = new QLineLabelHead(this);

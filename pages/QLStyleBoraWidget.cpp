@@ -363,10 +363,6 @@ void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
         short reNameId = 0;
         const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
         const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
-        if (reName.isEmpty() && !record.reName.isEmpty())
-            writeLog(QStringLiteral("mouse button %1: assignment that cannot be sent, the default is shown: %2")
-                         .arg(record.sendAddress)
-                         .arg(logValue(record.reName + QStringLiteral(" ") + record.reCode)));
         line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
                       record.defaultCode);
         line->defaultTitleId = quint16(defaultId);
