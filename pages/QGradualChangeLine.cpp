@@ -6,7 +6,6 @@
 #include "QLineInfo.h"
 #include "QLineLabelHead.h"
 #include "QMouseResetDialog.h"
-#include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 
 #include <QLineF>
