@@ -218,6 +218,11 @@ void QDpiEditPage::setLevelValues(const QVector<DpiLevelRecord> &levels)
         if (QLabel *label = levelLabel(i))
             label->setText(QString::number(values.at(i)));
     }
+    // The strip shows the levels the mouse has, as the line does: an item hidden by a level the
+    // page dropped before (Delete writes nothing) or shown for a mouse that had more levels would
+    // hide one the mouse has or show one it has not.
+    for (int i = 0; i < ui->QDpiListWIdget->count(); ++i)
+        ui->QDpiListWIdget->item(i)->setHidden(i >= values.size());
 }
 
 void QDpiEditPage::on_SetDeflutDpi(uchar inx)

@@ -460,6 +460,46 @@ private slots:
         QCOMPARE(activeValues().size(), 1);
     }
 
+    // Opened again, the level strip shows exactly the levels the mouse reports: not fewer, when a
+    // level was taken off the page by Delete (nothing written) before it was left, nor more, when
+    // the mouse now has fewer levels than the page last showed.
+    void stripShowsTheMouseLevelsWhenOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("deleteFirst");
+        QTest::addColumn<QVector<int>>("raws"); // the mouse's levels when the page opens again
+        QTest::newRow("level deleted on the page only") << true << QVector<int>();
+        QTest::newRow("mouse with fewer levels") << false << QVector<int>{48, 74, 118};
+    }
+    void stripShowsTheMouseLevelsWhenOpenedAgain()
+    {
+        QFETCH(bool, deleteFirst);
+        QFETCH(QVector<int>, raws);
+        QWindow *window = road.main->windowHandle();
+        if (deleteFirst) {
+            // The last level picked in the strip and deleted with the key, as a user does it.
+            QListWidget *list = page()->levelList();
+            const QRect item = list->visualItemRect(list->item(4));
+            QVERIFY(list->viewport()->rect().contains(item.center()));
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              list->viewport()->mapTo(road.main.get(), item.center()));
+            QCOMPARE(list->currentRow(), 4);
+            QTest::keyClick(window, Qt::Key_Delete);
+            QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800"}));
+            QCOMPARE(writes(), 0);
+        } else {
+            road.mouse()->setMouseConfig(withLevels(raws, 2));
+        }
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QStringList expected;
+        for (int v : mouseLevels())
+            expected << QString::number(v);
+        QCOMPARE(expected.size(), deleteFirst ? 5 : 3);
+        QCOMPARE(activeValues(), mouseLevels());
+        QCOMPARE(listLabels(), expected);
+    }
+
     // Delete in the level list removes the selected level without a write; the levels stay first
     // and the current one moves on; the last level and an empty selection are left alone.
     void deleteKeyInTheList()
