@@ -668,16 +668,19 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
             result.installedFiles << path.mid(stagingRoot.size());
     }
 
-    if (result.previous.valid && !copyUserFiles(result.previous.path, staging)) {
-        qDebug() << "cannot carry the user's files over";
-        return;
-    }
     // A folder at the target that the record does not name (the record lost, the program gone: a
     // damaged installation being repaired) may hold the user's settings, configurations and macros
     // under the names the payload ships; as in a reinstall, the user's copy wins.
     const bool targetIsPrevious = result.previous.valid && target == result.previous.path;
     if (!targetIsPrevious && QFileInfo(target).isDir() && !copyUserFiles(target, staging)) {
         qDebug() << "cannot carry the user's files in" << target << "over";
+        return;
+    }
+    // The installation the record names is the one the hub ran from last: its files go over those
+    // of the target, which may be what an earlier installation left there when the hub moved
+    // away, so that its settings, configurations and macros are older.
+    if (result.previous.valid && !copyUserFiles(result.previous.path, staging)) {
+        qDebug() << "cannot carry the user's files over";
         return;
     }
 

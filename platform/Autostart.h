@@ -20,8 +20,8 @@ QString execValue(const QString &executable);
 // The Exec value the existing entry holds (empty when there is none).
 QString currentExecValue();
 // When an entry exists and runs another executable (the hub was installed elsewhere and the
-// settings file came along), rewrites it for `executable`. True when the entry is right afterwards
-// or there is none.
+// settings file came along), rewrites its Exec line for `executable` and keeps every other line.
+// True when the entry is right afterwards or there is none.
 bool refresh(const QString &executable);
 
 } // namespace Autostart

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTextStream>
 
 namespace Autostart {
@@ -114,9 +115,55 @@ bool refresh(const QString &executable)
 {
     if (!isEnabled())
         return true;
-    if (currentExecValue() == execValue(executable))
+    const QString wanted = execValue(executable);
+    if (currentExecValue() == wanted)
         return true;
-    return enable(executable);
+
+    // Only the program changes. The desktop's own startup tool keeps its choices in this same
+    // entry (one the user switched off there carries "Hidden" or "X-GNOME-Autostart-enabled"), and
+    // an entry written anew would start the hub again against that choice.
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return enable(executable);
+    QStringList lines;
+    int entryHeader = -1;
+    bool replaced = false;
+    {
+        QTextStream in(&file);
+        in.setCodec("UTF-8");
+        bool inEntry = false;
+        while (!in.atEnd()) {
+            QString line = in.readLine();
+            if (line.startsWith(QLatin1Char('['))) {
+                inEntry = line.trimmed() == QLatin1String("[Desktop Entry]");
+                if (inEntry && entryHeader < 0)
+                    entryHeader = lines.size();
+            } else if (inEntry && !replaced && line.startsWith(QLatin1String("Exec="))) {
+                line = QStringLiteral("Exec=") + wanted;
+                replaced = true;
+            }
+            lines << line;
+        }
+    }
+    file.close();
+    if (entryHeader < 0)
+        return enable(executable); // no entry group: nothing of the desktop's to keep
+    if (!replaced)
+        lines.insert(entryHeader + 1, QStringLiteral("Exec=") + wanted);
+
+    QSaveFile out(entryPath());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream stream(&out);
+    stream.setCodec("UTF-8");
+    for (const QString &line : qAsConst(lines))
+        stream << line << "\n";
+    stream.flush();
+    if (stream.status() != QTextStream::Ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 } // namespace Autostart

@@ -55,6 +55,12 @@ private:
         return QString::fromUtf8(f.readAll());
     }
 
+    static bool writeTextFile(const QString &path, const char *text)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == qint64(qstrlen(text));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -206,6 +212,26 @@ private slots:
         QCOMPARE(Autostart::currentExecValue(),
                  Autostart::execValue(QCoreApplication::applicationFilePath()));
         QCOMPARE(page.body()->startBox()->currentIndex(), 0);
+        // The desktop's own startup tool keeps its choices in the same entry (one that the user
+        // switched off there, say): the hub moved elsewhere changes the program and nothing else.
+        QVERIFY(writeTextFile(Autostart::entryPath(),
+                              "# made by the hub\n[Desktop Entry]\nType=Application\nName=VORTAN HUB\n"
+                              "Exec=\"/old/place/VORTAN HUB\"\nX-GNOME-Autostart-enabled=false\nHidden=true\n"
+                              "Comment[de]=Tastatur\n\n[Desktop Action Other]\nExec=other\n"));
+        {
+            QGlobalSetWidget moved;
+        }
+        QCOMPARE(readFile(Autostart::entryPath()),
+                 QStringLiteral("# made by the hub\n[Desktop Entry]\nType=Application\nName=VORTAN HUB\nExec=")
+                     + Autostart::execValue(QCoreApplication::applicationFilePath())
+                     + QStringLiteral("\nX-GNOME-Autostart-enabled=false\nHidden=true\nComment[de]=Tastatur\n\n"
+                                      "[Desktop Action Other]\nExec=other\n"));
+        // An entry without a program of its own gets one.
+        QVERIFY(writeTextFile(Autostart::entryPath(), "[Desktop Entry]\nType=Application\nHidden=true\n"));
+        QVERIFY(Autostart::refresh(QCoreApplication::applicationFilePath()));
+        QCOMPARE(readFile(Autostart::entryPath()),
+                 QStringLiteral("[Desktop Entry]\nExec=") + Autostart::execValue(QCoreApplication::applicationFilePath())
+                     + QStringLiteral("\nType=Application\nHidden=true\n"));
         // No entry: nothing is created.
         QVERIFY(Autostart::disable());
         QVERIFY(Autostart::refresh(QCoreApplication::applicationFilePath()));

@@ -411,6 +411,48 @@ private slots:
         QCOMPARE(readFile(target() + QStringLiteral("/Products/PRD1/moidefConfig/kept.bin")), QByteArray("macro"));
     }
 
+    void reinstallBackIntoTheEarlierFolder()
+    {
+        // Installed at one place, moved to another, then installed back into the first (the
+        // installer's default folder, say). The first folder still holds the user's files as they
+        // were when the hub moved away; the installation in use holds what the user did since.
+        const QString earlier = outside() + QStringLiteral("/apps/VORTAN");
+        const QString prd = QStringLiteral("/Products/PRD1");
+        const Run first = install(earlier, m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(earlier, first.result.installedFiles);
+        QVERIFY(writeFile(earlier + QStringLiteral("/data.ini"), "[system]\nLanguageindex=1\n"));
+        QVERIFY(writeFile(earlier + prd + QStringLiteral("/moidefConfig/m1.bin"), "macro as it was"));
+        QVERIFY(writeFile(earlier + prd + QStringLiteral("/UserConfig/Mine.xml"), "<mine version=\"1\"/>"));
+        {
+            QSettings ini(earlier + prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("MouseLines/68_300_300_60"), QStringList() << "@213" << "0x00" << "CODITEM");
+        }
+
+        const Run moved = install(target(), m_payload);
+        QVERIFY(moved.result.success);
+        recordInstall(target(), moved.result.installedFiles);
+        QVERIFY(writeFile(target() + QStringLiteral("/data.ini"), "[system]\nLanguageindex=0\n"));
+        QVERIFY(writeFile(target() + prd + QStringLiteral("/moidefConfig/m1.bin"), "macro edited since"));
+        QVERIFY(writeFile(target() + prd + QStringLiteral("/moidefConfig/m2.bin"), "macro made since"));
+        QVERIFY(writeFile(target() + prd + QStringLiteral("/UserConfig/Mine.xml"), "<mine version=\"2\"/>"));
+        {
+            QSettings ini(target() + prd + QStringLiteral("/PRD1_data.ini"), QSettings::IniFormat);
+            ini.remove(QStringLiteral("MouseLines"));
+            ini.setValue(QStringLiteral("MouseLines/10_10_10_10"), QStringList() << "@214" << "0x01" << "CODITEM");
+        }
+        // A file only the earlier folder has still comes along.
+        QVERIFY(writeFile(earlier + prd + QStringLiteral("/moidefConfig/only-there.bin"), "older macro"));
+
+        QVERIFY(install(earlier, m_payload).result.success);
+        QCOMPARE(readFile(earlier + QStringLiteral("/data.ini")), QByteArray("[system]\nLanguageindex=0\n"));
+        QCOMPARE(readFile(earlier + prd + QStringLiteral("/moidefConfig/m1.bin")), QByteArray("macro edited since"));
+        QCOMPARE(readFile(earlier + prd + QStringLiteral("/moidefConfig/m2.bin")), QByteArray("macro made since"));
+        QCOMPARE(readFile(earlier + prd + QStringLiteral("/moidefConfig/only-there.bin")), QByteArray("older macro"));
+        QCOMPARE(readFile(earlier + prd + QStringLiteral("/UserConfig/Mine.xml")), QByteArray("<mine version=\"2\"/>"));
+        QCOMPARE(mouseLines(earlier + prd + QStringLiteral("/PRD1_data.ini")).keys(), QStringList() << "10_10_10_10");
+    }
+
     // An install from before the list was kept, or a list that cannot be trusted for the folder:
     // only the program that the record names is the installer's for sure.
     void withoutAListOnlyTheProgramGoes_data()
