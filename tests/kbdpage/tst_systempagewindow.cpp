@@ -225,6 +225,37 @@ private slots:
         pick(system()->sleepCombo(), other);
         QCOMPARE(held(id, 32), otherValue);
     }
+
+    // The receiver keyboard is pulled out inside an option's write: the hub goes back to the device
+    // list and hangs on nothing; the cable keyboard opened next shows its own options, and a pick
+    // reaches it.
+    void unpluggedDuringAWrite()
+    {
+        const quint32 cable = plug(QStringLiteral("PRD1"), false);
+        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        clickCard(id);
+        toSystemView();
+        const int other = held(id, 32) == 1 ? 8 : 0;
+        QVERIFY(held(cable, 32) != (other == 8 ? 255 : 1));
+
+        hub->device(id)->unplugAfterReports(3);
+        pick(system()->sleepCombo(), other);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QVERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(!busy());
+
+        clickCard(cable);
+        toSystemView();
+        const int sleepShown = system()->sleepCombo()->currentIndex();
+        QVERIFY(sleepShown != other);
+        pick(system()->winLockCombo(), 0);
+        QCOMPARE(held(cable, 23), 1);
+        pick(system()->sleepCombo(), other);
+        QCOMPARE(held(cable, 32), other == 8 ? 255 : 1);
+    }
 };
 
 VORTAN_TEST_MAIN(TestSystemPageWindow)
