@@ -197,12 +197,20 @@ private slots:
         QCOMPARE(system()->winLockCombo()->currentIndex(), 1);
     }
 
-    // The receiver keyboard falls asleep as an option is picked: the write reaches nothing and the
-    // page closes. Awake again and opened, the page shows what the keyboard holds, not the option
-    // that never arrived, and a new pick reaches it.
-    void asleepDuringAWrite()
+    void aWriteThatDoesNotArrive_data()
     {
-        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("receiver keyboard falls asleep") << true;
+        QTest::newRow("cable keyboard refuses the report") << false;
+    }
+
+    // An option's write reaches nothing: the receiver keyboard falls asleep as it is picked (the
+    // page closes), or the cable keyboard refuses the report. Opened again, the page shows what the
+    // keyboard holds, not the option that never arrived, and a new pick reaches it.
+    void aWriteThatDoesNotArrive()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = plug(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
         hub->start();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
         clickCard(id);
@@ -212,13 +220,21 @@ private slots:
         const int other = before == 1 ? 8 : 0;
         const int otherValue = before == 1 ? 255 : 1;
 
-        hub->device(id)->setOnline(false, false);
+        if (receiver)
+            hub->device(id)->setOnline(false, false);
+        else
+            hub->device(id)->failSetFeature(1);
         pick(system()->sleepCombo(), other);
-        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
-        QTRY_VERIFY(!busy());
         QCOMPARE(held(id, 32), before);
-
-        hub->device(id)->setOnline(true);
+        if (receiver) {
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QTRY_VERIFY(!busy());
+            hub->device(id)->setOnline(true);
+        } else {
+            QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        }
         clickCard(id);
         toSystemView();
         QCOMPARE(system()->sleepCombo()->currentIndex(), shown);
