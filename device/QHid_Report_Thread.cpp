@@ -412,8 +412,12 @@ bool QHid_Report_Thread::sendImage(uchar *image, int chunkLength, uchar receiver
             receiverWriteFailed();
     }
     free(image);
-    if (!ok)
+    if (!ok) {
         mTaskOk = false;
+        // The cache was patched before the send and now holds what the keyboard may not: the next
+        // open of the keyboard reads its images again rather than showing what never arrived.
+        mDevice->configRead = 0;
+    }
     return ok;
 }
 

@@ -1,0 +1,279 @@
+#include "KeyboardPageFixture.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QWheelEvent>
+#include <QWindow>
+
+using namespace KeyboardPageFixture;
+
+// The keyboard's system settings page as a user meets it: the main window at its own size, the
+// options picked from their drop-down lists by clicks and turned with the wheel past their ends,
+// on the cable and through the receiver, and what the simulated keyboard then holds. The page
+// shows what the keyboard holds, also after a write that did not reach it.
+class TestSystemPageWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<Hub> hub;
+
+    MainWidget *main() const { return hub->main.get(); }
+    QLStyleKeybordTabWidget *page() const { return hub->page(); }
+    QKeyBoradConfigSet *system() const { return page()->systemPage(); }
+    QWindow *window() const { return main()->windowHandle(); }
+
+    QPoint inWindow(QWidget *widget, const QPoint &local) const { return widget->mapTo(main(), local); }
+
+    void click(QWidget *widget)
+    {
+        const QPoint at = inWindow(widget, widget->rect().center());
+        QCursor::setPos(window()->mapToGlobal(at));
+        QTest::mouseMove(window(), at);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
+
+    // What the keyboard holds at an offset of its configuration image.
+    int held(quint32 id, int byte) const { return uchar(hub->device(id)->config()[byte - 8]); }
+
+    quint32 plug(const QString &product, bool receiver)
+    {
+        const ProductRecord p = KeyboardPageFixture::product(product);
+        return hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, true) : SimDeviceSetup::kbdCable(p));
+    }
+
+    // Clicks the keyboard's card in the device list and waits until its page is open.
+    void clickCard(quint32 id)
+    {
+        // A read that outlasted the card's wait on the scaled clock is clicked again.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            [&] { QVERIFY(QTest::qWaitFor([&] {
+                QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+                return card && card->isVisible();
+            }, 10000)); }();
+            [&] { QVERIFY(hub->settle()); }();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            if (!card)
+                break;
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            [&] { QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at))); }();
+            click(name);
+        }
+        [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
+        [&] { QVERIFY(hub->settle()); }();
+        [&] { QTRY_VERIFY(!busy()); }();
+    }
+
+    // Opens the system settings view of the open keyboard's page with a click on its button.
+    void toSystemView()
+    {
+        QRadioButton *button = child<QRadioButton>(page(), "ButKeyFour");
+        [&] { QTRY_VERIFY(!busy()); }();
+        click(button);
+        [&] { QTRY_VERIFY(system()->isVisible()); }();
+        [&] { QTRY_VERIFY(!busy()); }();
+    }
+
+    // Opens the box's list with a click and clicks the item.
+    void pick(QComboBox *box, int index)
+    {
+        [&] { QTRY_VERIFY(!busy()); }();
+        click(box);
+        QAbstractItemView *view = box->view();
+        [&] { QTRY_VERIFY(view->isVisible()); }();
+        // The list ignores a release that comes as quickly as the second half of a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QWidget *viewport = view->viewport();
+        const QPoint local = view->visualRect(box->model()->index(index, 0)).center();
+        QWindow *popup = viewport->window()->windowHandle();
+        const QPoint at = viewport->mapTo(viewport->window(), local);
+        QTest::mouseMove(popup, at);
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, at);
+        [&] { QTRY_VERIFY(!view->isVisible()); }();
+        [&] { QVERIFY(hub->settle()); }();
+    }
+
+    // Wheel notches over a box: positive turns towards the first item.
+    void turn(QComboBox *box, int notches)
+    {
+        const QPoint local = box->rect().center();
+        for (int i = 0; i < qAbs(notches); ++i) {
+            const QPoint delta(0, notches > 0 ? 120 : -120);
+            QWheelEvent wheel(QPointF(local), QPointF(box->mapToGlobal(local)), QPoint(), delta, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        [&] { QVERIFY(hub->settle()); }();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    }
+
+    void cleanupTestCase()
+    {
+        setAudioLoopbackFactory(nullptr);
+    }
+
+    void init()
+    {
+        hub.reset(new Hub);
+    }
+
+    void cleanup()
+    {
+        if (hub)
+            QCOMPARE(hub->sim->totalErrors(), 0);
+        hub.reset();
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << "PRD1" << false;
+        QTest::newRow("receiver") << "PRD2" << true;
+    }
+
+    // Every option picked from its list reaches the keyboard; shown again, the page reads the same.
+    // The wheel turned past either end of the sleep list stops at its first or last item, and the
+    // keyboard ends on what the box shows.
+    void options()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = plug(product, receiver);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        clickCard(id);
+        toSystemView();
+        const int ios = hub->api()->modeByteOffset.load();
+        const int mac = hub->api()->macModeValue.load();
+        const int win = hub->api()->winModeValue.load();
+        struct Option
+        {
+            QComboBox *box;
+            int index;
+            int byte;
+            int value;
+        };
+        const QList<Option> options = {
+            {system()->sleepCombo(), 8, 32, 255},     {system()->sleepCombo(), 2, 32, 3},
+            {system()->reportRateCombo(), 2, 9, 1},   {system()->reportRateCombo(), 1, 9, 2},
+            {system()->topSpeedCombo(), 0, 11, 0},    {system()->topSpeedCombo(), 1, 11, 2},
+            {system()->macModeCombo(), 0, ios, mac},  {system()->macModeCombo(), 1, ios, win},
+            {system()->winLockCombo(), 0, 23, 1},     {system()->winLockCombo(), 1, 23, 0},
+        };
+        for (const Option &o : options) {
+            pick(o.box, o.index);
+            QCOMPARE(o.box->currentIndex(), o.index);
+            QCOMPARE(held(id, o.byte), o.value);
+        }
+
+        turn(system()->sleepCombo(), -12);
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
+        QCOMPARE(held(id, 32), 255);
+        turn(system()->sleepCombo(), 12);
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 0);
+        QCOMPARE(held(id, 32), 1);
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        QTRY_VERIFY(!system()->isVisible());
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 0);
+        QCOMPARE(system()->reportRateCombo()->currentIndex(), 1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
+        QCOMPARE(system()->macModeCombo()->currentIndex(), 1);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), 1);
+    }
+
+    void aWriteThatDoesNotArrive_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("receiver keyboard falls asleep") << true;
+        QTest::newRow("cable keyboard refuses the report") << false;
+    }
+
+    // An option's write reaches nothing: the receiver keyboard falls asleep as it is picked (the
+    // page closes), or the cable keyboard refuses the report. Opened again, the page shows what the
+    // keyboard holds, not the option that never arrived, and a new pick reaches it.
+    void aWriteThatDoesNotArrive()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = plug(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        clickCard(id);
+        toSystemView();
+        const int before = held(id, 32);
+        const int shown = system()->sleepCombo()->currentIndex();
+        const int other = before == 1 ? 8 : 0;
+        const int otherValue = before == 1 ? 255 : 1;
+
+        if (receiver)
+            hub->device(id)->setOnline(false, false);
+        else
+            hub->device(id)->failSetFeature(1);
+        pick(system()->sleepCombo(), other);
+        QCOMPARE(held(id, 32), before);
+        if (receiver) {
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QTRY_VERIFY(!busy());
+            hub->device(id)->setOnline(true);
+        } else {
+            QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        }
+        clickCard(id);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), shown);
+        pick(system()->sleepCombo(), other);
+        QCOMPARE(held(id, 32), otherValue);
+    }
+
+    // The receiver keyboard is pulled out inside an option's write: the hub goes back to the device
+    // list and hangs on nothing; the cable keyboard opened next shows its own options, and a pick
+    // reaches it.
+    void unpluggedDuringAWrite()
+    {
+        const quint32 cable = plug(QStringLiteral("PRD1"), false);
+        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        clickCard(id);
+        toSystemView();
+        const int other = held(id, 32) == 1 ? 8 : 0;
+        QVERIFY(held(cable, 32) != (other == 8 ? 255 : 1));
+
+        hub->device(id)->unplugAfterReports(3);
+        pick(system()->sleepCombo(), other);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QVERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(!busy());
+
+        clickCard(cable);
+        toSystemView();
+        const int sleepShown = system()->sleepCombo()->currentIndex();
+        QVERIFY(sleepShown != other);
+        pick(system()->winLockCombo(), 0);
+        QCOMPARE(held(cable, 23), 1);
+        pick(system()->sleepCombo(), other);
+        QCOMPARE(held(cable, 32), other == 8 ? 255 : 1);
+    }
+};
+
+VORTAN_TEST_MAIN(TestSystemPageWindow)
+
+#include "tst_systempagewindow.moc"
