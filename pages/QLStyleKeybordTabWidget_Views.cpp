@@ -41,8 +41,6 @@ constexpr int TextParametersOnly = 298;
 // a keyboard that never answers, not a step of the flow: it runs on real time, whatever the clock's
 // scale, so a slow machine never cuts an upload short.
 constexpr int LongestDiyUploadMs = 10000;
-constexpr int LastDiyByte = 391;
-constexpr int FirstDiyByte = 8;
 constexpr uchar DiyWriteCommand = 0x06;
 // The key popup: its least size, and how far beside the pointer it opens.
 constexpr int PopupMinWidth = 130;
@@ -241,7 +239,7 @@ void QLStyleKeybordTabWidget::on_Add_DiyLightSiganl(QMultifunKeyButton *but)
         return; // no keyboard: nothing is sent
     const int i = but->Diypos;
     const int n = mDiyNum;
-    if (i < FirstDiyByte || i + 2 * n > LastDiyByte) {
+    if (!but->diyPaintable || !QMultifunKeyBoard::diyFits(i, n)) {
         writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, not painted")
                      .arg(but->objectName())
                      .arg(i)

@@ -176,12 +176,20 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
                          .arg(record->Effectpos));
             continue;
         }
-        if (!diyFits(record->Diypos, diyNum))
+        bool paintable = diyFits(record->Diypos, diyNum);
+        if (!paintable) {
             writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, "
                                     "the key is not painted")
                          .arg(record->KeyName)
                          .arg(record->Diypos)
                          .arg(diyNum));
+        } else if (diyPosTaken(record->Diypos)) {
+            // Two keys on one DIY entry: painting either would show a colour the other one gets.
+            paintable = false;
+            writeLog(QStringLiteral("key %1: DIY position %2 belongs to another key, the key is not painted")
+                         .arg(record->KeyName)
+                         .arg(record->Diypos));
+        }
         auto *key = new QMultifunKeyButton(this);
         key->layoutRect = QRect(record->x, record->y, record->width, record->height);
         placeKey(key);
@@ -190,6 +198,7 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
         key->legend = legend != QLatin1String("NULL") ? legend : record->KeyText;
         key->setText(key->legend);
         key->on_BuildButtonInfo(record->keypos, record->Effectpos, record->KeyValue, record->Diypos, border);
+        key->diyPaintable = paintable;
         keyButtons.insert(ushort(record->Effectpos), key);
         m_keyList.append(key);
         key->setUpdatesEnabled(!showsKeyColours(pageMode));
@@ -288,6 +297,14 @@ QMultifunKeyButton *QMultifunKeyBoard::keyByName(const QString &name) const
         if (key->objectName() == name)
             return key;
     return nullptr;
+}
+
+bool QMultifunKeyBoard::diyPosTaken(int diypos) const
+{
+    for (const QMultifunKeyButton *key : m_keyList)
+        if (key->diyPaintable && key->Diypos == diypos)
+            return true;
+    return false;
 }
 
 bool QMultifunKeyBoard::keyPosTaken(int keypos) const

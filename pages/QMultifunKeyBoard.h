@@ -88,6 +88,9 @@ public:
     void showKeyLayer(int index);
     // An Fn-layer key: its four value bytes are those of the palette's Fn or Fn2 key.
     static bool isFnLayerKey(const _KeyValueInfo &info);
+    // Whether a key's DIY entries (red at `diypos`, green and blue one and two blocks of
+    // `diyNum` further) lie inside the DIY colour map and in the right blocks.
+    static bool diyFits(int diypos, int diyNum);
     // The key under a global position, or none.
     QMultifunKeyButton *keyAt(const QPoint &globalPos) const;
     // 0 key assignment, 1 lighting, 2 music. In lighting and music the board paints the keys'
@@ -168,14 +171,14 @@ protected:
 private:
     // Whether a key built so far sends its function to the key-map entry at `keypos`.
     bool keyPosTaken(int keypos) const;
+    // Whether a paintable key built so far has its red at `diypos` of the DIY map.
+    bool diyPosTaken(int diypos) const;
     void connectLighting();
     void connectAudio();
     void deleteLayers(bool keepLayers);
     static KeyLayer *copyLayer(const KeyAssignmentLayer &layer);
     // The keys a selection rectangle touches (a corner or the centre inside it, edges included).
     QList<QMultifunKeyButton *> keysInRubberBand() const;
-    // Whether a key's DIY entries lie inside the DIY colour map for the page's block size.
-    static bool diyFits(int diypos, int diyNum);
     static uchar diyNumber();
     // Writes the painted keys into the current keyboard's DIY map and sends it.
     void uploadSelection(const QList<QMultifunKeyButton *> &keys);

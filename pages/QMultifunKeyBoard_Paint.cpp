@@ -60,7 +60,10 @@ private:
 
 bool QMultifunKeyBoard::diyFits(int diypos, int diyNum)
 {
-    return diypos >= FirstDiyByte && diypos + 2 * diyNum <= LastDiyByte;
+    // The map is three blocks of `diyNum` entries (reds, greens, blues): a key's red must lie in
+    // the first block, or its colour lands in one byte (no blocks) or in another key's entries.
+    return diyNum > 0 && diypos >= FirstDiyByte && diypos < FirstDiyByte + diyNum
+        && diypos + 2 * diyNum <= LastDiyByte;
 }
 
 uchar QMultifunKeyBoard::diyNumber()
@@ -211,7 +214,7 @@ void QMultifunKeyBoard::on_DispDiyEffect(uchar *datas)
     const int n = diyNumber();
     for (QMultifunKeyButton *key : qAsConst(keyButtons)) {
         const int p = key->Diypos;
-        if (diyFits(p, n))
+        if (key->diyPaintable)
             key->setKeyColor(datas[p], datas[p + n], datas[p + 2 * n], DiyAlpha);
     }
 }
@@ -316,7 +319,11 @@ void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
     const bool button = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
     QList<QMultifunKeyButton *> selected;
     if (painting && pageMode == 1 && button && pressed) {
-        selected = keysInRubberBand();
+        // A key the DIY map has no entries of its own for keeps what it shows: the keyboard
+        // would not light it in the colour.
+        for (QMultifunKeyButton *key : keysInRubberBand())
+            if (key->diyPaintable)
+                selected.append(key);
         for (QMultifunKeyButton *key : qAsConst(selected)) {
             if (eraseMode)
                 key->setKeyColor(0, 0, 0, 255);
@@ -352,7 +359,7 @@ void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
     const int n = diyNumber();
     for (const QMultifunKeyButton *key : keys) {
         const int p = key->Diypos;
-        if (!diyFits(p, n))
+        if (!key->diyPaintable)
             continue;
         map[p] = key->color[0];
         map[p + n] = key->color[1];

@@ -196,7 +196,8 @@ void QMultifunKeyButton::mousePressEvent(QMouseEvent *event)
     } else if (event->button() == Qt::LeftButton && mode == 1) {
         QLightConfigWIdget *light = lightConfigPageInstance();
         QMultifunKeyBoard *b = board();
-        if (light && b && light->selectedLightEffect() == EffectSelfDefine) {
+        // A key without DIY entries of its own takes no colour: the keyboard would not show it.
+        if (light && b && light->selectedLightEffect() == EffectSelfDefine && diyPaintable) {
             color[0] = b->paintColor[0];
             color[1] = b->paintColor[1];
             color[2] = b->paintColor[2];

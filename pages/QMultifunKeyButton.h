@@ -28,6 +28,7 @@ public:
     int Effectpos = 0;         // offset of its red in a per-key colour frame
     QString legend;            // the text it shows while it carries no function
     uchar Diypos = 0;          // offset of its red in the DIY colour map
+    bool diyPaintable = false; // its DIY entries are its own and lie inside the map (set by the board)
     bool border = false;       // drawn as a frame over the picture rather than with its text
     bool pictureDisplay = false;
     _KeyValueInfo *assignment = nullptr; // owned by the board's layer

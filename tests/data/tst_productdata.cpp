@@ -227,7 +227,7 @@ private slots:
                 diyposes << k->Diypos;
                 QVERIFY2((k->keypos - 8) % 4 == 0 && k->keypos >= 8 && k->keypos <= 508, qPrintable(what));
                 QVERIFY2((k->Effectpos - 8) % 3 == 0 && k->Effectpos >= 8 && k->Effectpos <= 383, qPrintable(what));
-                QVERIFY2(k->Diypos >= 8 && k->Diypos + 2 * diyNum <= 391, qPrintable(what));
+                QVERIFY2(k->Diypos >= 8 && k->Diypos < 8 + diyNum && k->Diypos + 2 * diyNum <= 391, qPrintable(what));
                 QVERIFY2(QRegularExpression("^0x[0-9a-f]{8}$").match(k->KeyValue).hasMatch(), qPrintable(what));
                 const QRect r(k->x, k->y, k->width, k->height);
                 QVERIFY2(!r.isEmpty() && board.rect().contains(r), qPrintable(what));

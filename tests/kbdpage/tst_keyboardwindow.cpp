@@ -437,6 +437,109 @@ private slots:
         QCOMPARE(onScreen(f1), onScreen(corners.first()));
     }
 
+    // A key layout whose DIY description gives a key no entries of its own (no blocks at all, a red
+    // past the red block, or the entries of a key listed before it): a selection over it and a
+    // click on it leave that key as it was, on screen and on the keyboard, and every other key of
+    // the selection gets the colour in its own three bytes, and nothing else changes. (The colour
+    // landed in a single byte, or in another key's entries, while the key showed it.)
+    void keysWithoutDiyEntriesOfTheirOwnStayUnpainted_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("unpaintable");
+        const QString f2 = QStringLiteral("Effectpos=\"14\" Diypos=\"10\"");
+        const QString blocks = QStringLiteral("DiyNum=\"126\"");
+        const QStringList all{"KEY_F1", "KEY_F2", "KEY_F3"};
+        QTest::newRow("no blocks, cable") << false << blocks << "DiyNum=\"0\"" << all;
+        QTest::newRow("no blocks, receiver") << true << blocks << "DiyNum=\"0\"" << all;
+        QTest::newRow("red at the block's size") << false << f2 << "Effectpos=\"14\" Diypos=\"134\"" << QStringList{"KEY_F2"};
+        QTest::newRow("red past the block, receiver") << true << f2 << "Effectpos=\"14\" Diypos=\"200\"" << QStringList{"KEY_F2"};
+        QTest::newRow("red of the key before") << false << f2 << "Effectpos=\"14\" Diypos=\"9\"" << QStringList{"KEY_F2"};
+    }
+    void keysWithoutDiyEntriesOfTheirOwnStayUnpainted()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, unpaintable);
+        const QString layout = install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml"));
+        QFile file(layout);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray shipped = file.readAll();
+        file.close();
+        QString edited = QString::fromUtf8(shipped);
+        QCOMPARE(edited.count(from), 1);
+        edited.replace(from, to);
+        const auto restore = qScopeGuard([&] {
+            QFile back(layout);
+            QVERIFY(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            back.write(shipped);
+        });
+        {
+            QFile out(layout);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(edited.toUtf8());
+        }
+
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(97);
+        QTRY_VERIFY(board()->paintEnabled);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        QCOMPARE(QColor(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]), picked);
+        const int n = page()->mDiyNum;
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f2 = board()->keyByName(QStringLiteral("KEY_F2"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        QVERIFY(f1 && f2 && f3);
+        QHash<QString, QColor> shownBefore;
+        for (QMultifunKeyButton *k : {f1, f2, f3})
+            shownBefore.insert(k->objectName(), onScreen(k));
+        const QByteArray before = hub->device(id)->diy();
+
+        // A selection from the board's margin above F1 to the middle of F3, then a click on F2.
+        const QPoint start = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        QVERIFY(!board()->childAt(board()->mapFrom(main(), start)));
+        drag(start, inWindow(f3, f3->rect().center()));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        click(f2);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+
+        QByteArray expected = before;
+        for (QMultifunKeyButton *k : {f1, f2, f3}) {
+            if (unpaintable.contains(k->objectName()))
+                continue;
+            const int p = k->Diypos - 8; // the simulator's image starts at the map's byte 8
+            expected[p] = char(picked.red());
+            expected[p + n] = char(picked.green());
+            expected[p + 2 * n] = char(picked.blue());
+        }
+        // Through the receiver the hub reads the map's bytes 8-385 (the shipped layout's three blocks)
+        // and writes 8-391: the six bytes after the blocks come back as zeros with every DIY write.
+        const int blocks = 3 * 126;
+        const QByteArray after = hub->device(id)->diy().left(blocks);
+        expected = expected.left(blocks);
+        QCOMPARE(after.size(), expected.size());
+        for (int i = 0; i < after.size(); ++i)
+            QVERIFY2(after.at(i) == expected.at(i), qPrintable(QStringLiteral("DIY byte %1: %2, expected %3")
+                                                                   .arg(i + 8)
+                                                                   .arg(uchar(after.at(i)))
+                                                                   .arg(uchar(expected.at(i)))));
+        for (QMultifunKeyButton *k : {f1, f2, f3}) {
+            if (unpaintable.contains(k->objectName())) {
+                QVERIFY2(k->buttonColor() != picked, qPrintable(k->objectName()));
+                QCOMPARE(onScreen(k), shownBefore.value(k->objectName()));
+            } else {
+                QCOMPARE(onScreen(k), picked);
+            }
+        }
+    }
+
     // Keys painted with the painted effect show the keyboard's colours again when the lighting view
     // comes back, whether the user went to another view of the page or left the page and clicked
     // the keyboard's card again: as they show after a click on the effect, not a blank board over
