@@ -29,6 +29,9 @@
 namespace {
 
 constexpr int ArrivalWaitMs = 1000;
+// How long the end of the hub waits for device work already requested: longer than a key map or a
+// reset takes, short enough that a device that hangs cannot keep the hub from ending.
+constexpr int ShutdownFinishMs = 10000;
 constexpr int TextNewDevice = 279;
 constexpr int TextDeviceOutput = 280;
 constexpr int TextMacroLimit = 131;
@@ -152,6 +155,13 @@ void HID_API::releaseNotifications()
 
 void HID_API::stopDevices()
 {
+    // The hub is ending: what the user has already asked of a device (a key map, a lighting
+    // change, a reset) goes on to its end first, or the device would keep a half-sent key map or
+    // an older setting while the saved files and, after the next start, the pages show the new
+    // one. A device that has left or stops answering fails its writes and ends this soon; the
+    // bound keeps a device that hangs from holding the hub forever.
+    if (mThreadsManage && !mThreadsManage->finishQueued(ShutdownFinishMs))
+        writeLog(QStringLiteral("device work still running at shut-down after %1 ms: stopped").arg(ShutdownFinishMs));
     MainWidget::setCurrentProductDirProvider(nullptr);
     if (DeviceNotifier *notifier = deviceNotifier())
         disconnect(notifier, nullptr, this, nullptr);

@@ -7,6 +7,7 @@
 #include "base/KeepBusyGuard.h"
 #include "platform/Clock.h"
 
+#include <QDeadlineTimer>
 #include <QSettings>
 
 #include <cstdlib>
@@ -144,6 +145,18 @@ void QHid_Threads_Manage::waitForIdle()
     while (mQueue.busy())
         wait(5);
     wait();
+}
+
+bool QHid_Threads_Manage::finishQueued(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (mQueue.busy()) {
+        if (deadline.hasExpired())
+            return false;
+        wait(5);
+    }
+    wait();
+    return true;
 }
 
 // ---- event relays ------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
 
     // Waits until no request is queued or running (tests, shut-down).
     void waitForIdle();
+    // Lets what is queued or running go on to its end, for at most `ms` milliseconds; true when
+    // the dispatcher became idle in that time.
+    bool finishQueued(int ms);
     // Whether no request is queued or running; Idle() tells when that becomes true.
     bool isIdle() const { return !mQueue.busy(); }
     // Whether the last reset restored every image.

@@ -1187,6 +1187,67 @@ private slots:
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset
     // button, does not point a hand, and a click on it does nothing.
+    // The hub ends (its window goes, as when the tray's exit or the window system's close ends it)
+    // while a keyboard is being written: a function just dropped on a key, sent through the
+    // receiver, or a confirmed factory reset on the cable. The keyboard still ends with all of it,
+    // so after the next start the page, the saved configuration and the keyboard agree.
+    void quitDuringADeviceWrite_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("key map through the receiver") << "drop";
+        QTest::newRow("factory reset on the cable") << "reset";
+    }
+    void quitDuringADeviceWrite()
+    {
+        QFETCH(QString, write);
+        if (write == QLatin1String("reset")) {
+            const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+            const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
+            const uchar picked = 83;
+            chooseEffect(picked);
+            const int modelByte = 18 - 8;
+            QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+            click(child<QRadioButton>(page(), "ButSysSet"));
+            ModalAnswerer confirm;
+            confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+                QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, yes->mapTo(dialog, yes->rect().center()));
+            });
+            // Slow replies: the factory images are still being sent when the window goes.
+            hub->device(id)->setReplyDelayMs(400);
+            click(child<QPushButton>(page(), "ButResetConfing"));
+            QTRY_VERIFY(confirm.acted());
+            QVERIFY(!hub->api()->threadsManage()->isIdle());
+            hub->main.reset();
+            // The last image of the reset, the configuration block, reached the keyboard.
+            QVERIFY(int(uchar(hub->device(id)->config().at(modelByte))) != int(effects.value(picked).ModelCode));
+            return;
+        }
+        const quint32 id = openByClick(QStringLiteral("PRD2"), true);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QMultifunKeyButton *k = cornerKeys().first();
+        const QString keyName = k->objectName();
+        const int keypos = k->keypos;
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        const QByteArray code = QByteArray::fromHex(row->code().toLatin1());
+        QVERIFY(keyEntry(id, k) != code);
+        // Slow replies: the layer's reports are still under way when the window goes.
+        hub->device(id)->setReplyDelayMs(100);
+        drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
+        QVERIFY(!hub->api()->threadsManage()->isIdle());
+        hub->main.reset();
+        QCOMPARE(hub->device(id)->keyMap(0).mid(keypos - 8, 4), code);
+
+        hub->device(id)->setReplyDelayMs(0);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        clickCard(id);
+        QMultifunKeyButton *again = board()->keyByName(keyName);
+        QVERIFY(again && again->assignment);
+        QCOMPARE(keyEntry(id, again), code);
+    }
+
     void updateButtonLooksInactive()
     {
         openByClick(QStringLiteral("PRD1"), false);
