@@ -80,7 +80,7 @@ KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
 
     c.layoutPath = QStringLiteral("%1/%2_KeyBoed.xml").arg(productDir, c.productName);
     By_KeyBord_Key_Info_toXml reader;
-    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyArrs(c.layoutPath);
+    By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyArrs(c.layoutPath, &c.layerCount);
     for (auto layer = keys.cbegin(); layer != keys.cend(); ++layer) {
         QByteArray image(KeyMapUpload::ImageLength, '\0');
         for (const KeyLayoutRecord *key : layer.value()) {

@@ -26,6 +26,7 @@ constexpr int LightWritePauseMs = 200;
 constexpr int ReceiverColourPauseMs = 400;
 constexpr int LayerPauseMs = 200;
 constexpr int LayerChunkPauseMs = 30;
+constexpr int ReceiverLayers = 16; // a layer's number has four bits in a receiver chunk
 constexpr int MacroChunkPauseMs = 100;
 constexpr int LastMacroReportPauseMs = 50;
 constexpr int ConfigChunkLength = 136;
@@ -578,6 +579,20 @@ bool QHid_Report_Thread::syncKeyMap()
         return false;
     }
 
+    // A configuration can hold more layers than the keyboard has (one made for another keyboard):
+    // they stay in the file but are not sent, as the keyboard has no place for them. Through the
+    // receiver a layer's number travels in the high four bits of a chunk's length byte, so a
+    // layer past 15 would wrap onto another one and overwrite it.
+    int sendable = layers.size();
+    if (mSync.layerCount > 0)
+        sendable = qMin(sendable, mSync.layerCount);
+    if (link == LinkWirelessOnline)
+        sendable = qMin(sendable, ReceiverLayers);
+    if (sendable < layers.size())
+        writeLog(QStringLiteral("key map: the configuration holds %1 layers, %2 of them can reach the keyboard; the others are not sent")
+                     .arg(layers.size())
+                     .arg(sendable));
+
     // Every layer and the macro stream are built before anything is sent: when the macros pass a
     // limit (256 macros, the stream's length) the keyboard keeps its key map as it was, instead
     // of layers whose macro keys name macros that never arrive.
@@ -587,7 +602,7 @@ bool QHid_Report_Thread::syncKeyMap()
     const auto runMode = [this](const QString &name, int *way, int *count) {
         QJsonConfing::readMacroRunMode(QStringLiteral("%1/%2.bin").arg(mSync.macroDir, name), way, count);
     };
-    for (int layer = 0; layer < layers.size(); ++layer) {
+    for (int layer = 0; layer < sendable; ++layer) {
         QByteArray image;
         if (layer == 1)
             image = KeyMapUpload::parseHexImage(mSync.fnDefaultKeyCode.split(QLatin1Char(',')));

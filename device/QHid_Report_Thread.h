@@ -26,6 +26,9 @@ struct KeyMapSyncContext
     QHash<QString, int> keyPos; // key name -> `keypos`, from the layout's records
     // Default images of the layers other than 1, from the layout (layer -> 520 bytes).
     QHash<int, QByteArray> layerDefaults;
+    // The layers the keyboard has, one per layer caption of its layout; 0: not known, every layer
+    // of the configuration is sent.
+    int layerCount = 0;
     QString macroLimitText;   // text 131, shown when the macros don't fit
     QString macroMissingText; // text 178, shown when a key's macro has no file
     // Reads a key configuration file into its layers (runs on the report thread).

@@ -525,6 +525,24 @@ void QLStyleBoraWidget::on_ConfigChangeTofile()
 
 // ---- configurations ----
 
+bool QLStyleBoraWidget::fitsSomeLine(const QMap<QString, QVector<LeaderLineRecord>> &groups) const
+{
+    // A page without lines has nothing to compare with; its write says what is wrong.
+    bool anyLine = false;
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (!line)
+            continue;
+        anyLine = true;
+        for (const QVector<LeaderLineRecord> &records : groups) {
+            for (const LeaderLineRecord &record : records) {
+                if (line->layoutRect == record.rect)
+                    return true;
+            }
+        }
+    }
+    return !anyLine;
+}
+
 void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
 {
     // Only a leader-line layout is applied: anything else would leave the page and the mouse
@@ -537,6 +555,14 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
                        : QBackLineMange().readLineLayout(path, &names, &images, &minImage);
     if (groups.isEmpty()) {
         writeLog(QStringLiteral("configuration not applied, no leader-line layout: ") + logValue(name));
+        ListMessage::show(TextNotALayout);
+        return;
+    }
+    // A layout made for another mouse fits none of this page's lines. Applied, it changed nothing
+    // here, yet it became the active configuration, and the page opened next on its pictures and
+    // lines, which are not this mouse's: it is refused like a file that is no layout.
+    if (!fitsSomeLine(groups)) {
+        writeLog(QStringLiteral("configuration not applied, it fits none of the mouse's buttons: ") + logValue(name));
         ListMessage::show(TextNotALayout);
         return;
     }

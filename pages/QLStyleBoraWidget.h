@@ -3,6 +3,7 @@
 #include "device/files/LeaderLineRecord.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -128,6 +129,9 @@ private:
     void storeLines();
     // Sends the lines to the mouse; true when the mouse took them all.
     bool writeLinesToMouse();
+    // Whether a record of the layout has the rectangle of one of the page's lines (true for a
+    // page without lines).
+    bool fitsSomeLine(const QMap<QString, QVector<LeaderLineRecord>> &groups) const;
     std::unique_ptr<QSettings> productSettings() const;
     QString productDir() const;
     static void notice(int titleId, int textId);

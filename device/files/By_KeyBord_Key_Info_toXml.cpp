@@ -187,13 +187,21 @@ By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyboardL
     return result;
 }
 
-By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyArrs(const QString &path)
+By_KeyBord_Key_Info_toXml::KeyLayoutMap By_KeyBord_Key_Info_toXml::readKeyArrs(const QString &path, int *layerCount)
 {
     KeyLayoutMap result;
+    if (layerCount)
+        *layerCount = 0;
     QDomDocument doc;
     if (!loadLayout(path, doc))
         return result;
     const QDomElement root = doc.documentElement();
+    if (layerCount) {
+        // The last one counts, as in the full reader.
+        const QDomElement texts = root.lastChildElement(QStringLiteral("LaverTexts"));
+        if (!texts.isNull())
+            *layerCount = texts.attribute(QStringLiteral("names")).split(QLatin1Char('|'), Qt::KeepEmptyParts).size();
+    }
     for (QDomElement e = root.firstChildElement(QStringLiteral("KeyArrs")); !e.isNull();
          e = e.nextSiblingElement(QStringLiteral("KeyArrs")))
         readKeyArrsElement(e, path, result);

@@ -43,8 +43,10 @@ public:
                                     KeyboardModeParams *modeParams = nullptr,
                                     bool *modeParamsFound = nullptr);
 
-    // Only the `KeyArrs` elements.
-    KeyLayoutMap readKeyArrs(const QString &path);
+    // Only the `KeyArrs` elements. `layerCount` (when given) is set to the number of layers the
+    // keyboard has, one per "|"-separated caption of `LaverTexts` (as the keyboard page shows
+    // them), or 0 when the file names no captions.
+    KeyLayoutMap readKeyArrs(const QString &path, int *layerCount = nullptr);
 
     // Deletes every record of the map and empties it.
     static void freeKeyLayoutMap(KeyLayoutMap &map);

@@ -371,6 +371,55 @@ private slots:
         QCOMPARE(d.sim->errors().total(), 0);
     }
 
+    // A configuration with more layers than reach the keyboard: the layers its layout names
+    // (three), or with no layer count known, the sixteen a receiver chunk can number. The others
+    // are not sent: past 15, a receiver layer wrapped onto layer 0 and blanked its keys.
+    void layersBeyondTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("layerCount");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("cable, three layers") << false << 3 << 3;
+        QTest::newRow("receiver, three layers") << true << 3 << 3;
+        QTest::newRow("receiver, count unknown") << true << 0 << 16;
+    }
+    void layersBeyondTheKeyboard()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, layerCount);
+        QFETCH(int, sent);
+        QHid_Threads_Manage manage;
+        Dev d = plug(receiver);
+        d.record->ensureKeyMap();
+        manage.createDeviceThread(d.id, d.record);
+        manage.mCurrentDeviceId = d.id;
+        manage.on_GrabKeyBoradConfigMaps();
+        manage.waitForIdle();
+        QVector<KeyMapUpload::Layer> layers = sampleLayers(17);
+        KeyMapUpload::KeyAssignment last;
+        last.type = 8;
+        last.keyName = "KEY_ESC";
+        last.value[3] = 0x04;
+        layers[16].insert(last.keyName, last);
+        manage.setSyncContextProvider([&](uint) {
+            KeyMapSyncContext c = context(layers);
+            c.layerCount = layerCount;
+            return c;
+        });
+        QHid_Report_Thread *thread = manage.threadForDevice(d.id);
+        QSignalSpy pops(thread, &QHid_Report_Thread::ErrorPop);
+        d.sim->clearRecords();
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, false, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 60000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 0);
+        for (int layer = 0; layer < 16; ++layer)
+            QCOMPARE(d.sim->keyMapWrites(layer), layer < sent ? 1 : 0);
+        QCOMPARE(d.sim->keyMap(0).left(12), hex("00 00 00 29 00 01 06 00 03 01 01 00"));
+        QCOMPARE(d.sim->macroWrites(), 1);
+        QCOMPARE(d.sim->errors().total(), 0);
+    }
+
     // After the first layer that fails through the receiver nothing else is sent, the keyboard
     // is offline, the failure is told, and the listener runs again so its return is heard.
     void failedLayerStopsSync()

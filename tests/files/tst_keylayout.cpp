@@ -223,10 +223,20 @@ private slots:
             <ProductInfo name="ignored"/>
             <KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="A" Diypos="8"/></KeyArrs>
             <KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="B" Diypos="8"/><SubKey KeyName="C" Diypos="9"/></KeyArrs>)"));
-        auto map = By_KeyBord_Key_Info_toXml().readKeyArrs(path);
+        int layerCount = -1;
+        auto map = By_KeyBord_Key_Info_toXml().readKeyArrs(path, &layerCount);
         QCOMPARE(map.keys(), QList<int>{0});
         QCOMPARE(map.value(0).size(), 2);
         QCOMPARE(map.value(0).at(0)->KeyName, QString("B"));
+        QCOMPARE(layerCount, 0); // no layer captions: the count is not known
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+
+        // One layer per caption, empty ones too, as the keyboard page lists them; the last
+        // element counts.
+        const QString captioned = write("d.xml", layout(R"(<LaverTexts names="x"/><LaverTexts names="@_10||Fn2"/>
+            <KeyArrs><KeyArrsTilte ID="0"/><SubKey KeyName="A" Diypos="8"/></KeyArrs>)"));
+        map = By_KeyBord_Key_Info_toXml().readKeyArrs(captioned, &layerCount);
+        QCOMPARE(layerCount, 3);
         By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
     }
 

@@ -884,6 +884,68 @@ private slots:
         QTRY_VERIFY(!busy());
     }
 
+    // A configuration made for a keyboard with more layers (17 here) is this keyboard's active one.
+    // The Fn key dragged onto the standard layer sends every layer, but only the layers the
+    // keyboard has; the others stay in the file. Through the receiver, where a layer's number
+    // travels in four bits, layer 16 landed on the standard layer and blanked its keys.
+    void layersTheKeyboardDoesNotHave_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("PRD1 cable") << "PRD1" << false;
+        QTest::newRow("PRD2 receiver") << "PRD2" << true;
+    }
+    void layersTheKeyboardDoesNotHave()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        constexpr int FileLayers = 17;
+        KeyAssignmentLayers layers(FileLayers);
+        _KeyValueInfo far = function(QStringLiteral("Copy"), 0x00010600);
+        far.KeyButtonName = QStringLiteral("KEY_F1");
+        layers[FileLayers - 1].insert(far.KeyButtonName, far);
+        QStringList captions;
+        for (int i = 0; i < FileLayers; ++i)
+            captions << QStringLiteral("layer %1").arg(i);
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(configPath(product), layers, captions, product));
+
+        const quint32 id = openByClick(product, receiver);
+        QCOMPARE(child<QComboBox>(page(), "LevaCombox")->count(), 3);
+        click(child<QRadioButton>(page(), "ButBora"));
+        click(child<QAbstractButton>(page(), "Button_0"));
+        QConfigList *list = page()->listPages().value(0);
+        QVERIFY(list);
+        QComandeItem *fn = nullptr;
+        for (int i = 0; i < list->count() && !fn; ++i) {
+            auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+            if (row && row->code() == QLatin1String("0d000000")) {
+                list->scrollToItem(list->item(i));
+                fn = row;
+            }
+        }
+        QVERIFY(fn);
+        QTRY_VERIFY(fn->isVisible() && list->viewport()->rect().contains(fn->geometry()));
+
+        SimDevice *device = hub->device(id);
+        QVector<int> writes;
+        for (int layer = 0; layer < 16; ++layer)
+            writes << device->keyMapWrites(layer);
+        QMultifunKeyButton *caps = board()->keyByName(QStringLiteral("KEY_CAPSLOCK"));
+        dragOnto(fn, caps);
+        for (int layer = 0; layer < 16; ++layer)
+            QCOMPARE(device->keyMapWrites(layer), writes.at(layer) + (layer < 3 ? 1 : 0));
+        for (int layer = 0; layer < 3; ++layer)
+            QCOMPARE(device->keyMap(layer).mid(caps->keypos - 8, 4), QByteArray::fromHex("0d000000"));
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        QCOMPARE(device->keyMap(0).mid(esc->keypos - 8, 4), QByteArray::fromHex("00000029"));
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QCOMPARE(device->keyMap(0).mid(f1->keypos - 8, 4), QByteArray::fromHex("0000003a"));
+
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.size(), FileLayers);
+        QCOMPARE(file.at(FileLayers - 1).value(QStringLiteral("KEY_F1")).text, QStringLiteral("Copy"));
+    }
+
     // A key's own legend dragged onto it where the key does something else: on an Fn layer, whose
     // defaults differ (F1 is a media key there), and on the standard layer while the key holds
     // another function. The key takes it, and the keyboard and the file get it.

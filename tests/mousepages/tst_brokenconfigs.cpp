@@ -260,6 +260,39 @@ private slots:
         QCOMPARE(line(0, 1)->head->titleText(), text(210));
     }
 
+    // A layout made for another mouse, imported here: its pictures and lines are not this
+    // mouse's, so none of its lines fits a button of the page. Applied by clicks, it is refused
+    // as no layout of this mouse: nothing is written and it does not become the active one, so
+    // the page opened next still shows this mouse's picture and every one of its lines.
+    void anotherMousesLayoutIsRefused()
+    {
+        QByteArray other = builtInXml;
+        other.replace("PRM1_", "PRM9_");
+        const QList<QByteArray> rects{"140,140,270,60", "486,140,270,60", "420,10,60,190", "68,300,300,60",
+                                      "68,370,300,60", "370,52,50,200", "425,176,300,120", "60,290,300,80"};
+        for (const QByteArray &rect : rects) {
+            QVERIFY(other.contains("Rect=\"" + rect + "\""));
+            other.replace("Rect=\"" + rect + "\"", "Rect=\"1" + rect + "\"");
+        }
+        writeFile(productFile("UserConfig/Race.xml"), other);
+        const QString rightDefault = line(0, 1)->head->titleText();
+        {
+            MessageWatcher messages;
+            applyRaceByClicks();
+            QCOMPARE(messages.texts, QStringList{text(144)});
+        }
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->layerPages().size(), 2);
+        QVERIFY(!page()->layerPages().at(0)->backgroundImage().isNull());
+        QCOMPARE(page()->allLines().size(), 8);
+        QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
+        QCOMPARE(line(0, 1)->layoutRect, QRect(486, 140, 270, 60));
+    }
+
     // A layout whose numbers are far out of range: the line is still built (its button keeps
     // its place in the map), the page opens and draws, and the map sent keeps that button's code.
     void rectangleOutOfRange()
