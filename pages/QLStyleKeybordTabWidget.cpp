@@ -213,7 +213,14 @@ void QLStyleKeybordTabWidget::loadLeftTabs(QString palettePath)
 void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
 {
     QPointer<QLStyleKeybordTabWidget> self(this);
+    // Emptying the page stops the preview, which waits with events: the keyboard may leave or fall
+    // asleep meanwhile, and its pages are then closed (the page emptied once more). Nothing is
+    // loaded for it afterwards: the page would be filled out of sight, its preview run on a hidden
+    // board until the next keyboard opens.
+    const quint64 beforeRelease = mLoadSerial;
     releaseKeyboardPage();
+    if (!self || mLoadSerial != beforeRelease + 1)
+        return;
     const quint64 serial = ++mLoadSerial;
     QMultifunKeyBoard *board = ui->KeyBoardWidget_Pro;
     const QString folder = appDirPath() + QStringLiteral("/Products/") + product;

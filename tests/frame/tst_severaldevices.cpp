@@ -15,6 +15,7 @@
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
 #include "frame/QLR_PopWidget.h"
+#include "lighting/QBaseEffctThread.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
@@ -231,6 +232,75 @@ private slots:
         QCOMPARE(currentId(), ids[Receiver]);
         QVERIFY(log().contains(QStringLiteral("toKeybordEditPage(dirpath);")));
         QCOMPARE(watch.dialogs.size(), 1);
+    }
+
+    // The keyboard behind the receiver falls asleep (or leaves) while its page is emptied before it
+    // is loaded: the emptying stops the preview, which waits with events, and the keyboard's link
+    // event or removal closes its pages inside that wait. The page then loaded nothing more; it used
+    // to be filled out of sight for the sleeping keyboard and its preview ran on the hidden board.
+    void keyboardLeavesWhileItsPageIsEmptied_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("asleep") << false;
+        QTest::newRow("unplugged") << true;
+    }
+
+    void keyboardLeavesWhileItsPageIsEmptied()
+    {
+        QFETCH(bool, unplug);
+        startHub();
+        QTRY_VERIFY(windowFree(main.get()));
+        const quint32 id = ids[Receiver];
+        SimDevice *keyboard = sim->device(id);
+        QLStyleKeybordTabWidget *page = main->mKeybordTabWidget;
+        QVERIFY(page);
+        WindowWatch watch(main.get());
+        // At the first emptying of the page, the one that opens it: the hub hears of the sleep or
+        // the removal before the emptying goes on, however busy the machine is.
+        bool done = false;
+        // Ends the hook with this road: the window closes after it, and empties the page once more.
+        QObject hookScope;
+        connect(page, &QLStyleKeybordTabWidget::KeybortCleartabs, &hookScope, [&] {
+            if (done)
+                return;
+            done = true;
+            if (unplug)
+                sim->unplug(id);
+            else
+                keyboard->setOnline(false);
+            QElapsedTimer heard;
+            heard.start();
+            for (;;) {
+                const std::shared_ptr<DeviceRecord> record = api()->deviceById(id);
+                if (!record || api()->currentDevice() != record || record->link.load() == LinkWirelessOffline
+                    || heard.elapsed() > 5000)
+                    break;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+            // The emptying's own wait, in which the event is handled.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qWait(Clock::scaledMs(200));
+        });
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(id));
+        settle();
+        QVERIFY(done);
+        QCOMPARE(currentPage(), PageDeviceList);
+        QVERIFY(!page->isVisible());
+        // Long enough for a preview started for the hidden page to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!effectThreadInstance()->isRunning());
+
+        // Awake (or plugged) again, the keyboard opens as usual and the preview runs on its page.
+        quint32 back = id;
+        if (unplug)
+            back = sim->plug(setupOf(Receiver));
+        else
+            keyboard->setOnline(true);
+        clickCard(main.get(), back);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(currentId(), back);
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
     }
 
     // Two quick clicks on two cards both wait in the window's queue before the first is handled
