@@ -1,9 +1,9 @@
 // Music lighting on one keyboard while the user goes on to other devices, as a user meets it: the
 // main window at its own size, clicks delivered through the window, a cable keyboard's music tab
-// running Light_Field_Change on a test sine, a mouse and a second cable keyboard beside it. The
-// page's exit leads back to the device list and the next card clicked makes another device
-// current. Music frames (command 0x08) belong to the keyboard whose page runs the music: no other
-// device may receive one, and the capture stops with the page.
+// running Light_Field_Change on a test sine, a mouse or a second cable keyboard beside it (plugged
+// in before, or while the frames flow). The page's exit leads back to the device list and the next
+// card clicked makes another device current. Music frames (command 0x08) belong to the keyboard
+// whose page runs the music: no other device may receive one, and the capture stops with the page.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -75,13 +75,17 @@ private slots:
     void framesStayWithTheMusicKeyboard_data()
     {
         QTest::addColumn<bool>("mouse");
-        QTest::newRow("the mouse opened next") << true;
-        QTest::newRow("another keyboard opened next") << false;
+        QTest::addColumn<bool>("arrivesDuringMusic");
+        QTest::newRow("the mouse opened next") << true << false;
+        QTest::newRow("another keyboard opened next") << false << false;
+        QTest::newRow("the mouse plugged in during the music") << true << true;
+        QTest::newRow("another keyboard plugged in during the music") << false << true;
     }
 
     void framesStayWithTheMusicKeyboard()
     {
         QFETCH(bool, mouse);
+        QFETCH(bool, arrivesDuringMusic);
         const QString ini = install->filePath(QStringLiteral("Products/PRD1/rhythmLight.ini"));
         {
             QSettings s(ini, QSettings::IniFormat);
@@ -96,8 +100,11 @@ private slots:
         setHidBackend(&sim);
         setDeviceNotifier(sim.notifier());
         const quint32 music = sim.plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        const quint32 other = mouse ? sim.plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))))
-                                    : sim.plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        const auto plugOther = [&] {
+            return mouse ? sim.plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))))
+                         : sim.plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        };
+        quint32 other = arrivesDuringMusic ? 0 : plugOther();
         {
             MainWidget main;
             main.resize(1100, 904);
@@ -119,6 +126,14 @@ private slots:
             clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
             QCOMPARE(list->currentRow(), row);
             QTRY_VERIFY_WITH_TIMEOUT(musicFrames(sim, music) >= 5, 15000);
+            if (arrivesDuringMusic) {
+                // The newcomer is registered while the frames flow; they go on to the music keyboard.
+                other = plugOther();
+                QTRY_VERIFY_WITH_TIMEOUT(!main.mHID_API->deviceCards().value(other).isNull(), 10000);
+                const int before = musicFrames(sim, music);
+                QTRY_VERIFY_WITH_TIMEOUT(musicFrames(sim, music) >= before + 5, 15000);
+                QCOMPARE(musicFrames(sim, other), 0);
+            }
 
             // The page's own way back to the device list: no page needs the capture any more.
             QTRY_VERIFY(windowFree(&main));
