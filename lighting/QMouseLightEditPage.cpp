@@ -126,6 +126,9 @@ void QMouseLightEditPage::loadMouseLightConfig()
     ui->listWidget->setCurrentRow(0);
     runningRow = 0;
     applyEditAttributes(modeRecords.value(modeIds.first()));
+    // The sliders show the levels of the mode the list shows, not those of the mode shown before:
+    // a mouse that cannot be read keeps them until its next write.
+    showMode(modeIds.first());
     showZones(modeIds.first());
     update();
 }
@@ -299,8 +302,14 @@ void QMouseLightEditPage::readMouseLightState()
         showZones(id);
         update();
     }
-    if (!found)
+    if (!found) {
         qDebug() << "StrCodes.indexOf:" << modeIds.indexOf(int(currentValue));
+        // The mouse runs a mode the list does not name: the mode the list keeps shows the levels
+        // the mouse holds for it, which are what its next write sends.
+        const int id = selectedModeId();
+        if (id >= 0)
+            showMode(id);
+    }
     std::free(report);
 }
 
