@@ -13,7 +13,9 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -69,6 +71,7 @@ QMouseLightEditPage::QMouseLightEditPage(QWidget *parent)
             &QMouseLightEditPage::on_DirectionButtonGrounp_clicked);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QMouseLightEditPage::on_RefreshLangual);
     connect(ui->ColourWidget, &QEditColourDialog::ChickColorChange, this, &QMouseLightEditPage::on_ZoneColourPicked);
+    ui->listWidget->viewport()->installEventFilter(this);
 }
 
 QMouseLightEditPage::~QMouseLightEditPage()
@@ -355,6 +358,27 @@ void QMouseLightEditPage::showRunningMode()
     showMode(id);
     showZones(id);
     update();
+}
+
+// The list selects a row as soon as it is pressed, with any button, and follows the pointer while
+// it is held; only a left press released on the same row is a click that chooses the mode. Any
+// other press (released on another row or outside the list, or another button) would leave the
+// list on a mode the mouse was never given: once the release is handled, the list goes back to
+// the mode the mouse runs.
+bool QMouseLightEditPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->listWidget->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            pressedRow = ui->listWidget->indexAt(static_cast<QMouseEvent *>(event)->pos()).row();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *release = static_cast<QMouseEvent *>(event);
+            const int row = ui->listWidget->indexAt(release->pos()).row();
+            if (release->button() != Qt::LeftButton || row < 0 || row != pressedRow)
+                QTimer::singleShot(0, this, &QMouseLightEditPage::showRunningMode);
+            pressedRow = -1;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)

@@ -823,6 +823,68 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A press on a mode that does not end as a click on it (the pointer slides to another mode or
+    // out of the list before the release, or the right button) chooses nothing: the list goes back
+    // to the mode the mouse runs, with its controls, and nothing is sent. (The list stayed on the
+    // pressed or last passed mode, which the mouse never got, and the next slider write sent it.)
+    void lightingModePressNotClicked_data()
+    {
+        QTest::addColumn<int>("way"); // 0 released outside the list, 1 on another mode, 2 right button
+        QTest::newRow("released outside the list") << 0;
+        QTest::newRow("released on another mode") << 1;
+        QTest::newRow("right button") << 2;
+    }
+
+    void lightingModePressNotClicked()
+    {
+        QFETCH(int, way);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *colour = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget"));
+        const int running = light->lightModeIds().indexOf(182);
+        QCOMPARE(modes->currentRow(), running);
+        // Two other modes whose rows are in sight: 180 (sliders and direction, no colour), 181.
+        const int pressed = light->lightModeIds().indexOf(180);
+        const int passed = light->lightModeIds().indexOf(181);
+        const QRect pressedRect = modes->visualItemRect(modes->item(pressed));
+        const QRect passedRect = modes->visualItemRect(modes->item(passed));
+        QVERIFY(modes->viewport()->rect().contains(pressedRect.center()));
+        QVERIFY(modes->viewport()->rect().contains(passedRect.center()));
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        const QPoint from = modes->viewport()->mapTo(road.main.get(), pressedRect.center());
+        QPoint to = from;
+        if (way == 0)
+            to = light->mapTo(road.main.get(), QPoint(700, 400)); // over the picture
+        else if (way == 1)
+            to = modes->viewport()->mapTo(road.main.get(), passedRect.center());
+        const Qt::MouseButton button = way == 2 ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, button, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, button, Qt::NoModifier, to);
+        QTRY_COMPARE(modes->currentRow(), running);
+        QTest::qWait(50);
+        QCOMPARE(modes->currentRow(), running);
+        QVERIFY(modes->item(running)->isSelected());
+        QVERIFY(brightness->isVisible() && colour->isVisible());
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+
+        // A click on the mode still chooses it.
+        clickMode(modes, pressed);
+        QCOMPARE(lightWrites(), 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))), 1);
+        road.mouse()->setMouseConfig(config);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A mouse that runs a mode the list does not name (its current-mode byte holds no mode's value)
     // opens on the first mode: its sliders show the levels the mouse holds for that mode, not those
     // of the mode shown before, so a speed dragged and released sends the brightness the page shows.
