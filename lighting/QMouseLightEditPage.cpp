@@ -13,7 +13,9 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -69,6 +71,7 @@ QMouseLightEditPage::QMouseLightEditPage(QWidget *parent)
             &QMouseLightEditPage::on_DirectionButtonGrounp_clicked);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QMouseLightEditPage::on_RefreshLangual);
     connect(ui->ColourWidget, &QEditColourDialog::ChickColorChange, this, &QMouseLightEditPage::on_ZoneColourPicked);
+    ui->listWidget->viewport()->installEventFilter(this);
 }
 
 QMouseLightEditPage::~QMouseLightEditPage()
@@ -126,6 +129,9 @@ void QMouseLightEditPage::loadMouseLightConfig()
     ui->listWidget->setCurrentRow(0);
     runningRow = 0;
     applyEditAttributes(modeRecords.value(modeIds.first()));
+    // The sliders show the levels of the mode the list shows, not those of the mode shown before:
+    // a mouse that cannot be read keeps them until its next write.
+    showMode(modeIds.first());
     showZones(modeIds.first());
     update();
 }
@@ -299,8 +305,14 @@ void QMouseLightEditPage::readMouseLightState()
         showZones(id);
         update();
     }
-    if (!found)
+    if (!found) {
         qDebug() << "StrCodes.indexOf:" << modeIds.indexOf(int(currentValue));
+        // The mouse runs a mode the list does not name: the mode the list keeps shows the levels
+        // the mouse holds for it, which are what its next write sends.
+        const int id = selectedModeId();
+        if (id >= 0)
+            showMode(id);
+    }
     std::free(report);
 }
 
@@ -346,6 +358,27 @@ void QMouseLightEditPage::showRunningMode()
     showMode(id);
     showZones(id);
     update();
+}
+
+// The list selects a row as soon as it is pressed, with any button, and follows the pointer while
+// it is held; only a left press released on the same row is a click that chooses the mode. Any
+// other press (released on another row or outside the list, or another button) would leave the
+// list on a mode the mouse was never given: once the release is handled, the list goes back to
+// the mode the mouse runs.
+bool QMouseLightEditPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->listWidget->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            pressedRow = ui->listWidget->indexAt(static_cast<QMouseEvent *>(event)->pos()).row();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *release = static_cast<QMouseEvent *>(event);
+            const int row = ui->listWidget->indexAt(release->pos()).row();
+            if (release->button() != Qt::LeftButton || row < 0 || row != pressedRow)
+                QTimer::singleShot(0, this, &QMouseLightEditPage::showRunningMode);
+            pressedRow = -1;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)

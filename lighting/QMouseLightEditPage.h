@@ -62,6 +62,9 @@ public slots:
     // written with them.
     void on_ZoneColourPicked(int R, int G, int B);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyEditAttributes(const MouseLightModeRecord &mode);
     void showMode(int id);
@@ -90,5 +93,7 @@ private:
     bool testMode = false;
     // The list row of the mode the mouse runs (read from it, or last written to it); -1 unknown.
     int runningRow = -1;
+    // The list row under the last press on the mode list; -1 none.
+    int pressedRow = -1;
     QButtonGroup *directionGroup = nullptr;
 };

@@ -823,6 +823,134 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A press on a mode that does not end as a click on it (the pointer slides to another mode or
+    // out of the list before the release, or the right button) chooses nothing: the list goes back
+    // to the mode the mouse runs, with its controls, and nothing is sent. (The list stayed on the
+    // pressed or last passed mode, which the mouse never got, and the next slider write sent it.)
+    void lightingModePressNotClicked_data()
+    {
+        QTest::addColumn<int>("way"); // 0 released outside the list, 1 on another mode, 2 right button
+        QTest::newRow("released outside the list") << 0;
+        QTest::newRow("released on another mode") << 1;
+        QTest::newRow("right button") << 2;
+    }
+
+    void lightingModePressNotClicked()
+    {
+        QFETCH(int, way);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *colour = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget"));
+        const int running = light->lightModeIds().indexOf(182);
+        QCOMPARE(modes->currentRow(), running);
+        // Two other modes whose rows are in sight: 180 (sliders and direction, no colour), 181.
+        const int pressed = light->lightModeIds().indexOf(180);
+        const int passed = light->lightModeIds().indexOf(181);
+        const QRect pressedRect = modes->visualItemRect(modes->item(pressed));
+        const QRect passedRect = modes->visualItemRect(modes->item(passed));
+        QVERIFY(modes->viewport()->rect().contains(pressedRect.center()));
+        QVERIFY(modes->viewport()->rect().contains(passedRect.center()));
+        const QByteArray config = road.mouse()->mouseConfig();
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        const QPoint from = modes->viewport()->mapTo(road.main.get(), pressedRect.center());
+        QPoint to = from;
+        if (way == 0)
+            to = light->mapTo(road.main.get(), QPoint(700, 400)); // over the picture
+        else if (way == 1)
+            to = modes->viewport()->mapTo(road.main.get(), passedRect.center());
+        const Qt::MouseButton button = way == 2 ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, button, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, button, Qt::NoModifier, to);
+        QTRY_COMPARE(modes->currentRow(), running);
+        QTest::qWait(50);
+        QCOMPARE(modes->currentRow(), running);
+        QVERIFY(modes->item(running)->isSelected());
+        QVERIFY(brightness->isVisible() && colour->isVisible());
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), config);
+
+        // A click on the mode still chooses it.
+        clickMode(modes, pressed);
+        QCOMPARE(lightWrites(), 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))), 1);
+        road.mouse()->setMouseConfig(config);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // A mouse that runs a mode the list does not name (its current-mode byte holds no mode's value)
+    // opens on the first mode: its sliders show the levels the mouse holds for that mode, not those
+    // of the mode shown before, so a speed dragged and released sends the brightness the page shows.
+    // (The brightness slider kept the level of the mode shown last, and the write sent another.)
+    void lightingSlidersWhenNoListedModeRuns()
+    {
+        // A description whose first mode has both sliders (the sample's first mode has none).
+        const FileRestorer restorer(productFile(QStringLiteral("LightModelConfig.xml")));
+        QByteArray changed = restorer.original();
+        changed.replace("<LightNames datas=\"180|181|182|184|98\"", "<LightNames datas=\"180|181|182|184\"");
+        QVERIFY(changed != restorer.original());
+        QVERIFY(restorer.write(changed));
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[50] = char(0x03); // the running mode: 182 at brightness 5
+        config[68] = char(0x44);
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *speed = light->findChild<QSlider *>(QStringLiteral("SliderSpeed"));
+        auto *brightnessLabel = light->findChild<QLabel *>(QStringLiteral("LeightLabel"));
+        auto *speedLabel = light->findChild<QLabel *>(QStringLiteral("SleepLabel"));
+        const auto shown = [](const QLabel *label) { return label->text().section(QLatin1Char(':'), -1).toInt(); };
+        // The running mode's brightness differs from the one the first mode holds.
+        QCOMPARE(modes->currentRow(), light->lightModeIds().indexOf(182));
+        QCOMPARE(shown(brightnessLabel), 5);
+        QCOMPARE(light->lightModeIds().first(), 180);
+
+        config[50] = char(0x09); // no mode of the list has the value 9
+        config[52] = char(0x12); // the first mode: speed 2, brightness 3 (counted from 1)
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QCOMPARE(modes->currentRow(), 0);
+        QVERIFY(brightness->isVisible() && speed->isVisible());
+        QCOMPARE(shown(brightnessLabel), 3);
+        QCOMPARE(brightness->value() / 100, 3);
+        QCOMPARE(shown(speedLabel), 2);
+        QCOMPARE(speed->value() / 100, 2);
+
+        // The speed dragged to the top end and released below the slider.
+        road.mouse()->clearRecords();
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        const QRect handle = handleRect(speed);
+        const QPoint from = speed->mapTo(road.main.get(), handle.center());
+        const QPoint to = speed->mapTo(road.main.get(), QPoint(speed->width() + 20, speed->height() + 30));
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), 1);
+        const QByteArray after = road.mouse()->mouseConfig();
+        QCOMPARE(int(uchar(after.at(52))), 0x42);
+        QCOMPARE(int(uchar(after.at(50))), 1); // the mode the list shows is the one written
+        QCOMPARE(shown(speedLabel), 5);
+        QCOMPARE(shown(brightnessLabel), (uchar(after.at(52)) & 0x0F) + 1);
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A text typed into a level's edit that Enter did not take (emptied, letters, zero, a value off
     // the scale, a value never entered) is not left in the edit when the user leaves it with Tab or
     // Esc or opens another page and comes back: the edit shows the level the mouse has again, and
