@@ -679,4 +679,17 @@ void QMultifunKeyBoard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     effectThreadInstance()->On_StopThread();
+    // The key popup is a window of its own, on top of every other: with the board out of sight
+    // (the hub minimised or in the tray, another view) its key gets no leave to take it away.
+    hideOwnKeyPopup();
+}
+
+void QMultifunKeyBoard::hideOwnKeyPopup()
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *page = qobject_cast<QLStyleKeybordTabWidget *>(up)) {
+            page->hideKeyInfoPopup();
+            return;
+        }
+    }
 }

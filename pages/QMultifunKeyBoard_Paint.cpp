@@ -86,6 +86,10 @@ void QMultifunKeyBoard::setPageMode(uchar mode)
     }
     const bool changed = colours != showsKeyColours(pageMode);
     pageMode = mode;
+    // The popup tells what a key does, which only the key view shows; the pointer may still
+    // rest on the key when another view comes by the keys.
+    if (mode != 0)
+        hideOwnKeyPopup();
     if (!colours)
         m_colourLayer.reset(QSize());
     if (changed)

@@ -1034,6 +1034,68 @@ private slots:
         QTRY_VERIFY(!page()->keyInfoPopup());
     }
 
+    // The key popup is a window of its own that stays on top of every other: it goes when the
+    // key view does, though the pointer still rests on the key. The lighting view picked with
+    // the keys (Tab to its button, Space) shows no popup; nor does a hub minimised or hidden in
+    // the tray. Back in sight, pointing at the key opens it again.
+    void keyPopupGoesWithTheKeyView()
+    {
+        openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QMultifunKeyButton *q = board()->keyByName(QStringLiteral("KEY_Q"));
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        dragOnto(row, q);
+        QVERIFY(q->assignment);
+        const QPoint onKey = inWindow(q, q->rect().center() + QPoint(1, 0));
+        const auto popupShown = [] {
+            int shown = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                shown += qobject_cast<QDisplayInformation *>(w) && w->isVisible();
+            return shown;
+        };
+
+        // The lighting view by the keys.
+        moveTo(onKey);
+        QTRY_VERIFY(page()->keyInfoPopup());
+        auto *light = child<QRadioButton>(page(), "ButLight");
+        light->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY(light->isChecked());
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        QCOMPARE(popupShown(), 0);
+        QVERIFY(!page()->keyInfoPopup());
+        auto *keys = child<QRadioButton>(page(), "ButBora");
+        keys->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        moveTo(inWindow(board(), QPoint(-20, -20)));
+        moveTo(onKey + QPoint(1, 0));
+        QTRY_VERIFY(page()->keyInfoPopup());
+
+        // Minimised and restored, then hidden in the tray and shown again.
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(!main()->isVisible() || main()->isMinimized());
+        QTRY_COMPARE(popupShown(), 0);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        moveTo(inWindow(board(), QPoint(-20, -20)));
+        moveTo(onKey);
+        QTRY_VERIFY(page()->keyInfoPopup());
+        QCOMPARE(popupShown(), 1);
+        main()->hide();
+        QTRY_COMPARE(popupShown(), 0);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        moveTo(inWindow(board(), QPoint(-20, -20)));
+        moveTo(onKey + QPoint(1, 0));
+        QTRY_VERIFY(page()->keyInfoPopup());
+        QCOMPARE(popupShown(), 1);
+        QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + q->assignment->text);
+    }
+
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
     // scrolling the page does) leaves it and the keyboard as they were; a click on the groove held
     // longer than a quick click moves the level and sends it, so the keyboard's speed byte is the
