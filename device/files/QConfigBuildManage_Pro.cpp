@@ -11,6 +11,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -61,6 +62,20 @@ QDomElement notesElement(QDomDocument &doc)
     values.setAttribute(QStringLiteral("Attrib_Conmand_Key"), QStringLiteral("键值"));
     notes.appendChild(values);
     return notes;
+}
+
+// Whether a palette function's stored `Value` can reach the keyboard as it stands: two or eight
+// hexadecimal digits. Anything else reads as no value or as zeros, which the key-map sync would
+// send as 00 00 00 00 and leave the key dead while the page showed the function's caption.
+bool isSendableValue(const QString &value)
+{
+    if (value.size() != 2 && value.size() != 8)
+        return false;
+    for (const QChar c : value) {
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 0))
+            return false;
+    }
+    return true;
 }
 
 // The layer number of a `Keylevel_ID`: its ID in decimal, from 0 to MaxLayerId.
@@ -180,8 +195,19 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
         const QDomElement level = byNumber.value(uint(k));
         for (QDomNode n = level.firstChild(); !n.isNull(); n = n.nextSibling()) {
             const std::optional<_KeyValueInfo> r = readKeyEdit(n);
-            if (r)
-                layers[k].insert(r->KeyButtonName, *r);
+            if (!r)
+                continue;
+            // A palette function whose value cannot be sent is no assignment: the key shows its own
+            // legend and the sync sends the layer's default for it.
+            const QString value = n.toElement().attribute(QStringLiteral("Value"));
+            if (r->type == Attrib_LogitechKey && !isSendableValue(value)) {
+                writeLog(QStringLiteral("%1: layer %2, key %3: assignment that cannot be sent, read as none: %4 \"%5\"")
+                             .arg(logValue(path))
+                             .arg(k)
+                             .arg(logValue(r->KeyButtonName), logValue(r->text), logValue(value)));
+                continue;
+            }
+            layers[k].insert(r->KeyButtonName, *r);
         }
     }
     return layers;

@@ -26,7 +26,8 @@ public:
 
     // The layers of the file; none when it is missing, malformed, not a key configuration, or
     // names another product in its `Product` element. A `Keylevel_ID` whose ID is not a decimal
-    // number from 0 to MaxLayerId is logged and left out.
+    // number from 0 to MaxLayerId is logged and left out, as is a palette function whose `Value`
+    // is not two or eight hexadecimal digits (it could only be sent as zeros).
     static constexpr uint MaxLayerId = 255; // the layer travels to the keyboard in one byte
     KeyAssignmentLayers readKeyAssignments(const QString &path, const QString &productName);
     KeyAssignmentLayers readKeyAssignments(const QString &path);

@@ -188,6 +188,53 @@ private slots:
         QVERIFY2(text.contains(path + QStringLiteral(": a layer with ID \"%1\" left out").arg(logged)), qPrintable(text));
     }
 
+    // A palette function whose stored value cannot be sent counts as no assignment, with a log
+    // line naming the key; before, it read as a function with the value 00 00 00 00, so the page
+    // showed its caption while the keyboard got a dead key. Other types and values that can be
+    // sent, 00 included, are read as before.
+    void unsendableValuesAreNoAssignment()
+    {
+        const QString path = write("values.xml", config(R"(
+            <Product name="PRD1"/>
+            <Keylevel_ID name="a" ID="0">
+                <KeyEdit KeyButtonName="KEY_A" LeftValue="Copy" KeyValueTyp="Attrib_LogitechKey" Value="NULL" Lang="210"/>
+                <KeyEdit KeyButtonName="KEY_B" LeftValue="b" KeyValueTyp="Attrib_LogitechKey" Value="0004" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_C" LeftValue="c" KeyValueTyp="Attrib_LogitechKey" Value="zz01xx02" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_D" LeftValue="d" KeyValueTyp="Attrib_LogitechKey" Value="+4" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_E" LeftValue="e" KeyValueTyp="Attrib_LogitechKey" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_F" LeftValue="f" KeyValueTyp="Attrib_LogitechKey" Value="0x000004" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_G" LeftValue="g" KeyValueTyp="Attrib_LogitechKey" Value="00" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_H" LeftValue="h" KeyValueTyp="Attrib_LogitechKey" Value="00010600" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_I" LeftValue="i" KeyValueTyp="Attrib_LogitechKey" Value="0A" Lang="-1"/>
+                <KeyEdit KeyButtonName="KEY_J" LeftValue="m" KeyValueTyp="Attrib_MacroValue" Value="NULL"/>
+            </Keylevel_ID>
+            <Keylevel_ID name="b" ID="1">
+                <KeyEdit KeyButtonName="KEY_A" LeftValue="x" KeyValueTyp="Attrib_LogitechKey" Value="NULL" Lang="-1"/>
+            </Keylevel_ID>)"));
+        QFile::remove(install->filePath("Log.txt"));
+        const KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(layers.size(), 2);
+        QStringList kept = layers.at(0).keys();
+        kept.sort();
+        QCOMPARE(kept, (QStringList{"KEY_G", "KEY_H", "KEY_I", "KEY_J"}));
+        QVERIFY(layers.at(1).isEmpty());
+        QCOMPARE(layers.at(0).value("KEY_G"), palette("KEY_G", {0}, 0, "g"));
+        QCOMPARE(layers.at(0).value("KEY_H"), palette("KEY_H", {0x00, 0x01, 0x06, 0x00}, 0, "h"));
+        QCOMPARE(int(layers.at(0).value("KEY_I").value[3]), 0x0a);
+        QCOMPARE(int(layers.at(0).value("KEY_I").valueLength), 1);
+        QCOMPARE(int(layers.at(0).value("KEY_J").type), int(Attrib_MacroValue));
+
+        QFile log(install->filePath("Log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        for (const char *line : {"layer 0, key KEY_A: assignment that cannot be sent, read as none: Copy \"NULL\"",
+                                 "layer 0, key KEY_B: assignment that cannot be sent, read as none: b \"0004\"",
+                                 "layer 0, key KEY_C: assignment that cannot be sent, read as none: c \"zz01xx02\"",
+                                 "layer 0, key KEY_E: assignment that cannot be sent, read as none: e \"\"",
+                                 "layer 1, key KEY_A: assignment that cannot be sent, read as none: x \"NULL\""})
+            QVERIFY2(text.contains(path + QStringLiteral(": ") + QString::fromUtf8(line)), qPrintable(text));
+    }
+
     // What cannot be read as a key configuration, as opposed to what is simply not there or of
     // another product; and the copy kept of it.
     void unreadableConfigurations_data()

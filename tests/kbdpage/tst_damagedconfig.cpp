@@ -212,6 +212,58 @@ private slots:
         QCOMPARE(fileBytes(copyPath()), bytes);
     }
 
+    // A palette function stored with a value that cannot be sent ("NULL", the wrong length, not
+    // hexadecimal) is no assignment: the key shows its own legend and the next sync sends the
+    // key's own code, where before it showed the function and the keyboard got 00 00 00 00.
+    void assignmentsThatCannotBeSent()
+    {
+        const QByteArray bytes = R"(<?xml version="1.0" encoding="UTF-8"?>
+<KeyBoardRoot><Product name="PRD1"/>
+<Keylevel_ID name="" ID="0">
+<KeyEdit KeyButtonName="KEY_F2" LeftValue="Copy" KeyValueTyp="Attrib_LogitechKey" Value="NULL" Lang="210"/>
+<KeyEdit KeyButtonName="KEY_F3" LeftValue="Paste" KeyValueTyp="Attrib_LogitechKey" Value="0004" Lang="-1"/>
+<KeyEdit KeyButtonName="KEY_F4" LeftValue="Cut" KeyValueTyp="Attrib_LogitechKey" Value="zz01xx02" Lang="-1"/>
+<KeyEdit KeyButtonName="KEY_F5" LeftValue="Copy" KeyValueTyp="Attrib_LogitechKey" Value="00010600" Lang="210"/>
+</Keylevel_ID><Keylevel_ID name="" ID="1"/><Keylevel_ID name="" ID="2"/></KeyBoardRoot>
+)";
+        putConfig(bytes, false);
+        MessageWatcher watcher;
+        const quint32 id = plugAndShow();
+        QVERIFY(hub->open(id));
+        QVERIFY(hub->settle());
+        const QStringList dead{QStringLiteral("KEY_F2"), QStringLiteral("KEY_F3"), QStringLiteral("KEY_F4")};
+        for (const QString &name : dead) {
+            QMultifunKeyButton *key = hub->board()->keyByName(name);
+            QVERIFY(key);
+            QVERIFY2(!key->assignment, qPrintable(name));
+            QCOMPARE(key->text(), key->legend);
+            QVERIFY2(log().contains(QStringLiteral("layer 0, key %1: assignment that cannot be sent").arg(name)),
+                     qPrintable(log()));
+        }
+        QMultifunKeyButton *kept = hub->board()->keyByName(QStringLiteral("KEY_F5"));
+        QVERIFY(kept->assignment);
+        QCOMPARE(kept->assignment->text, text(210));
+
+        // The user's drop on another key saves and sends layer 0: the keys above get their own
+        // codes, the valid assignment and the new one their functions.
+        dragCopyOnto("KEY_F1");
+        QVERIFY(hub->settle());
+        QTRY_COMPARE(hub->device(id)->keyMap(0).mid(hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8, 4),
+                     QByteArray::fromHex("00010600"));
+        const QByteArray keyMap = hub->device(id)->keyMap(0);
+        for (const QString &name : dead) {
+            QMultifunKeyButton *key = hub->board()->keyByName(name);
+            QCOMPARE(keyMap.mid(key->keypos - 8, 4), QByteArray::fromHex(key->KeyValue.mid(2).toLatin1()));
+        }
+        QCOMPARE(keyMap.mid(kept->keypos - 8, 4), QByteArray::fromHex("00010600"));
+        QStringList saved = QConfigBuildManage_Pro().readKeyAssignments(configPath(), QStringLiteral("PRD1")).value(0).keys();
+        saved.sort();
+        QCOMPARE(saved, (QStringList{QStringLiteral("KEY_F1"), QStringLiteral("KEY_F5")}));
+        // The file reads: no notice and no copy kept.
+        QVERIFY(watcher.texts.isEmpty());
+        QVERIFY(!QFile::exists(copyPath()));
+    }
+
     // A readable configuration, also one of another product that holds no assignment, raises no
     // notice and leaves no copy.
     void readableConfigurationIsLeftAlone_data()
