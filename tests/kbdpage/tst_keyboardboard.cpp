@@ -90,6 +90,19 @@ class TestKeyboardBoard : public QObject
 
     // The same once every paint the window has pending is done: for the pictures the frames are
     // compared with, however slow the machine.
+    // Waits until nothing in the window paints for a while: on a loaded machine a page's fade or a
+    // late resize can still be painting when a test starts counting what a frame paints.
+    void waitUntilNothingPaints()
+    {
+        for (int i = 0; i < 50; ++i) {
+            PaintCounter quiet;
+            quiet.watch(board());
+            QTest::qWait(100);
+            if (quiet.painted.isEmpty() && quiet.parents == 0)
+                return;
+        }
+    }
+
     QImage settledScreen()
     {
         hub->main->repaint();
@@ -197,6 +210,11 @@ private slots:
         QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"),
                             configPath()));
         QFile::setPermissions(configPath(), QFile::ReadOwner | QFile::WriteOwner);
+        // A test that failed in a wide window leaves the next at the window's own size.
+        if (hub->main->size() != Hub::WindowSize) {
+            hub->main->resize(Hub::WindowSize);
+            QTRY_COMPARE(hub->main->size(), Hub::WindowSize);
+        }
         hub->main->toKeybordEditPage(QStringLiteral("PRD1"));
         QCOMPARE(hub->main->pageContainer()->currentIndex(), 2);
     }
@@ -683,7 +701,7 @@ private slots:
         // Nothing runs but the frames handed over below.
         effectThreadInstance()->On_StopThread();
         board()->on_ClearDisp();
-        QTest::qWait(60);
+        waitUntilNothingPaints();
         const QRect place = boardInWindow();
         const QImage bare = settledScreen().copy(place);
 
