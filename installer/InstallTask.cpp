@@ -80,6 +80,14 @@ PreviousInstall judgePreviousInstall(const Registration::UninstallRecord *record
         previous.reason = QStringLiteral("%1 holds no %2").arg(installPath, record->exeName);
         return previous;
     }
+    // Every hub this installer puts in place is a program this machine runs; a file of that name
+    // that is none (a note, a document) says the record names someone else's folder, whose files
+    // must neither go nor be carried into the new installation as the user's.
+    QString notAProgram;
+    if (!isProgramForThisMachine(exe.filePath(), &notAProgram)) {
+        previous.reason = QStringLiteral("%1 in %2 is no hub: %3").arg(record->exeName, installPath, notAProgram);
+        return previous;
+    }
     const QString folder = QFileInfo(installPath).canonicalFilePath();
     const QString home = canonicalOrClean(QDir::homePath());
     if (folder.isEmpty() || folder == QLatin1String("/") || isSameOrInside(home, folder)) {

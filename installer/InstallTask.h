@@ -11,8 +11,9 @@ struct UninstallRecord;
 namespace Installer {
 
 // The installation that the uninstall record names, when it is safe to replace: the record's
-// "InstallPath" is absolute and holds a file named "ExeName", "ExeName" is a plain file name, and
-// the folder is neither "/", the home folder, one of its ancestors, nor a standard location.
+// "InstallPath" is absolute and holds a program this machine runs named "ExeName", "ExeName" is a
+// plain file name, and the folder is neither "/", the home folder, one of its ancestors, nor a
+// standard location.
 struct PreviousInstall
 {
     bool valid = false;

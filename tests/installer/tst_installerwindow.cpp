@@ -243,7 +243,7 @@ private slots:
     {
         // A previous installation elsewhere under another executable name, with its shortcuts.
         const QString old = isolatedRoot() + QStringLiteral("/old/VORTAN");
-        QVERIFY(writeFile(old + QStringLiteral("/Old Hub"), "old"));
+        QVERIFY(writeFile(old + QStringLiteral("/Old Hub"), sampleProgram()));
         QVERIFY(writeFile(old + QStringLiteral("/Products/PRD1/moidefConfig/m.bin"), "macro"));
         Registration::UninstallRecord r;
         r.installPath = old;

@@ -780,6 +780,9 @@ private slots:
         QTest::newRow("above home") << "ROOT" << "VORTAN HUB" << false;
         QTest::newRow("root") << "/" << "bin" << false;
         QTest::newRow("standard location") << "DESKTOP" << "VORTAN HUB" << false;
+        // Someone else's folder that happens to hold a file of the hub's name (and a data.ini of
+        // its own): neither goes, and nothing of it comes into the new installation.
+        QTest::newRow("a file of that name that is no program") << "WORK" << "VORTAN HUB" << false;
     }
     void recordsThatDoNotCount()
     {
@@ -788,12 +791,15 @@ private slots:
         QFETCH(bool, valid);
         QVERIFY(install(target(), m_payload).result.success);
         const QString desktop = homePath() + QStringLiteral("/Desktop");
-        for (const QString &dir : {homePath(), isolatedRoot(), desktop})
+        const QString work = outside() + QStringLiteral("/work");
+        for (const QString &dir : {homePath(), isolatedRoot(), desktop, work})
             QVERIFY(writeFile(dir + QStringLiteral("/VORTAN HUB"), "not the hub"));
+        QVERIFY(writeFile(work + QStringLiteral("/data.ini"), "[theirs]\n"));
         installPath.replace(QStringLiteral("TARGET"), target())
             .replace(QStringLiteral("HOME"), homePath())
             .replace(QStringLiteral("ROOT"), isolatedRoot())
-            .replace(QStringLiteral("DESKTOP"), desktop);
+            .replace(QStringLiteral("DESKTOP"), desktop)
+            .replace(QStringLiteral("WORK"), work);
         Registration::UninstallRecord r;
         r.installPath = installPath;
         r.exeName = exeName;
@@ -808,6 +814,7 @@ private slots:
             const auto after = snapshot(installPath);
             for (auto it = before.cbegin(); it != before.cend(); ++it)
                 QVERIFY2(after.contains(it.key()) && after.value(it.key()) == it.value(), qPrintable(it.key()));
+            QVERIFY(readFile(other + QStringLiteral("/data.ini")) != QByteArray("[theirs]\n"));
         }
         for (const QString &dir : {homePath(), isolatedRoot(), desktop})
             QFile::remove(dir + QStringLiteral("/VORTAN HUB"));
