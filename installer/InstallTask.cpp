@@ -80,11 +80,12 @@ PreviousInstall judgePreviousInstall(const Registration::UninstallRecord *record
         previous.reason = QStringLiteral("%1 holds no %2").arg(installPath, record->exeName);
         return previous;
     }
-    // Every hub this installer puts in place is a program this machine runs; a file of that name
-    // that is none (a note, a document) says the record names someone else's folder, whose files
-    // must neither go nor be carried into the new installation as the user's.
+    // Every hub an installer puts in place is a program; a file of that name that is none (a note,
+    // a document) says the record names someone else's folder, whose files must neither go nor be
+    // carried into the new installation as the user's. A hub built for another machine (a home
+    // shared between machines) is still one.
     QString notAProgram;
-    if (!isProgramForThisMachine(exe.filePath(), &notAProgram)) {
+    if (!isElfProgram(exe.filePath(), &notAProgram)) {
         previous.reason = QStringLiteral("%1 in %2 is no hub: %3").arg(record->exeName, installPath, notAProgram);
         return previous;
     }
@@ -287,6 +288,20 @@ static QByteArray fileHeader(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.read(64);
+}
+
+bool isElfProgram(const QString &path, QString *why)
+{
+    const QByteArray header = fileHeader(path);
+    ElfKind kind;
+    if (!readElfKind(header, kind, why))
+        return false;
+    if (kind.type != 2 && kind.type != 3) {
+        if (why)
+            *why = QStringLiteral("ELF type %1 is no program").arg(kind.type);
+        return false;
+    }
+    return true;
 }
 
 bool isProgramForThisMachine(const QString &path, QString *why)

@@ -11,9 +11,9 @@ struct UninstallRecord;
 namespace Installer {
 
 // The installation that the uninstall record names, when it is safe to replace: the record's
-// "InstallPath" is absolute and holds a program this machine runs named "ExeName", "ExeName" is a
-// plain file name, and the folder is neither "/", the home folder, one of its ancestors, nor a
-// standard location.
+// "InstallPath" is absolute and holds an ELF program named "ExeName", "ExeName" is a plain file
+// name, and the folder is neither "/", the home folder, one of its ancestors, nor a standard
+// location.
 struct PreviousInstall
 {
     bool valid = false;
@@ -81,6 +81,9 @@ void removeInstalledEntries(const QString &folder, const QStringList &entries, c
 // the header `reference` runs: the same word size, byte order and machine, and an executable or
 // position-independent executable. `why` says why not.
 bool elfHeaderRunsLike(const QByteArray &header, const QByteArray &reference, QString *why = nullptr);
+// Whether the file at `path` is an ELF program (an executable or a position-independent one), for
+// whatever machine. `why` says why not.
+bool isElfProgram(const QString &path, QString *why = nullptr);
 // Whether the file at `path` is a program this machine runs, judged against the installer's own
 // executable, which this machine is running.
 bool isProgramForThisMachine(const QString &path, QString *why = nullptr);

@@ -783,6 +783,8 @@ private slots:
         // Someone else's folder that happens to hold a file of the hub's name (and a data.ini of
         // its own): neither goes, and nothing of it comes into the new installation.
         QTest::newRow("a file of that name that is no program") << "WORK" << "VORTAN HUB" << false;
+        // A hub installed from another kind of machine into a shared home is still a hub.
+        QTest::newRow("a hub for another machine") << "ELSEWHERE" << "VORTAN HUB" << true;
     }
     void recordsThatDoNotCount()
     {
@@ -795,11 +797,16 @@ private slots:
         for (const QString &dir : {homePath(), isolatedRoot(), desktop, work})
             QVERIFY(writeFile(dir + QStringLiteral("/VORTAN HUB"), "not the hub"));
         QVERIFY(writeFile(work + QStringLiteral("/data.ini"), "[theirs]\n"));
+        const QString elsewhere = outside() + QStringLiteral("/elsewhere");
+        QByteArray foreignHub = sampleProgram();
+        foreignHub[18] = char(foreignHub.at(18) ^ 0x40); // e_machine, either byte order
+        QVERIFY(writeFile(elsewhere + QStringLiteral("/VORTAN HUB"), foreignHub));
         installPath.replace(QStringLiteral("TARGET"), target())
             .replace(QStringLiteral("HOME"), homePath())
             .replace(QStringLiteral("ROOT"), isolatedRoot())
             .replace(QStringLiteral("DESKTOP"), desktop)
-            .replace(QStringLiteral("WORK"), work);
+            .replace(QStringLiteral("WORK"), work)
+            .replace(QStringLiteral("ELSEWHERE"), elsewhere);
         Registration::UninstallRecord r;
         r.installPath = installPath;
         r.exeName = exeName;
