@@ -724,10 +724,16 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
             // The rest (the user's own files and folders) returns into the installation; what
             // still stays aside has a name the new installation uses, and the new file wins.
             if (QFileInfo::exists(setAside)) {
-                moveTreeOver(setAside, target, false);
-                if (!QDir(setAside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                    qDebug() << "replaced by the new installation:" << snapshotNames(setAside);
-                QDir(setAside).removeRecursively();
+                if (!moveTreeOver(setAside, target, false)) {
+                    // Something of the user's could not be moved (a folder without write rights, a
+                    // disk mounted in it): deleting the folder would delete it, so the folder stays,
+                    // under its hidden name, with whatever it holds.
+                    qDebug() << "not everything of the user's came back; kept in" << setAside;
+                } else {
+                    if (!QDir(setAside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                        qDebug() << "replaced by the new installation:" << snapshotNames(setAside);
+                    QDir(setAside).removeRecursively();
+                }
             }
         } else {
             removeInstalledEntries(result.previous.path, installed, canonicalOrClean(target));

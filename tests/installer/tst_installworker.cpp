@@ -10,14 +10,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest/QtTest>
+
+#include <unistd.h>
 
 using namespace InstallerTest;
 using Installer::InstallResult;
@@ -719,6 +723,57 @@ private slots:
         QVERIFY(QFileInfo(target() + QStringLiteral("/Products/linkdir")).isSymLink());
         QVERIFY(QFileInfo(target() + QStringLiteral("/Products/PRD1/UserConfig/linked")).isSymLink());
         QVERIFY(hiddenLeftovers(homePath()).isEmpty());
+    }
+
+    void userFolderThatCannotComeBackIsKept()
+    {
+        // The previous installation is moved aside and the user's own entries are moved back into
+        // the new one. A folder that cannot be moved must not be deleted with the rest: for root a
+        // disk mounted in the installation, for a user a folder without write rights (moving a
+        // folder rewrites its ".."), whose writable subfolder would otherwise be emptied.
+        const Run first = install(target(), m_payload);
+        QVERIFY(first.result.success);
+        recordInstall(target(), first.result.installedFiles);
+        const QString folder = target() + QStringLiteral("/Recordings");
+        const QString take = QStringLiteral("sub/take1.wav");
+        QVERIFY(QDir().mkpath(folder));
+        QProcess mount;
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot) {
+            mount.start(QStringLiteral("mount"), QStringList() << QStringLiteral("-t") << QStringLiteral("tmpfs")
+                                                               << QStringLiteral("-o") << QStringLiteral("size=1m")
+                                                               << QStringLiteral("tmpfs") << folder);
+            if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+                QSKIP("root, but no tmpfs can be mounted here");
+        }
+        QVERIFY(writeFile(folder + QLatin1Char('/') + take, "precious"));
+        if (!asRoot)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const auto undo = qScopeGuard([&] {
+            // Wherever the folder is now, it is released again.
+            for (const QString &place : QDir(homePath()).entryList(QStringList() << QStringLiteral(".VORTAN.old-*")
+                                                                                 << QStringLiteral("VORTAN"),
+                                                                   QDir::Dirs | QDir::Hidden)) {
+                const QString path = homePath() + QLatin1Char('/') + place + QStringLiteral("/Recordings");
+                if (asRoot)
+                    QProcess::execute(QStringLiteral("umount"), QStringList() << path);
+                else
+                    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                if (place != QLatin1String("VORTAN"))
+                    QDir(homePath() + QLatin1Char('/') + place).removeRecursively();
+            }
+        });
+
+        QVERIFY(install(target(), m_payload).result.success);
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
+        // The take is still there: in the installation, or in the old folder kept beside it.
+        QStringList found;
+        QDirIterator it(homePath(), QStringList() << QStringLiteral("take1.wav"), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(readFile(found.first()), QByteArray("precious"));
     }
 
     void elfHeaders_data()
