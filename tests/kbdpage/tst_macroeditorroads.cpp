@@ -343,6 +343,53 @@ private slots:
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
 
+    // A wireless keyboard's key holds a stored macro. The user changes the macro and leaves the
+    // editor; while the page asks whether to send the change, the keyboard falls asleep and the
+    // hub shows the device list. The editor's leaving then ends there: it does not bring back an
+    // emptied editor, whose exit button would only show that editor again. The macro is saved.
+    void keyboardAsleepDuringLeavingQuestion()
+    {
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("asleepQuestion");
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD1")), true));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click(child<QRadioButton>(editor(), "RunKeyDown")));
+        WindowRoad::WindowWatch watch(main());
+        watch.answerAfter = [&](QDottomMessgDlg *) {
+            hub->device(id)->setOnline(false);
+            QTest::qWait(Clock::scaledMs(1500)); // the sleep is handled while the question is up
+        };
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTest::qWait(Clock::scaledMs(1000));
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), buffer);
+        QCOMPARE(runWay, 2);
+        QVERIFY(editor()->isHidden());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
     // A stored macro whose run mode has no button on the page (written elsewhere, or without
     // one) is opened after a macro that repeats until another key: the page shows no mode rather
     // than the last macro's, and saving a change to its steps keeps the mode the keyboard has.
