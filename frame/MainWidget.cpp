@@ -534,6 +534,12 @@ void MainWidget::on_TabChangeEditkeysDefinition(QString file)
 
 void MainWidget::on_MarcoQuitPage()
 {
+    // The editor quits from its own page. A device that left while the editor waited on a
+    // question has already turned the window to the device list, taking the editor as the page
+    // to go back to: showing it again would bring back an emptied editor whose exit only shows
+    // itself once more.
+    if (ui->Tab_BeseWdiget->currentWidget() != static_cast<QWidget *>(mEditPage.peek()))
+        return;
     if (mLastPage)
         ui->Tab_BeseWdiget->setCurrentWidget(mLastPage);
 }

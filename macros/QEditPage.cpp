@@ -142,6 +142,17 @@ bool QEditPage::loadMacro(const QVector<uchar> &macro, int runWay, int runCount)
         return false;
     mCanvas->loadMacroSteps(records);
     ui->ButSeven->setEnabled(false);
+    if (runWay != RunWayCount && runWay != RunWayUntilOtherKey && runWay != RunWayWhileHeld) {
+        // A mode the page has no button for (a file written elsewhere, or without one) is what the
+        // keyboard is sent: no button shows as checked, rather than the one the last macro opened
+        // here had, and saving keeps the file's mode until the user picks one.
+        mRunGroup->setExclusive(false);
+        for (QAbstractButton *button : mRunGroup->buttons())
+            button->setChecked(false);
+        mRunGroup->setExclusive(true);
+        mRunWay = runWay;
+        return true;
+    }
     setRunWay(runWay, runCount);
     return true;
 }

@@ -342,6 +342,138 @@ private slots:
         QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), makeMacroBuffer(name, {}));
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // A wireless keyboard's key holds a stored macro. The user changes the macro and leaves the
+    // editor; while the page asks whether to send the change, the keyboard falls asleep and the
+    // hub shows the device list. The editor's leaving then ends there: it does not bring back an
+    // emptied editor, whose exit button would only show that editor again. The macro is saved.
+    void keyboardAsleepDuringLeavingQuestion()
+    {
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("asleepQuestion");
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD1")), true));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click(child<QRadioButton>(editor(), "RunKeyDown")));
+        WindowRoad::WindowWatch watch(main());
+        watch.answerAfter = [&](QDottomMessgDlg *) {
+            hub->device(id)->setOnline(false);
+            QTest::qWait(Clock::scaledMs(1500)); // the sleep is handled while the question is up
+        };
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTest::qWait(Clock::scaledMs(1000));
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), buffer);
+        QCOMPARE(runWay, 2);
+        QVERIFY(editor()->isHidden());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A stored macro whose run mode has no button on the page (written elsewhere, or without
+    // one) is opened after a macro that repeats until another key: the page shows no mode rather
+    // than the last macro's, and saving a change to its steps keeps the mode the keyboard has.
+    void unknownRunMode_data()
+    {
+        QTest::addColumn<QString>("runWayText");
+        QTest::addColumn<int>("runWay");
+        QTest::addRow("mode 3") << QStringLiteral("\"RunWay\": 3,") << 3;
+        QTest::addRow("no mode") << QString() << 0;
+    }
+
+    void unknownRunMode()
+    {
+        QFETCH(QString, runWayText);
+        QFETCH(int, runWay);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("odd%1").arg(runWay);
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("{\"%1\": {\"RunOne\": 1, %2 \"Time\": \"2024-05-01  09-30-00\", "
+                                  "\"buffsize\": %3, \"mdfdata\": \"%4\"}}\n")
+                       .arg(name, runWayText)
+                       .arg(buffer.size())
+                       .arg(QJsonConfing::encodeMdfData(buffer))
+                       .toUtf8());
+        file.close();
+        const QString other = QStringLiteral("untilkey%1").arg(runWay);
+        const QVector<uchar> otherBuffer = makeMacroBuffer(other, MacroTestSupport::records(QStringLiteral("K+66/20 K-66/30")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(other, QJsonConfing::encodeMdfData(otherBuffer), 2, 1));
+        quint32 id = 0;
+        startWithStoredMacro(QStringLiteral("first%1").arg(runWay), QStringLiteral("K+67/20 K-67/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const int keypos = hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos;
+        QCOMPARE(int(uchar(keyboard->keyMap(0).at(keypos - 8 + 1))), runWay);
+
+        const QStringList modes = {QStringLiteral("RunNumBut"), QStringLiteral("RunKeyDown"), QStringLiteral("Run_KeyRelese")};
+        openFromList(other);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(child<QRadioButton>(editor(), "RunKeyDown")->isChecked());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QTRY_VERIFY(windowFree());
+
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20 K-65/30"));
+        for (const QString &mode : modes)
+            QVERIFY2(!child<QRadioButton>(editor(), mode.toLatin1().constData())->isChecked(), qPrintable(mode));
+
+        // The release is removed with a right click, and the editor left: the macro is saved.
+        QEditMacroItemBase *step = editor()->canvas()->stepItems().value(1);
+        QVERIFY(step && step->isVisible());
+        const QPoint onStep = step->mapTo(main(), step->rect().center());
+        QTest::mouseMove(main()->windowHandle(), onStep);
+        QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onStep);
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20"));
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        int storedWay = -1;
+        int storedCount = -1;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &storedWay, &storedCount),
+                 makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20"))));
+        QCOMPARE(storedWay, runWay);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QCOMPARE(int(uchar(keyboard->keyMap(0).at(keypos - 8 + 1))), runWay);
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMacroEditorRoads)

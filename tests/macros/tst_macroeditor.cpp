@@ -1035,8 +1035,11 @@ private slots:
         QVERIFY(!recordButton()->isChecked());
         QCOMPARE(recordButton()->text(), QStringLiteral("开始录制"));
         QCOMPARE(describe(canvas()), QStringLiteral("K+65/50"));
+        // A quit of the editor while it is not shown leaves the window where the hub put it.
+        QWidget *list = main->pageContainer()->currentWidget();
         main->on_MarcoQuitPage();
-        QCOMPARE(main->pageContainer()->currentWidget(), page());
+        QCOMPARE(main->pageContainer()->currentWidget(), list);
+        main->pageContainer()->setCurrentWidget(page());
         QCOMPARE(describe(canvas()), QStringLiteral("K+65/50"));
         openMacro(QStringLiteral("next"));
         QCOMPARE(canvas()->stepItems().size(), 0);
