@@ -4,6 +4,8 @@
 #include "base/QXM_Process.h"
 #include "device/files/QBackLineMange.h"
 
+#include <QSet>
+
 #include <cctype>
 
 namespace MouseButtonMap {
@@ -74,6 +76,22 @@ ButtonMap build(const QVector<ButtonLine> &lines)
         map.keys.insert(line.address, macroCode(map.macros.indexOf(line.title)));
     }
     return map;
+}
+
+bool sharedAddress(const QVector<ButtonLine> &lines, quint16 *address)
+{
+    QSet<quint16> seen;
+    for (const ButtonLine &line : lines) {
+        if (line.valueType != CODITEM && line.valueType != MACROITEM)
+            continue;
+        if (seen.contains(line.address)) {
+            if (address)
+                *address = line.address;
+            return true;
+        }
+        seen.insert(line.address);
+    }
+    return false;
 }
 
 QString storeKey(const QRect &rect)

@@ -31,6 +31,11 @@ struct ButtonMap
 // among lines of one kind the later wins. Lines of another value type are left out.
 ButtonMap build(const QVector<ButtonLine> &lines);
 
+// Whether two lines that go into the map name one button address (the first such address in
+// `address`). The map keeps one code per address, so the mouse would get only one of the two
+// functions the page shows there, and the button whose address was written twice gets nothing.
+bool sharedAddress(const QVector<ButtonLine> &lines, quint16 *address);
+
 // The title a record assigns to its line, with its text id: an "@" and a number stands for the
 // text of that id in the current language, but a macro's title is the name of its file, kept as it
 // is whatever it looks like (a macro may well be called "@12"), with id 0. Empty (the line keeps

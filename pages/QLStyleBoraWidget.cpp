@@ -421,6 +421,17 @@ bool QLStyleBoraWidget::writeLinesToMouse()
         notice(TextKeyPos, TextChangeFailed);
         return false;
     }
+    // A layout (or an applied configuration) that gives two lines one button address cannot be
+    // written as the page shows it: the map keeps one of the two functions, and the button whose
+    // address was taken gets none (a configuration moving the right button onto the left one's
+    // address left the left button right-clicking and the right one dead, reported as a
+    // success). The mouse keeps what it has.
+    quint16 shared = 0;
+    if (MouseButtonMap::sharedAddress(lines, &shared)) {
+        writeLog(QStringLiteral("mouse buttons not written, two leader lines name button address %1").arg(shared));
+        notice(TextKeyPos, TextChangeFailed);
+        return false;
+    }
     const MouseButtonMap::ButtonMap map = MouseButtonMap::build(lines);
 
     QPointer<HID_API> api = GETUSBINSTANCE();

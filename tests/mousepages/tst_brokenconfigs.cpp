@@ -317,6 +317,62 @@ private slots:
         QCOMPARE(road.mouse()->buttonMap(), expectedMap());
     }
 
+    // A configuration that gives two lines one button address, applied, or active when the page
+    // opens (the second on two layers). The map has one place per address: written, the mouse
+    // would get one of the two functions shown there and the other button nothing. Nothing is
+    // written and the failure is said; the applied one does not become active and the page
+    // shows its lines as before; a sound configuration applied afterwards reaches the mouse.
+    void twoLinesOneButton_data()
+    {
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("applied: the right button on the left one's address")
+            << true << QByteArray("SendAdderss=\"12\"") << QByteArray("SendAdderss=\"8\"");
+        QTest::newRow("active: a side button on the right one's address")
+            << false << QByteArray("SendAdderss=\"28\"") << QByteArray("SendAdderss=\"12\"");
+    }
+    void twoLinesOneButton()
+    {
+        QFETCH(bool, applied);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray twice = builtInXml;
+        QVERIFY(twice.contains(from));
+        twice.replace(from, to);
+        writeFile(productFile(applied ? "UserConfig/Race.xml" : "UserConfig/Broken.xml"), twice);
+        const QString rightDefault = line(0, 1)->head->titleText();
+        if (!applied) {
+            setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+            QVERIFY(road.reopen());
+            Road::dropNotice();
+        }
+        const QByteArray before = road.mouse()->buttonMap();
+        mapBase = road.mouse()->buttonMapWrites();
+
+        if (applied)
+            applyRaceByClicks();
+        else
+            dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->buttonMap(), before);
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->text(), text(276));
+        Road::dropNotice();
+        if (applied) {
+            QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+            QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+            QCOMPARE(line(0, 1)->sendAddress, quint16(12));
+            QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
+        }
+
+        writeRace();
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00010600"}}));
+        QCOMPARE(Road::notice()->text(), text(275));
+    }
+
     // The built-in configuration is damaged as well: the page has no line to send, so nothing is
     // written, the failure is said, and the assignments kept from before stay kept.
     void nothingToSendWhenNoLayoutCanBeRead()

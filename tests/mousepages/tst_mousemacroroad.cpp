@@ -141,7 +141,12 @@ private slots:
             road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
             QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
         }
-        QVERIFY(road.openCard());
+        // From the device list, as the user opens it: a card click on an open page would load the
+        // product a second time beside the first.
+        if (road.main->pageContainer()->currentIndex() == 1)
+            QVERIFY(road.reopen());
+        else
+            QVERIFY(road.openCard());
         road.mouse()->clearRecords();
     }
 

@@ -363,6 +363,12 @@ private slots:
                                     {20, "03010000"}, {24, "03010001"}, {32, "03010000"}};
         QCOMPARE(map.keys, keys);
         QVERIFY(MouseButtonMap::build({}).keys.isEmpty());
+        // Two lines on one address are found, whatever their kinds; a line left out of the map is not.
+        quint16 shared = 0;
+        QVERIFY(MouseButtonMap::sharedAddress(lines, &shared));
+        QCOMPARE(shared, quint16(12));
+        QVERIFY(!MouseButtonMap::sharedAddress({{0, 8, "01010100", ""}, {7, 8, "99999999", ""}, {1, 12, "", "fire"}},
+                                               &shared));
         QCOMPARE(MouseButtonMap::macroCode(10), QStringLiteral("0301000a"));
         QCOMPARE(MouseButtonMap::macroCode(255), QStringLiteral("030100ff"));
     }
