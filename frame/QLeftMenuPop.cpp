@@ -6,6 +6,7 @@
 #include "MainWidget.h"
 #include "base/QXM_Process.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 
@@ -35,6 +36,10 @@ QLeftMenuPop::QLeftMenuPop(QWidget *parent)
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLeftMenuPop::on_LanguageChange);
     setAppFont(ui->ButMainWidget, 25);
     setAppFont(ui->ButSetwidget, 25);
+    // The menu runs the window's height; the window system can maximise or restore the window
+    // while it is open (the title bar's own controls are inert then).
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 QLeftMenuPop::~QLeftMenuPop()
@@ -42,6 +47,29 @@ QLeftMenuPop::~QLeftMenuPop()
     if (g_leftMenu == this)
         g_leftMenu = nullptr;
     delete ui;
+}
+
+bool QLeftMenuPop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followWindowHeight();
+    return QDialog::eventFilter(watched, event);
+}
+
+void QLeftMenuPop::followWindowHeight()
+{
+    const int h = parentWidget()->height() - 10;
+    // A slide under way ends at the new height; a menu at rest takes it at once.
+    QRect from = mAnimation->startValue().toRect();
+    QRect to = mAnimation->endValue().toRect();
+    if (from.isValid() || to.isValid()) {
+        from.setHeight(h);
+        to.setHeight(h);
+        mAnimation->setStartValue(from);
+        mAnimation->setEndValue(to);
+    }
+    if (mAnimation->state() != QAbstractAnimation::Running)
+        resize(width(), h);
 }
 
 QRadioButton *QLeftMenuPop::homeButton() const { return ui->ButMainWidget; }

@@ -36,8 +36,13 @@ private slots:
     void on_ButMainWidget_clicked();
     void on_ButSetwidget_clicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void closeMenu();
+    // Keeps the menu as tall as the window (less its margins) when the window's size changes.
+    void followWindowHeight();
 
     Ui::QLeftMenuPop *ui;
     QPropertyAnimation *mAnimation = nullptr;

@@ -101,6 +101,10 @@ QLStyleBoraWidget::QLStyleBoraWidget(QWidget *parent)
 
     setAppFont(ui->ConfigenameLabel, 15);
     ui->ConfigenameLabel->installEventFilter(this);
+    // The panel and the cross lie over the left pane and its lists while they are on; they follow
+    // the pane when the window is maximised or restored under them.
+    ui->LeftWidget->installEventFilter(this);
+    ui->tabWidget_2->installEventFilter(this);
     connect(configDirs, &QConfigDirs::Itemclicked, this, &QLStyleBoraWidget::on_ConfigDirs_Itemclicked);
     connect(configDirs, &QConfigDirs::ActiveConfigChange, this, &QLStyleBoraWidget::showConfigName);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QLStyleBoraWidget::on_LanguageChange);
@@ -204,8 +208,14 @@ void QLStyleBoraWidget::fitConfigName()
 
 bool QLStyleBoraWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->ConfigenameLabel && event->type() == QEvent::Resize)
-        fitConfigName();
+    if (event->type() == QEvent::Resize) {
+        if (watched == ui->ConfigenameLabel)
+            fitConfigName();
+        else if (watched == ui->LeftWidget && configDirs && !configDirs->isHidden())
+            placeConfigPanel();
+        else if (watched == ui->tabWidget_2 && lockCover && !lockCover->isHidden())
+            placeLockCover();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -826,18 +836,25 @@ void QLStyleBoraWidget::on_ButLock_LeftWidget_clicked(bool checked)
     }
     ui->LeftWidget->setStyleSheet(
         QStringLiteral("#LeftWidget{ border:none;border-radius:25px;background-color: rgb(0, 0,0);}"));
-    lockCover->move(0, 0);
-    lockCover->resize(ui->tabWidget_2->width(), ui->tabWidget_2->height());
+    placeLockCover();
     lockCover->show();
     lockCover->raise();
 }
 
+void QLStyleBoraWidget::placeLockCover()
+{
+    lockCover->setGeometry(0, 0, ui->tabWidget_2->width(), ui->tabWidget_2->height());
+}
+
+void QLStyleBoraWidget::placeConfigPanel()
+{
+    configDirs->setGeometry(0, 35, ui->LeftWidget->width() - 3, ui->LeftWidget->height() - 35);
+}
+
 void QLStyleBoraWidget::on_ButConfig_clicked(bool checked)
 {
-    if (checked) {
-        configDirs->move(0, 35);
-        configDirs->resize(ui->LeftWidget->width() - 3, ui->LeftWidget->height() - 35);
-    }
+    if (checked)
+        placeConfigPanel();
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);
     configDirs->refreshConfigFiles();

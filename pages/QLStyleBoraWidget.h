@@ -126,6 +126,8 @@ private:
     void showConfigName(const QString &name);
     // Puts the configuration's shown name into its label, shortened to the label's width.
     void fitConfigName();
+    void placeConfigPanel();
+    void placeLockCover();
     void storeLines();
     // Sends the lines to the mouse; true when the mouse took them all.
     bool writeLinesToMouse();

@@ -370,6 +370,55 @@ private slots:
         QCOMPARE(box->currentIndex(), 1);
     }
 
+    // The open slide-in menu runs the window's height (less 5 pixels above and below) also when the
+    // window system maximises the window under it and restores it (the title bar is inert while the
+    // menu is open, but the desktop's own window menu and keys are not): it was left as tall as the
+    // window had been when it opened, cut off below a restored window or short of a maximised one.
+    // A change during the slide-in lands at the new height as well.
+    void openMenuFollowsTheWindowsHeight()
+    {
+        showWindow();
+        QWindow *window = main->windowHandle();
+        const QSize normal = main->size();
+        QVector<QRect> seen;
+        bool done = false;
+        QTimer opened;
+        opened.setInterval(5);
+        connect(&opened, &QTimer::timeout, this, [&] {
+            QPointer<QLeftMenuPop> menu = leftMenuPopInstance();
+            if (!menu || !menu->isVisible())
+                return;
+            opened.stop();
+            // Maximised while it slides in.
+            window->setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(main->isMaximized() && main->size() != normal);
+            QTRY_VERIFY(menu && menu->width() == 300);
+            seen << menu->geometry();
+            window->setWindowState(Qt::WindowNoState);
+            QTRY_VERIFY(!main->isMaximized() && main->size() == normal);
+            QVERIFY(menu);
+            seen << menu->geometry();
+            window->setWindowState(Qt::WindowMaximized);
+            QTRY_VERIFY(main->isMaximized() && main->size() != normal);
+            QVERIFY(menu);
+            seen << menu->geometry() << QRect(QPoint(), main->size());
+            window->setWindowState(Qt::WindowNoState);
+            QTRY_VERIFY(!main->isMaximized() && main->size() == normal);
+            done = true;
+            clickOn(menu->exitButton());
+        });
+        opened.start();
+        clickOn(main->titleWidget()->menuButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!leftMenuPopInstance(), 10000);
+        QVERIFY(done);
+        QCOMPARE(seen.size(), 4);
+        const int maximised = seen.at(3).height();
+        QCOMPARE(seen.at(0), QRect(5, 5, 300, maximised - 10));
+        QCOMPARE(seen.at(1), QRect(5, 5, 300, normal.height() - 10));
+        QCOMPARE(seen.at(2), QRect(5, 5, 300, maximised - 10));
+        QVERIFY(windowFree(main.get()));
+    }
+
     // A macro renamed from its row on the keyboard page: a right click asks for the new name, the
     // user types it and presses Enter, and the file takes it. Enter with nothing typed is a
     // cancel, and a keyboard that leaves while the prompt is up leaves no prompt and no rename

@@ -424,6 +424,61 @@ private slots:
         QVERIFY(QFile::remove(file));
     }
 
+    // The configuration panel and the lock's cross lie over the left pane while they are on; the
+    // window made larger and back under them leaves them covering the pane as it is then, not as it
+    // was when they were turned on: else the function list's rows show (and take drags) below a
+    // panel cut short, or the cross leaves part of the locked lists bare. The window system does
+    // the resizing, as when it maximises the window on a screen larger than the window (the
+    // offscreen screen is smaller than the window, so its own maximise cannot show this).
+    void leftPaneCoversFollowTheWindow_data()
+    {
+        QTest::addColumn<bool>("lock");
+        QTest::newRow("configuration panel") << false;
+        QTest::newRow("lock") << true;
+    }
+
+    void leftPaneCoversFollowTheWindow()
+    {
+        QFETCH(bool, lock);
+        QVERIFY(road.reopen());
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *pane = buttons->findChild<QWidget *>(QStringLiteral("LeftWidget"));
+        auto *lists = buttons->findChild<QWidget *>(QStringLiteral("tabWidget_2"));
+        QVERIFY(pane && lists);
+        QWidget *cover = lock ? static_cast<QWidget *>(buttons->lockLabel()) : buttons->configPanel();
+        QAbstractButton *toggle = buttons->findChild<QPushButton *>(
+            lock ? QStringLiteral("ButLock_LeftWidget") : QStringLiteral("ButConfig"));
+        QVERIFY(toggle);
+        const auto covers = [&] {
+            const QRect want = lock ? QRect(QPoint(0, 0), lists->size())
+                                    : QRect(0, 35, pane->width() - 3, pane->height() - 35);
+            return cover->isVisible() && cover->geometry() == want;
+        };
+        const auto shown = [&] {
+            return QStringLiteral("%1,%2 %3x%4 over a pane of %5x%6 with lists of %7x%8")
+                .arg(cover->x()).arg(cover->y()).arg(cover->width()).arg(cover->height())
+                .arg(pane->width()).arg(pane->height()).arg(lists->width()).arg(lists->height());
+        };
+        QWindow *window = road.main->windowHandle();
+        const QRect normal = window->geometry();
+        click(toggle);
+        QTRY_VERIFY(covers());
+        const QSize before = pane->size();
+
+        window->setGeometry(QRect(normal.topLeft(), QSize(1400, 1000)));
+        QTRY_COMPARE(road.main->size(), QSize(1400, 1000));
+        QTRY_VERIFY(pane->size() != before);
+        QTRY_VERIFY2(covers(), qPrintable(shown()));
+
+        window->setGeometry(normal);
+        QTRY_COMPARE(road.main->size(), QSize(1100, 904));
+        QTRY_COMPARE(pane->size(), before);
+        QTRY_VERIFY2(covers(), qPrintable(shown()));
+
+        click(toggle);
+        QTRY_VERIFY(!cover->isVisible());
+    }
+
     // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
     // (and only its lines), and the "<" / ">" arrows move the bar's mark with the picture.
     void layerBarAndPictureFollowEachOther()
