@@ -193,6 +193,8 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
     ManagerRequest r;
     r.task = task;
     r.deviceId = mCurrentDeviceId.load();
+    if (ManagerTaskQueue::isLightingTask(task))
+        patchCacheNow(task, args);
     r.args = std::move(args);
     r.image = image;
     if (withContext) {
@@ -204,6 +206,38 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
         r.sync = std::make_shared<const KeyMapSyncContext>(std::move(context));
     }
     push(std::move(r));
+}
+
+void QHid_Threads_Manage::patchCacheNow(int task, const QVector<QString> &args)
+{
+    // The task patches the cache the same way again when it runs and sends what it holds then;
+    // patched now as well, the cache holds what the pages asked for while slow writes queue up, so a
+    // page that reads it meanwhile (an effect picked again, the page opened again) does not show,
+    // and later send, the settings from before a request that has yet to run.
+    QHid_Report_Thread *thread = threadForDevice(mCurrentDeviceId.load());
+    DeviceRecord *device = thread ? thread->device() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
+    if (!keys)
+        return;
+    const auto num = [&args](int i) { return args.value(i).toInt(); };
+    const short model = short(num(0));
+    switch (task) {
+    case TaskLightModel:
+        free(keys->buildLightModelReport(model, -1, -1));
+        break;
+    case TaskSpeedLuminance:
+        free(keys->buildLightModelReport(model, num(1), num(2)));
+        break;
+    case TaskMultiColour:
+        free(keys->buildMultiColourReport(model, num(1) != 0));
+        break;
+    case TaskLightModelColor:
+        free(keys->buildMultiColourReport(model, false));
+        free(keys->buildBaseColorReport(model, num(1), num(2), num(3)));
+        break;
+    default:
+        break;
+    }
 }
 
 void QHid_Threads_Manage::push(ManagerRequest r)

@@ -111,6 +111,8 @@ protected:
 private:
     void request(int task, QVector<QString> args, uchar *image = nullptr, bool withContext = false);
     void push(ManagerRequest r);
+    // Applies a lighting request's change to the current keyboard's cache as it is made.
+    void patchCacheNow(int task, const QVector<QString> &args);
     void perform(ManagerRequest &r, QHid_Report_Thread *thread);
     void holdSleepSetting(QHid_Report_Thread *thread);
     void restoreSleepSetting(QHid_Report_Thread *thread);

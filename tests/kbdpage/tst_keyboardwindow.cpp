@@ -1142,6 +1142,54 @@ private slots:
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
     }
 
+    // A slow receiver keyboard (every echo just inside its time-out) is still taking an effect when
+    // the user moves the brightness slider, picks another effect and comes back: the slider shows
+    // the level it was moved to, which is the level the keyboard ends with, not the one the
+    // keyboard had before the move reached it.
+    void slowWritesLeaveTheSliderWhereItWasMoved()
+    {
+        // The clock runs slower here, so that the writes outlast the clicks.
+        Clock::setScale(0.2);
+        const auto restoreScale = qScopeGuard([] { Clock::setScale(0.05); });
+        const quint32 id = openByClick(QStringLiteral("PRD2"), true);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const QMap<uchar, KeyEffectRecord> table = effectsOf(QStringLiteral("PRD2"));
+        QList<int> rows;
+        for (int row = 0; row < light->effectCodes().size() && rows.size() < 2; ++row) {
+            const uchar code = light->effectCodes().at(row);
+            if (code != light->selectedLightEffect() && table.value(code).luminance_Speedindex >= 8)
+                rows << row;
+        }
+        QCOMPARE(rows.size(), 2);
+        const uchar first = light->effectCodes().at(rows.first());
+        const int brightnessByte = table.value(first).luminance_Speedindex + 1 - 8;
+        const auto clickRow = [&](int row) {
+            QTRY_VERIFY(!busy());
+            effects->scrollToItem(effects->item(row));
+            click(effects->viewport(), Qt::LeftButton, effects->visualItemRect(effects->item(row)).center());
+            QTRY_VERIFY(!busy());
+        };
+
+        hub->device(id)->setReplyDelayMs(900);
+        clickRow(rows.first());
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        const int levelBefore = brightness->value();
+        clickGroove(brightness, 400);
+        const int moved = brightness->value();
+        QVERIFY(moved != levelBefore);
+        QTRY_VERIFY(!busy());
+        clickRow(rows.last());
+        clickRow(rows.first());
+        QVERIFY(!hub->api()->threadsManage()->isIdle()); // the writes are still on their way
+        QCOMPARE(brightness->value(), moved);
+
+        QVERIFY(hub->settle(60000));
+        QCOMPARE(int(light->selectedLightEffect()), int(first));
+        QCOMPARE(int(uchar(hub->device(id)->config().at(brightnessByte)) >> 4), brightness->value() / 10);
+    }
+
     // The reset gives the keyboard its factory lighting: the lighting view then shows the effect the
     // keyboard runs, not the one picked before, and its brightness slider reaches that effect.
     void aResetShowsTheKeyboardsLighting_data()

@@ -1,8 +1,13 @@
 #include "KeyboardPageFixture.h"
 
+#include "device/QKeyBoradMApMange.h"
+#include "lighting/QLightConfigWIdget.h"
+
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QScopeGuard>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -271,6 +276,58 @@ private slots:
         QCOMPARE(held(cable, 23), 1);
         pick(system()->sleepCombo(), other);
         QCOMPARE(held(cable, 32), other == 8 ? 255 : 1);
+    }
+
+    // A slow receiver keyboard is still taking the effects the user clicks through in the lighting
+    // view (its overlay is down between the clicks) when an option is picked in the system view.
+    // The option is written after the effects: the keyboard ends with the last effect and the
+    // option, as the page shows them, and not with the effect the option's write carried from the
+    // moment it was picked.
+    void anOptionPickedWhileEffectsAreWritten()
+    {
+        // The clock runs slower here, so that the effects' writes outlast the clicks.
+        Clock::setScale(0.2);
+        const auto restoreScale = qScopeGuard([] { Clock::setScale(0.05); });
+        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        clickCard(id);
+        QKeyBoradMApMange *keys = hub->api()->deviceById(id)->keyMap();
+        QVERIFY(keys);
+
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        QVERIFY(effects && light->isVisible());
+        const short before = keys->currentEffectCode();
+        QList<int> rows;
+        for (int row = 0; row < light->effectCodes().size() && rows.size() < 2; ++row)
+            if (light->effectCodes().at(row) != before)
+                rows << row;
+        QCOMPARE(rows.size(), 2);
+        const int last = light->effectCodes().at(rows.last());
+        const int rate = held(id, 9) == 1 ? 2 : 1;
+
+        // Every echo comes just inside its time-out.
+        hub->device(id)->setReplyDelayMs(900);
+        for (int row : rows) {
+            QTRY_VERIFY(!busy());
+            effects->scrollToItem(effects->item(row));
+            const QPoint at = inWindow(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+            QCursor::setPos(window()->mapToGlobal(at));
+            QTest::mouseMove(window(), at);
+            QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        toSystemView();
+        QVERIFY(!hub->api()->threadsManage()->isIdle()); // the effects are still on their way
+        pick(system()->reportRateCombo(), rate == 2 ? 1 : 2);
+        QVERIFY(hub->settle(60000));
+
+        QCOMPARE(int(keys->currentEffectCode()), last);
+        QCOMPARE(held(id, 9), rate);
+        uchar *cached = keys->copyConfigBlock(QKeyBoradMApMange::ConfigLength);
+        const QByteArray shown(reinterpret_cast<const char *>(cached) + 8, 128);
+        std::free(cached);
+        QCOMPARE(hub->device(id)->config().toHex(), shown.toHex());
     }
 };
 
