@@ -2,6 +2,7 @@
 // input delivered to the window, and the lighting the simulated keyboard then holds, on the cable
 // and through the receiver.
 #include "../kbdpage/KeyboardPageFixture.h"
+#include "ModalAnswerer.h"
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QBaseEffctThread.h"
@@ -391,6 +392,50 @@ private slots:
         QVERIFY(!light()->isVisible());
         QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
         QVERIFY(!effectThreadInstance()->isRunning());
+    }
+
+    // The reset is asked for on the settings view, where the lighting page and the board are out of
+    // sight; once it has run, the lighting page follows the keyboard's effect. That restarted the
+    // preview there and then, and it animated the hidden board for as long as the user stayed away
+    // (with the hub in the tray, for good). It rests until the lighting view comes back, and then
+    // shows the effect the keyboard runs.
+    void previewRestsAfterAResetOutOfSight_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << false;
+        QTest::newRow("receiver") << true;
+    }
+    void previewRestsAfterAResetOutOfSight()
+    {
+        QFETCH(bool, receiver);
+        openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(83);
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        settle();
+        QTRY_VERIFY(!effectThreadInstance()->isRunning());
+
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        settle();
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        // Long enough for a restarted preview to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!light()->isVisible());
+        QVERIFY(!effectThreadInstance()->isRunning());
+        QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        settle();
+        QVERIFY(light()->isVisible());
+        QTRY_COMPARE(int(effectThreadInstance()->effectCode()), int(light()->selectedLightEffect()));
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
     }
 
     // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it
