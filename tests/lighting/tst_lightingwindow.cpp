@@ -5,9 +5,14 @@
 #include "ModalAnswerer.h"
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "frame/InerWidget.h"
+#include "frame/QGlobalSetWidget.h"
+#include "frame/QTitleWin.h"
+#include "frame/TrayIcon.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QEditColourDialog.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "platform/TrayAvailability.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -432,6 +437,44 @@ private slots:
         QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
 
         click(child<QRadioButton>(page(), "ButLight"));
+        settle();
+        QVERIFY(light()->isVisible());
+        QTRY_COMPARE(int(effectThreadInstance()->effectCode()), int(light()->selectedLightEffect()));
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
+    }
+
+    // The hub goes to the tray (its close button, with closing to the tray chosen) while a keyboard
+    // opens: the page loads the keyboard out of sight, and its preview waits for the window to
+    // come back rather than animate a board nobody sees.
+    void previewWaitsForTheWindowWhileAKeyboardOpens()
+    {
+        TrayAvailability::setOverride(1);
+        const auto restore = qScopeGuard([] {
+            TrayAvailability::setOverride(-1);
+            if (trayIconInstance())
+                trayIconInstance()->setVisible(false);
+        });
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        main()->mGlobalSetWidget->body()->closeToTray = true;
+        QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+        QVERIFY(hub->settle());
+        QPushButton *name = child<QPushButton>(hub->api()->deviceCards().value(id).data(), "DeviceName");
+        // Pressed inside the first wait of the card's click.
+        QTimer::singleShot(0, this, [this] { main()->titleWidget()->closeButton()->click(); });
+        click(name);
+        QTRY_VERIFY(!main()->isVisible());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        // Long enough for a started preview to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!effectThreadInstance()->isRunning());
+        QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
+
+        trayIconInstance()->iconIsActived(QSystemTrayIcon::Trigger);
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
         settle();
         QVERIFY(light()->isVisible());
         QTRY_COMPARE(int(effectThreadInstance()->effectCode()), int(light()->selectedLightEffect()));
