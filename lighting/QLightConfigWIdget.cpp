@@ -344,7 +344,12 @@ void QLightConfigWIdget::selectLightEffect(int code)
     applyEditAttributes(editModelOf(selected));
     readLightSettings();
     showPainting(selected);
-    runShowHandling();
+    // The preview restarts only where it is seen. The page follows the keyboard also out of sight
+    // (a reset asked for on the settings view, the hub hidden in the tray or minimised while a
+    // keyboard opens): a preview started then animated a hidden board until the page came back,
+    // and the page's own show restarts it anyway.
+    if (isVisible() && !window()->isMinimized())
+        runShowHandling();
 }
 
 // For the painted effect the on-screen keyboard paints and shows the keyboard's own colours; for

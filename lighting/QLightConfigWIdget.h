@@ -35,7 +35,8 @@ public:
     void setTapelightEnabled(bool enabled);
     // Makes tab 0, 1 or 2 current.
     void setLightPage(int index);
-    // Shows an effect the keyboard already has, sending nothing to it.
+    // Shows an effect the keyboard already has, sending nothing to it; the preview restarts with it
+    // when the page is in sight (otherwise when it is shown).
     void selectLightEffect(int code);
     // The code of the current backlight row; 0 when no row is current.
     uchar selectedLightEffect() const;

@@ -295,8 +295,15 @@ private slots:
         QCOMPARE(colours()->currentColour(), QColor(1, 2, 3));
         QVERIFY(!colours()->isMultiColourChecked());
 
+        // Out of sight the preview waits for the page's show.
         QSignalSpy preview(page.get(), &QLightConfigWIdget::ChangLightModel);
         page->selectLightEffect(200); // not in the table: row 0
+        QCOMPARE(list()->currentRow(), 0);
+        QCOMPARE(preview.count(), 0);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        preview.clear();
+        page->selectLightEffect(200);
         QCOMPARE(list()->currentRow(), 0);
         QCOMPARE(preview.count(), 1);
         QCOMPARE(preview.at(0), (QVariantList{81, 0, 3, 2, QVariant::fromValue(uchar(1)), QVariant::fromValue(uchar(2)),

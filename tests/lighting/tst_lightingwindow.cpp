@@ -2,11 +2,17 @@
 // input delivered to the window, and the lighting the simulated keyboard then holds, on the cable
 // and through the receiver.
 #include "../kbdpage/KeyboardPageFixture.h"
+#include "ModalAnswerer.h"
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "frame/InerWidget.h"
+#include "frame/QGlobalSetWidget.h"
+#include "frame/QTitleWin.h"
+#include "frame/TrayIcon.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QEditColourDialog.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "platform/TrayAvailability.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -391,6 +397,88 @@ private slots:
         QVERIFY(!light()->isVisible());
         QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
         QVERIFY(!effectThreadInstance()->isRunning());
+    }
+
+    // The reset is asked for on the settings view, where the lighting page and the board are out of
+    // sight; once it has run, the lighting page follows the keyboard's effect. That restarted the
+    // preview there and then, and it animated the hidden board for as long as the user stayed away
+    // (with the hub in the tray, for good). It rests until the lighting view comes back, and then
+    // shows the effect the keyboard runs.
+    void previewRestsAfterAResetOutOfSight_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << false;
+        QTest::newRow("receiver") << true;
+    }
+    void previewRestsAfterAResetOutOfSight()
+    {
+        QFETCH(bool, receiver);
+        openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(83);
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        settle();
+        QTRY_VERIFY(!effectThreadInstance()->isRunning());
+
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        settle();
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        // Long enough for a restarted preview to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!light()->isVisible());
+        QVERIFY(!effectThreadInstance()->isRunning());
+        QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        settle();
+        QVERIFY(light()->isVisible());
+        QTRY_COMPARE(int(effectThreadInstance()->effectCode()), int(light()->selectedLightEffect()));
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
+    }
+
+    // The hub goes to the tray (its close button, with closing to the tray chosen) while a keyboard
+    // opens: the page loads the keyboard out of sight, and its preview waits for the window to
+    // come back rather than animate a board nobody sees.
+    void previewWaitsForTheWindowWhileAKeyboardOpens()
+    {
+        TrayAvailability::setOverride(1);
+        const auto restore = qScopeGuard([] {
+            TrayAvailability::setOverride(-1);
+            if (trayIconInstance())
+                trayIconInstance()->setVisible(false);
+        });
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        main()->mGlobalSetWidget->body()->closeToTray = true;
+        QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+        QVERIFY(hub->settle());
+        QPushButton *name = child<QPushButton>(hub->api()->deviceCards().value(id).data(), "DeviceName");
+        // Pressed inside the first wait of the card's click.
+        QTimer::singleShot(0, this, [this] { main()->titleWidget()->closeButton()->click(); });
+        click(name);
+        QTRY_VERIFY(!main()->isVisible());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        // Long enough for a started preview to be under way.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QVERIFY(!effectThreadInstance()->isRunning());
+        QCOMPARE(int(effectThreadInstance()->effectCode()), int(EffectLightOff));
+
+        trayIconInstance()->iconIsActived(QSystemTrayIcon::Trigger);
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        settle();
+        QVERIFY(light()->isVisible());
+        QTRY_COMPARE(int(effectThreadInstance()->effectCode()), int(light()->selectedLightEffect()));
+        QTRY_VERIFY(effectThreadInstance()->isRunning());
     }
 
     // The lighting page's tab is chosen by the mode buttons above it only. The tab widget under it
