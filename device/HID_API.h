@@ -225,6 +225,10 @@ protected:
 
 private:
     void setupPage();
+    // The list never grows shorter when cards leave, so a list scrolled down to its last rows
+    // can be left showing only empty rows while devices are there: scrolls back to the last
+    // shown card when no card is in view.
+    void keepShownCardsInView();
     QKeyLableItem *cardOf(quint32 id) const { return mCards.value(id).data(); }
 
     Ui::HID_API *ui = nullptr;

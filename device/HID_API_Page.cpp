@@ -150,11 +150,25 @@ void HID_API::layoutDeviceList()
     if (online > 0) {
         mWaitGifWidget->hide();
         ui->HidScrollArea->show();
+        keepShownCardsInView();
     } else {
         ui->HidScrollArea->hide();
         mWaitGifWidget->resize(size());
         mWaitGifWidget->show();
     }
+}
+
+void HID_API::keepShownCardsInView()
+{
+    QWidget *lowest = nullptr;
+    for (QWidget *card : ui->HidList_Widget->cards()) {
+        if (!card->isHidden() && (!lowest || card->geometry().bottom() > lowest->geometry().bottom()))
+            lowest = card;
+    }
+    QScrollBar *bar = ui->HidScrollArea->verticalScrollBar();
+    // The list's rows from the scroll position down are what the user sees.
+    if (lowest && lowest->geometry().bottom() < bar->value())
+        ui->HidScrollArea->ensureWidgetVisible(lowest);
 }
 
 void HID_API::on_HidItem(QWidget *card, bool show)

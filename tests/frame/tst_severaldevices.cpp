@@ -15,6 +15,7 @@
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/QWaitGifWidget.h"
 #include "lighting/QBaseEffctThread.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
@@ -30,12 +31,17 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace WindowRoad;
@@ -406,6 +412,83 @@ private slots:
             }
             backToTheList();
         }
+    }
+
+    // Thirteen keyboards fill more rows than the list shows; the user scrolls down with the wheel
+    // to the last row, and then most of them leave (pulled out, or asleep behind their receivers),
+    // or all leave and one comes back. The list keeps its height, but the cards still there must be
+    // in view, where a click opens them, not above an empty page with no overlay either.
+    void manyCardsScrolledDownThenMostLeave_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("pulled out") << 0;
+        QTest::newRow("asleep") << 1;
+        QTest::newRow("all pulled out, one plugged back") << 2;
+    }
+
+    void manyCardsScrolledDownThenMostLeave()
+    {
+        QFETCH(int, how);
+        QList<quint32> staying;
+        QList<quint32> leaving;
+        for (int i = 0; i < 3; ++i)
+            staying << sim->plug(setupOf(Cable));
+        for (int i = 0; i < 10; ++i)
+            leaving << sim->plug(how == 1 ? setupOf(Receiver) : setupOf(Cable));
+        showWindow();
+        for (quint32 id : staying + leaving)
+            QVERIFY(shownCard(main.get(), id));
+
+        QScrollArea *area = api()->scrollArea();
+        QWidget *viewport = area->viewport();
+        const auto inView = [&](quint32 id) {
+            QKeyLableItem *card = api()->deviceCards().value(id).data();
+            return card && card->isVisible()
+                   && viewport->rect().intersects(QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()));
+        };
+        // Down to the last row with the wheel, over the list, delivered to the window.
+        QTRY_VERIFY(windowFree(main.get()));
+        QWindow *window = main->windowHandle();
+        const QPoint over = viewport->mapTo(main.get(), viewport->rect().center());
+        QTest::mouseMove(window, over);
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
+        for (int i = 0; i < 20 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum(); ++i) {
+            // As the window system delivers one (spontaneous: only those go on from the widget under
+            // the pointer to its parents, the list's scroll area among them).
+            QWheelEvent wheel(QPointF(over), QPointF(main->mapToGlobal(over)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(window, &wheel);
+            QApplication::processEvents();
+        }
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+        QVERIFY(inView(leaving.last()));
+        QVERIFY(!inView(staying.first()));
+
+        for (quint32 id : leaving) {
+            if (how == 1)
+                sim->device(id)->setOnline(false);
+            else
+                sim->unplug(id);
+        }
+        if (how == 2) {
+            for (quint32 id : staying)
+                sim->unplug(id);
+            QTRY_VERIFY(api()->deviceCards().isEmpty());
+            QTRY_VERIFY(api()->noDeviceOverlay()->isVisible());
+            staying = {sim->plug(setupOf(Cable))};
+            QVERIFY(shownCard(main.get(), staying.first()));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(std::none_of(leaving.cbegin(), leaving.cend(), inView), 10000);
+        }
+        for (quint32 id : staying)
+            QTRY_VERIFY2(inView(id), "a card of a device still there is out of view");
+        QVERIFY(!api()->noDeviceOverlay()->isVisible());
+
+        // And a click where the user sees it opens it.
+        clickCard(main.get(), staying.last());
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(currentId(), staying.last());
     }
 };
 
