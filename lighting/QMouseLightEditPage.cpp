@@ -71,6 +71,9 @@ QMouseLightEditPage::QMouseLightEditPage(QWidget *parent)
             &QMouseLightEditPage::on_DirectionButtonGrounp_clicked);
     connect(languageTableInstance(), &QXM_Process::LanguageChange, this, &QMouseLightEditPage::on_RefreshLangual);
     connect(ui->ColourWidget, &QEditColourDialog::ChickColorChange, this, &QMouseLightEditPage::on_ZoneColourPicked);
+    // The mouse's configuration has no multicolour setting: a toggle left clickable here would show
+    // a state the mouse never gets.
+    ui->ColourWidget->setMultiColourEnabled(false);
     ui->listWidget->viewport()->installEventFilter(this);
 }
 

@@ -27,6 +27,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -588,6 +589,43 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
         QTRY_VERIFY(faded());
         QVERIFY(TestSupport::saveScreenshot(road.main.get(), QStringLiteral("mouse_window_zones")));
+    }
+
+    // The mouse keeps no multicolour setting: the colour widget's multicolour toggle cannot be
+    // switched on here, so the page never shows a state the mouse does not have.
+    void multicolourToggleTakesNoClick()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *colour = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget"));
+        auto *toggle = colour->findChild<QAbstractButton *>(QStringLiteral("MColorButton"));
+        QVERIFY(colour->isVisible());
+        QVERIFY(toggle->isVisible());
+        const QByteArray before = road.mouse()->mouseConfig();
+        const QColor shown = colour->currentColour();
+        road.mouse()->clearRecords();
+        QSignalSpy toggled(colour, &QEditColourDialog::MoreColorChange);
+        for (int i = 0; i < 2; ++i) {
+            click(toggle);
+            QVERIFY(road.main->mMaskGrayLabel->isHidden());
+            QVERIFY(!toggle->isChecked());
+        }
+        QVERIFY(!colour->isMultiColourEnabled());
+        QCOMPARE(toggled.count(), 0);
+        QCOMPARE(colour->currentColour(), shown);
+        QCOMPARE(lightWrites(), 0);
+        QCOMPARE(road.mouse()->mouseConfig(), before);
+
+        // Another mode with a colour keeps it off as well; the mouse goes back to its mode after.
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        clickMode(modes, light->lightModeIds().indexOf(184));
+        QVERIFY(toggle->isVisible());
+        click(toggle);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(toggled.count(), 0);
+        clickMode(modes, light->lightModeIds().indexOf(182));
+        QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
     // The lighting sliders show the level the mouse has. The wheel turned over the brightness
