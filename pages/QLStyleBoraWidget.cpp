@@ -602,6 +602,22 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
         storedBefore = settings->value(QStringLiteral("default/UserConfig")).toString();
         settings->setValue(QStringLiteral("default/UserConfig"), name);
         settings->sync();
+        // A name that cannot be kept (the disk full, the settings file unwritable) left the mouse
+        // on the new buttons under "Change Success" while the page opened next on the old
+        // configuration: like a key configuration that cannot be saved, nothing is sent.
+        // (A file that only partly parsed is rewritten by the sync: only a failed write counts.)
+        if (settings->status() == QSettings::AccessError) {
+            writeLog(QStringLiteral("configuration not applied, the active configuration cannot be kept in ") +
+                     logValue(settingsFile));
+            // The unsaved name would otherwise still be read back from the settings cache.
+            if (storedBefore.isEmpty())
+                settings->remove(QStringLiteral("default/UserConfig"));
+            else
+                settings->setValue(QStringLiteral("default/UserConfig"), storedBefore);
+            settings->sync();
+            notice(TextKeyPos, TextChangeFailed);
+            return;
+        }
     }
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);

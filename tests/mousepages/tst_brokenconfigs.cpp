@@ -14,6 +14,7 @@
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QWindow>
@@ -258,6 +259,42 @@ private slots:
         QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
         QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Race"));
         QCOMPARE(line(0, 1)->head->titleText(), text(210));
+    }
+
+    // The product's settings file cannot be written (here a folder stands in its place; the disk
+    // full does the same): the applied configuration could not stay the active one, so the failure
+    // is said and nothing reaches the mouse. It used to be written under "Change Success" while
+    // the page, opened again, came back on the old configuration and its lines.
+    void activeNameThatCannotBeKept()
+    {
+        const QString ini = productFile(QStringLiteral("PRM1_data.ini"));
+        QFile original(ini);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray kept = original.readAll();
+        original.close();
+        const QString rightDefault = line(0, 1)->head->titleText();
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkpath(ini));
+
+        applyRaceByClicks();
+        const bool failedSaid = Road::notice() && Road::notice()->text() == text(276);
+        const int writes = mapWrites();
+        const QString shownName = child<QLabel>("ConfigenameLabel")->toolTip();
+        const QString shownRight = line(0, 1)->head->titleText();
+        QVERIFY(QDir(ini).removeRecursively());
+        writeFile(ini, kept);
+        QVERIFY(failedSaid);
+        QCOMPARE(writes, 0);
+        QCOMPARE(shownName, text(10));
+        QCOMPARE(shownRight, rightDefault);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+
+        // Writable again, the same clicks apply it.
+        Road::dropNotice();
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), QStringLiteral("Race"));
     }
 
     // A layout made for another mouse, imported here: its pictures and lines are not this
