@@ -2,7 +2,8 @@
 // the window: a keyboard on the cable, a keyboard behind its receiver and a mouse, plugged together.
 // Roads: the receiver's keyboard falling asleep while its card waits for the configuration read;
 // quick clicks on two cards that both wait in the window's queue; a device pulled out at any moment
-// of its card's flow and then plugged back and opened; two mice of one product, each written alone.
+// of its card's flow and then plugged back and opened; two mice of one product, each written alone;
+// two keyboards of one product, each page showing and writing its own keyboard.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -16,10 +17,15 @@
 #include "frame/MainWidget.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/QWaitGifWidget.h"
+#include "lighting/LightEffectCode.h"
 #include "lighting/QBaseEffctThread.h"
+#include "lighting/QLightConfigWIdget.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
+#include "pages/QKeyBoradConfigSet.h"
+#include "pages/QMultifunKeyBoard.h"
+#include "pages/QMultifunKeyButton.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimAudioLoopback.h"
@@ -27,10 +33,13 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -489,6 +498,141 @@ private slots:
         clickCard(main.get(), staying.last());
         QCOMPARE(currentPage(), PageKeyboard);
         QCOMPARE(currentId(), staying.last());
+    }
+
+    // Two keyboards of one product, the second on the cable or behind its receiver, holding other
+    // per-key colours and system settings. The effect, colours and settings each page shows are
+    // its own keyboard's, and a change made on one page reaches that keyboard alone: the product's
+    // files are shared, what the keyboards hold is not.
+    void twoKeyboardsOfOneProductShowTheirOwn_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("two on the cable") << false;
+        QTest::newRow("one behind its receiver") << true;
+    }
+
+    void twoKeyboardsOfOneProductShowTheirOwn()
+    {
+        QFETCH(bool, receiver);
+        const ProductRecord product = TestSupport::shippedProduct(QStringLiteral("PRD1"));
+        const quint32 k1 = sim->plug(SimDeviceSetup::kbdCable(product));
+        const quint32 k2 = sim->plug(receiver ? SimDeviceSetup::kbdReceiver(product, true)
+                                              : SimDeviceSetup::kbdCable(product));
+        // Sleep time (image byte 32), Windows-key lock (23) and report rate (9), and every DIY byte.
+        const struct
+        {
+            quint32 id;
+            char sleep, lock, rate, diy;
+            int sleepIndex, lockIndex, rateIndex;
+        } held[] = {{k1, 10, 1, 1, 0x11, 4, 0, 2}, {k2, 30, 0, 2, 0x22, 6, 1, 1}};
+        for (const auto &h : held) {
+            QByteArray config = sim->device(h.id)->config();
+            config[32 - 8] = h.sleep;
+            config[23 - 8] = h.lock;
+            config[9 - 8] = h.rate;
+            sim->device(h.id)->setConfig(config);
+            sim->device(h.id)->setDiy(QByteArray(384, h.diy));
+        }
+        showWindow();
+        QLStyleKeybordTabWidget *page = main->mKeybordTabWidget;
+        QLightConfigWIdget *light = page->lightPage();
+        auto *board = page->findChild<QMultifunKeyBoard *>(QStringLiteral("KeyBoardWidget_Pro"));
+        auto *settings = page->findChild<QKeyBoradConfigSet *>();
+        QVERIFY(light && board && settings);
+        const auto pickEffect = [&](int code) {
+            auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+            const int row = light->effectCodes().indexOf(uchar(code));
+            QVERIFY(row >= 0);
+            effects->scrollToItem(effects->item(row));
+            clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+            QTRY_VERIFY(windowFree(main.get()));
+            QCOMPARE(int(light->selectedLightEffect()), code);
+        };
+        const auto shownDiy = [&] { return board->keyByName(QStringLiteral("KEY_F1"))->buttonColor(); };
+        const auto checkSettings = [&](int which) {
+            clickOn(page->findChild<QRadioButton *>(QStringLiteral("ButKeyFour")));
+            QTRY_VERIFY(settings->isVisible());
+            QTRY_VERIFY(windowFree(main.get()));
+            QCOMPARE(settings->sleepCombo()->currentIndex(), held[which].sleepIndex);
+            QCOMPARE(settings->winLockCombo()->currentIndex(), held[which].lockIndex);
+            QCOMPARE(settings->reportRateCombo()->currentIndex(), held[which].rateIndex);
+        };
+
+        clickCard(main.get(), k1);
+        QCOMPARE(currentId(), k1);
+        const int firstEffect = light->selectedLightEffect();
+        QVERIFY(firstEffect != EffectSelfDefine);
+        const QByteArray k2Config = sim->device(k2)->config();
+        pickEffect(EffectSelfDefine);
+        QTRY_VERIFY(sim->device(k1)->config() != k2Config);
+        QTRY_COMPARE(shownDiy(), QColor(0x11, 0x11, 0x11));
+        checkSettings(0);
+        backToTheList();
+        QCOMPARE(sim->device(k2)->config(), k2Config);
+
+        sim->device(k1)->clearRecords();
+        clickCard(main.get(), k2);
+        QCOMPARE(currentId(), k2);
+        QCOMPARE(int(light->selectedLightEffect()), firstEffect);
+        checkSettings(1);
+        clickOn(page->findChild<QRadioButton *>(QStringLiteral("ButLight")));
+        QTRY_VERIFY(light->isVisible());
+        pickEffect(EffectSelfDefine);
+        QTRY_COMPARE(shownDiy(), QColor(0x22, 0x22, 0x22));
+        backToTheList();
+        QCOMPARE(sim->device(k1)->received().size(), 0);
+
+        clickCard(main.get(), k1);
+        QCOMPARE(int(light->selectedLightEffect()), int(EffectSelfDefine));
+        QTRY_COMPARE(shownDiy(), QColor(0x11, 0x11, 0x11));
+    }
+
+    // While one keyboard's card waits for its configuration read, another keyboard of the same
+    // product falls asleep or is pulled out: the first one's page opens all the same, and writes to
+    // its keyboard.
+    void otherKeyboardLeavesInsideTheCardWait_data()
+    {
+        QTest::addColumn<int>("atMs");
+        QTest::addColumn<bool>("unplug");
+        for (int at : {0, 1000, 2300}) {
+            QTest::addRow("asleep at %d ms", at) << at << false;
+            QTest::addRow("pulled out at %d ms", at) << at << true;
+        }
+    }
+
+    void otherKeyboardLeavesInsideTheCardWait()
+    {
+        QFETCH(int, atMs);
+        QFETCH(bool, unplug);
+        const ProductRecord product = TestSupport::shippedProduct(QStringLiteral("PRD1"));
+        const quint32 k1 = sim->plug(SimDeviceSetup::kbdCable(product));
+        const quint32 k2 = sim->plug(SimDeviceSetup::kbdReceiver(product, true));
+        showWindow();
+        QVERIFY(shownCard(main.get(), k1));
+        QVERIFY(shownCard(main.get(), k2));
+        QTRY_VERIFY(windowFree(main.get()));
+        WindowWatch watch(main.get());
+        SimHidBackend *simulator = sim.get();
+        QTimer::singleShot(Clock::scaledMs(atMs), simulator->notifier(), [simulator, k2, unplug] {
+            if (unplug)
+                simulator->unplug(k2);
+            else
+                simulator->device(k2)->setOnline(false);
+        });
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(k1));
+        settle();
+        QCOMPARE(watch.dialogs.size(), 0);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(currentId(), k1);
+        QLightConfigWIdget *light = main->mKeybordTabWidget->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        const int row = light->effectCodes().indexOf(uchar(EffectSelfDefine));
+        QVERIFY(row >= 0);
+        sim->device(k1)->clearRecords();
+        effects->scrollToItem(effects->item(row));
+        clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        QTRY_VERIFY(windowFree(main.get()));
+        QTRY_VERIFY(reportsOf(sim->device(k1), SimReport::SetFeature) > 0);
     }
 };
 
