@@ -225,14 +225,21 @@ bool HID_API::setMouseDpiLevels(const QVector<DpiLevelRecord> &levels, uchar cur
 
 bool HID_API::setMouseKeyMap(const QMap<quint16, QString> &keys)
 {
+    // A map with a button that has no place of its own in the report is refused whole: sent
+    // without that button, the mouse would keep an old function there (or none) while the write
+    // counted as done.
+    const QList<quint16> misplaced = misplacedKeyAddresses(keys);
+    if (!misplaced.isEmpty()) {
+        for (quint16 address : misplaced)
+            writeLog(QStringLiteral("mouse button address %1 has no place of its own in the report, map not written")
+                         .arg(address));
+        return false;
+    }
     const std::shared_ptr<DeviceRecord> device = m_currentDevice;
     if (!mouseLinkQuery(nullptr) || !mouseStillThere(device, true))
         return false;
     uchar report[ReportLength];
-    QList<quint16> skipped;
-    buildKeyMap(report, device->reportId, keys, &skipped);
-    for (quint16 address : qAsConst(skipped))
-        writeLog(QStringLiteral("mouse button address %1 has no place of its own in the report, not written").arg(address));
+    buildKeyMap(report, device->reportId, keys, nullptr);
     const bool sent = writeDeviceFeature(device.get(), report, ReportLength);
     // The map went out (or not) before this pause; what happens to the mouse during it is for the
     // next command to find.

@@ -443,6 +443,16 @@ bool QLStyleBoraWidget::writeLinesToMouse()
         return false;
     }
     const MouseButtonMap::ButtonMap map = MouseButtonMap::build(lines);
+    // Likewise a button whose address lies outside the report or inside the four bytes of the
+    // button before it: the map would go out without it, so that button kept its old function
+    // (or a neighbour's bytes were cut) while the page said "Change Success".
+    const QList<quint16> misplaced = MouseProtocol::misplacedKeyAddresses(map.keys);
+    if (!misplaced.isEmpty()) {
+        writeLog(QStringLiteral("mouse buttons not written, button address %1 has no place of its own in the report")
+                     .arg(misplaced.first()));
+        notice(TextKeyPos, TextChangeFailed);
+        return false;
+    }
 
     QPointer<HID_API> api = GETUSBINSTANCE();
     QPointer<MainWidget> main = GETMAININSTANCE();

@@ -191,22 +191,34 @@ void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &ke
     report[2] = CMD_MOUSE_WRITE_KEYS;
     report[4] = 1;
     report[6] = 72;
+    const QList<quint16> misplaced = misplacedKeyAddresses(keys);
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        if (misplaced.contains(it.key()))
+            continue;
+        const QVector<uchar> bytes = keyValueBytes(it.value());
+        for (int i = 0; i < 4; ++i)
+            report[it.key() + i] = bytes.at(i);
+    }
+    if (skipped)
+        skipped->append(misplaced);
+    setChecksum(report);
+}
+
+QList<quint16> misplacedKeyAddresses(const QMap<quint16, QString> &keys)
+{
     // A button's four bytes never overwrite part of another's: an address that falls inside the
     // button before it (a damaged layout) is left out, so that button keeps the code it shows.
+    QList<quint16> misplaced;
     int freeFrom = 8;
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         const int address = it.key();
         if (address < freeFrom || address > ReportLength - 4) {
-            if (skipped)
-                skipped->append(it.key());
+            misplaced.append(it.key());
             continue;
         }
-        const QVector<uchar> bytes = keyValueBytes(it.value());
-        for (int i = 0; i < 4; ++i)
-            report[address + i] = bytes.at(i);
         freeFrom = address + 4;
     }
-    setChecksum(report);
+    return misplaced;
 }
 
 QVector<MacroReport> buildMacroReports(const QByteArray &stream, uchar reportId, bool *refused)

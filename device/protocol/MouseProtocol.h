@@ -79,8 +79,13 @@ QVector<uchar> keyValueBytes(const QString &text);
 
 // The button-map write: zeroed, byte 2 = 0x01, byte 4 = 1, length 72; each entry's four bytes at
 // its address in ascending order; checksum. An address under 8 or over 516 has no place in the
-// report: it is skipped and listed in `skipped`.
+// report, and one inside the four bytes of the button before it has no place of its own: it is
+// skipped and listed in `skipped`.
 void buildKeyMap(uchar *report, uchar reportId, const QMap<quint16, QString> &keys, QList<quint16> *skipped);
+
+// The addresses buildKeyMap would skip, in ascending order: a map with any cannot be written as it
+// stands (the buttons at those addresses would get nothing, or a neighbour's bytes).
+QList<quint16> misplacedKeyAddresses(const QMap<quint16, QString> &keys);
 
 // The macro stream of the button page in 520-byte reports, command 0x03, byte 1 the sum of bytes 2
 // to 519. A stream of up to 520 bytes goes as one report that carries its own header (count 1,

@@ -474,10 +474,20 @@ private slots:
     void buttonMapAndCode()
     {
         makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
-        QMap<quint16, QString> keys{{8, "0x102"}, {12, "0x01000000"}, {517, "0xFFFFFFFF"}};
+        QMap<quint16, QString> keys{{8, "0x102"}, {12, "0x01000000"}};
         QVERIFY(api->setMouseKeyMap(keys));
         QCOMPARE(currentSim()->buttonMap().left(8), QByteArray::fromHex("0000010201000000"));
         QCOMPARE(currentSim()->buttonMap().mid(508), QByteArray(4, '\0'));
+        // A button without a place of its own (past the report, inside the button before it) is
+        // not dropped from a map reported as written: the whole map is refused and nothing sent.
+        for (quint16 bad : {quint16(517), quint16(10), quint16(4)}) {
+            QMap<quint16, QString> misplaced = keys;
+            misplaced.insert(bad, "0xFFFFFFFF");
+            const int before = currentSim()->traffic().size();
+            QVERIFY(!api->setMouseKeyMap(misplaced));
+            QCOMPARE(currentSim()->traffic().size(), before);
+        }
+        QCOMPARE(currentSim()->buttonMap().left(8), QByteArray::fromHex("0000010201000000"));
         sim->failCommand = 0x01;
         QVERIFY(!api->setMouseKeyMap(keys));
         sim->failCommand = -1;

@@ -13,6 +13,7 @@
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
+#include "pages/QMouseResetDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,6 +397,83 @@ private slots:
         QVERIFY(Road::notice());
         QCOMPARE(Road::notice()->text(), text(276));
         Road::dropNotice();
+        if (applied) {
+            QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+            QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+            QCOMPARE(line(0, 1)->sendAddress, quint16(12));
+            QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
+        }
+
+        writeRace();
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00010600"}}));
+        QCOMPARE(Road::notice()->text(), text(275));
+    }
+
+    // A configuration with a button whose address has no place of its own in the report: past
+    // its end, before its first button byte, or inside the four bytes of the button before it.
+    // The map would go out without that button, which would keep its old function (or get none)
+    // under "Change Success". As for two lines on one address nothing reaches the mouse and the
+    // failure is said, whichever road writes: a configuration applied, a function dragged on a
+    // line, the reset dialog. The kept assignments stay; a sound configuration still goes out.
+    void buttonWithoutAPlaceOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        const QByteArray right("SendAdderss=\"12\"");
+        const QByteArray side("SendAdderss=\"28\"");
+        QTest::newRow("applied: past the report") << "applied" << right << QByteArray("SendAdderss=\"517\"");
+        QTest::newRow("applied: far past the report") << "applied" << right << QByteArray("SendAdderss=\"65535\"");
+        QTest::newRow("applied: inside the left button") << "applied" << right << QByteArray("SendAdderss=\"10\"");
+        QTest::newRow("applied: before the first button byte") << "applied" << right << QByteArray("SendAdderss=\"4\"");
+        QTest::newRow("dragged: past the report") << "dragged" << side << QByteArray("SendAdderss=\"600\"");
+        QTest::newRow("dragged: inside the button before") << "dragged" << side << QByteArray("SendAdderss=\"26\"");
+        QTest::newRow("reset dialog: past the report") << "reset" << side << QByteArray("SendAdderss=\"517\"");
+        QTest::newRow("reset dialog: inside the button before") << "reset" << side << QByteArray("SendAdderss=\"14\"");
+    }
+    void buttonWithoutAPlaceOfItsOwn()
+    {
+        QFETCH(QString, way);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        const bool applied = way == QLatin1String("applied");
+        QByteArray misplaced = builtInXml;
+        QVERIFY(misplaced.contains(from));
+        misplaced.replace(from, to);
+        writeFile(productFile(applied ? "UserConfig/Race.xml" : "UserConfig/Broken.xml"), misplaced);
+        const QStringList kept{QStringLiteral("@213"), QStringLiteral("00011b00"), QStringLiteral("CODITEM")};
+        setIniValue(QStringLiteral("MouseLines/68_370_300_60"), kept);
+        if (!applied) {
+            setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+            QVERIFY(road.reopen());
+        }
+        Road::dropNotice();
+        const QString rightDefault = line(0, 1)->head->titleText();
+        const QByteArray before = road.mouse()->buttonMap();
+        const int trafficBefore = road.mouse()->traffic().size();
+        mapBase = road.mouse()->buttonMapWrites();
+
+        if (applied) {
+            applyRaceByClicks();
+        } else if (way == QLatin1String("dragged")) {
+            dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        } else {
+            QLineInfo *middle = line(0, 2);
+            click(middle, middle->startPoint);
+            QMouseResetDialog *dialog = resetDialogInstance();
+            QTRY_VERIFY(dialog->isVisible());
+            click(dialog->disabledButton());
+        }
+        // Nothing at all reached the mouse: no map, no link query, no macro.
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->traffic().size(), trafficBefore);
+        QCOMPARE(road.mouse()->buttonMap(), before);
+        QVERIFY(Road::notice());
+        QCOMPARE(Road::notice()->text(), text(276));
+        Road::dropNotice();
+        QCOMPARE(storedLine("68_370_300_60"), kept);
         if (applied) {
             QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
             QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));

@@ -237,6 +237,10 @@ private slots:
         QList<quint16> skipped;
         buildKeyMap(report, 0x08, keys, &skipped);
         QCOMPARE(skipped, QList<quint16>({10, 15}));
+        QCOMPARE(misplacedKeyAddresses(keys), skipped);
+        keys.remove(10);
+        keys.remove(15);
+        QVERIFY(misplacedKeyAddresses(keys).isEmpty());
         QCOMPARE(bytes(report + 8, 16), QByteArray::fromHex("01010100010201000103010001040100"));
         QCOMPARE(report[1], sumOf(report, 2, 519));
     }
