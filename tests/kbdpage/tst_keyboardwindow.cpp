@@ -10,6 +10,7 @@
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "base/CurrentProduct.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -689,6 +690,81 @@ private slots:
         QTRY_COMPARE(int(board()->pageMode), 2);
         frames = musicFrames(id);
         QTRY_VERIFY(musicFrames(id) > frames + 3);
+    }
+
+    // A click on a music effect's row of the lighting page's list.
+    void chooseMusic(int code)
+    {
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *music = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
+        const int row = light->musicCodes().indexOf(uint(code));
+        QVERIFY(music && row >= 0);
+        music->scrollToItem(music->item(row));
+        click(music->viewport(), Qt::LeftButton, music->visualItemRect(music->item(row)).center());
+        QTRY_VERIFY(!busy());
+    }
+
+    // Keys the music display lights.
+    int musicLitKeys() const
+    {
+        int lit = 0;
+        for (const QMultifunKeyButton *k : board()->keys())
+            if (k->color[3] != 0 && (k->color[0] || k->color[1] || k->color[2]))
+                ++lit;
+        return lit;
+    }
+
+    // Back on a keyboard page, the music list shows no effect chosen, and none runs until one is
+    // clicked: for the same keyboard opened again and for another product's. The effect of the last
+    // page went on when it needed no key groups (Light_Field_Change): it lit the keys and the
+    // keyboard in that page's colour, and a colour picked then showed there but was kept nowhere.
+    void musicWaitsForAChoiceOnAReopenedPage_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("same keyboard") << QString();
+        QTest::newRow("another product") << QStringLiteral("PRD3");
+    }
+    void musicWaitsForAChoiceOnAReopenedPage()
+    {
+        QFETCH(QString, next);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(171);
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        if (!next.isEmpty())
+            id = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(next)));
+        clickCard(id);
+        QCOMPARE(currentProductName(), next.isEmpty() ? QStringLiteral("PRD1") : next);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QLightConfigWIdget *light = page()->lightPage();
+        QCOMPARE(light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow(), -1);
+        QTest::qWait(150);
+        frames = musicFrames(id);
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(id), frames);
+        QCOMPARE(musicLitKeys(), 0);
+
+        // A colour picked with no effect chosen lights nothing.
+        auto *colours = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Audion"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"), Qt::LeftButton, QPoint(5, 5));
+        QTRY_VERIFY(!busy());
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(id), frames);
+        QCOMPARE(musicLitKeys(), 0);
+
+        // The effect clicked runs with its own colour.
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+        QTRY_VERIFY(musicLitKeys() > 0);
     }
 
     // Keys the preview lights (alpha above 0).
