@@ -704,6 +704,43 @@ private slots:
         QTRY_VERIFY(!busy());
     }
 
+    // Back on the music tab after a backlight effect was chosen, the music effect the tab shows
+    // chosen lights the keys and the keyboard again. The backlight click handed its own code to the
+    // music display, and the tab showed its effect running while nothing lit.
+    void musicComesBackAfterABacklightChoice_data()
+    {
+        QTest::addColumn<int>("music");
+        QTest::newRow("Light_Field_Change") << 171;
+        QTest::newRow("Dazzling_rock") << 169;
+    }
+    void musicComesBackAfterABacklightChoice()
+    {
+        QFETCH(int, music);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(music);
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        chooseEffect(81);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QLightConfigWIdget *light = page()->lightPage();
+        const int row = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow();
+        QCOMPARE(int(light->musicCodes().value(row)), music);
+        frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+        // (Dazzling_rock draws this steady tone dark: its frames are what shows it runs.)
+        if (music == 171)
+            QTRY_VERIFY(musicLitKeys() > 0);
+    }
+
     // Keys the music display lights.
     int musicLitKeys() const
     {
