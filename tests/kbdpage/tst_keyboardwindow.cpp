@@ -40,6 +40,33 @@ using namespace KeyboardPageFixture;
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
+// Runs an action from the event loop once the watched widget shows (the busy overlay: the page's
+// next wait has begun).
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *watched, std::function<void()> action)
+        : mAction(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && mAction) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> action = std::move(mAction);
+                mAction = nullptr;
+                action();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mAction;
+};
+
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -739,6 +766,60 @@ private slots:
         // (Dazzling_rock draws this steady tone dark: its frames are what shows it runs.)
         if (music == 171)
             QTRY_VERIFY(musicLitKeys() > 0);
+    }
+
+    // The keyboard leaves while the music tab waits with a multicolour click or a slider release:
+    // the hub goes on to the device list, the next keyboard's music tab shows no effect chosen and
+    // none runs on it, and a click on one lights it.
+    void keyboardLeavesUnderTheMusicSettings_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("multicolour") << "MColorButton";
+        QTest::newRow("smoothing slider") << "Audio_Slider_Smoot";
+    }
+    void keyboardLeavesUnderTheMusicSettings()
+    {
+        QFETCH(QString, control);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(id) > 3);
+
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *multi = child<QAbstractButton>(light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Audion")),
+                                             "MColorButton");
+        auto *smooth = child<QSlider>(light, "Audio_Slider_Smoot");
+        const bool multiBefore = multi->isChecked();
+        const int smoothBefore = smooth->value();
+        // Unplugged from the event loop of the change's first wait, once the busy overlay shows.
+        bool unplugged = false;
+        OnShow inside(main()->mMaskGrayLabel, [&] {
+            unplugged = true;
+            hub->sim->unplug(id);
+        });
+        if (control == QLatin1String("MColorButton"))
+            click(multi);
+        else
+            clickGroove(smooth);
+        QTRY_VERIFY(unplugged);
+        QVERIFY(multi->isChecked() != multiBefore || smooth->value() != smoothBefore);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+
+        const quint32 next = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        clickCard(next);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow(), -1);
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(next), 0);
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(next) > 3);
     }
 
     // Keys the music display lights.
