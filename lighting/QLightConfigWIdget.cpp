@@ -737,6 +737,16 @@ void QLightConfigWIdget::on_LightConfigWIdget_currentChanged(int)
     } else if (tab == MusicTab) {
         updateMusicDeviceState();
         mMusicPageShown = true;
+        // A click on a backlight effect hands its code to the music display as well, which then
+        // lit nothing while this tab still showed its music effect chosen: the display gets the
+        // chosen one back before the music mode starts.
+        const int code = currentMusicCode();
+        if (!LightEffectNames::musicSectionName(code).isEmpty()) {
+            emit ReSetAudioEffectModel(uchar(code));
+            emit ReSetRhythRectAndConfig(uchar(code));
+            emit tabKeyBoardColor(uchar(code));
+            applyMusicSettings();
+        }
         emit PageChange(2);
     }
 }

@@ -377,6 +377,10 @@ void QLStyleKeybordTabWidget::release(bool toDeviceList)
     emit Exit();
     board->on_ClearDisp();
     board->clearRhythmGroups();
+    // The music effect goes with its groups: the next keyboard's music list shows none chosen, and
+    // an effect that needs no groups (Light_Field_Change) went on lighting its keys and the keyboard
+    // in the last page's colour, where a colour picked was shown but kept for no effect.
+    board->on_SetAudioEffectModel(0);
 }
 
 // ---- layers -------------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "base/CurrentProduct.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -39,6 +40,33 @@ using namespace KeyboardPageFixture;
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
+// Runs an action from the event loop once the watched widget shows (the busy overlay: the page's
+// next wait has begun).
+class OnShow : public QObject
+{
+public:
+    OnShow(QWidget *watched, std::function<void()> action)
+        : mAction(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && mAction) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> action = std::move(mAction);
+                mAction = nullptr;
+                action();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mAction;
+};
+
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -689,6 +717,172 @@ private slots:
         QTRY_COMPARE(int(board()->pageMode), 2);
         frames = musicFrames(id);
         QTRY_VERIFY(musicFrames(id) > frames + 3);
+    }
+
+    // A click on a music effect's row of the lighting page's list.
+    void chooseMusic(int code)
+    {
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *music = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
+        const int row = light->musicCodes().indexOf(uint(code));
+        QVERIFY(music && row >= 0);
+        music->scrollToItem(music->item(row));
+        click(music->viewport(), Qt::LeftButton, music->visualItemRect(music->item(row)).center());
+        QTRY_VERIFY(!busy());
+    }
+
+    // Back on the music tab after a backlight effect was chosen, the music effect the tab shows
+    // chosen lights the keys and the keyboard again. The backlight click handed its own code to the
+    // music display, and the tab showed its effect running while nothing lit.
+    void musicComesBackAfterABacklightChoice_data()
+    {
+        QTest::addColumn<int>("music");
+        QTest::newRow("Light_Field_Change") << 171;
+        QTest::newRow("Dazzling_rock") << 169;
+    }
+    void musicComesBackAfterABacklightChoice()
+    {
+        QFETCH(int, music);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(music);
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        chooseEffect(81);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QLightConfigWIdget *light = page()->lightPage();
+        const int row = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow();
+        QCOMPARE(int(light->musicCodes().value(row)), music);
+        frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+        // (Dazzling_rock draws this steady tone dark: its frames are what shows it runs.)
+        if (music == 171)
+            QTRY_VERIFY(musicLitKeys() > 0);
+    }
+
+    // The keyboard leaves while the music tab waits with a multicolour click or a slider release:
+    // the hub goes on to the device list, the next keyboard's music tab shows no effect chosen and
+    // none runs on it, and a click on one lights it.
+    void keyboardLeavesUnderTheMusicSettings_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("multicolour") << "MColorButton";
+        QTest::newRow("smoothing slider") << "Audio_Slider_Smoot";
+    }
+    void keyboardLeavesUnderTheMusicSettings()
+    {
+        QFETCH(QString, control);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(id) > 3);
+
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *multi = child<QAbstractButton>(light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Audion")),
+                                             "MColorButton");
+        auto *smooth = child<QSlider>(light, "Audio_Slider_Smoot");
+        const bool multiBefore = multi->isChecked();
+        const int smoothBefore = smooth->value();
+        // Unplugged from the event loop of the change's first wait, once the busy overlay shows.
+        bool unplugged = false;
+        OnShow inside(main()->mMaskGrayLabel, [&] {
+            unplugged = true;
+            hub->sim->unplug(id);
+        });
+        if (control == QLatin1String("MColorButton"))
+            click(multi);
+        else
+            clickGroove(smooth);
+        QTRY_VERIFY(unplugged);
+        QVERIFY(multi->isChecked() != multiBefore || smooth->value() != smoothBefore);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+
+        const quint32 next = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        clickCard(next);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow(), -1);
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(next), 0);
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(next) > 3);
+    }
+
+    // Keys the music display lights.
+    int musicLitKeys() const
+    {
+        int lit = 0;
+        for (const QMultifunKeyButton *k : board()->keys())
+            if (k->color[3] != 0 && (k->color[0] || k->color[1] || k->color[2]))
+                ++lit;
+        return lit;
+    }
+
+    // Back on a keyboard page, the music list shows no effect chosen, and none runs until one is
+    // clicked: for the same keyboard opened again and for another product's. The effect of the last
+    // page went on when it needed no key groups (Light_Field_Change): it lit the keys and the
+    // keyboard in that page's colour, and a colour picked then showed there but was kept nowhere.
+    void musicWaitsForAChoiceOnAReopenedPage_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("same keyboard") << QString();
+        QTest::newRow("another product") << QStringLiteral("PRD3");
+    }
+    void musicWaitsForAChoiceOnAReopenedPage()
+    {
+        QFETCH(QString, next);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::sine(1000.0); });
+        const auto restoreSound = qScopeGuard([] { setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); }); });
+        quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        chooseMusic(171);
+        int frames = musicFrames(id);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        if (!next.isEmpty())
+            id = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(next)));
+        clickCard(id);
+        QCOMPARE(currentProductName(), next.isEmpty() ? QStringLiteral("PRD1") : next);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QLightConfigWIdget *light = page()->lightPage();
+        QCOMPARE(light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow(), -1);
+        QTest::qWait(150);
+        frames = musicFrames(id);
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(id), frames);
+        QCOMPARE(musicLitKeys(), 0);
+
+        // A colour picked with no effect chosen lights nothing.
+        auto *colours = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Audion"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"), Qt::LeftButton, QPoint(5, 5));
+        QTRY_VERIFY(!busy());
+        QTest::qWait(400);
+        QCOMPARE(musicFrames(id), frames);
+        QCOMPARE(musicLitKeys(), 0);
+
+        // The effect clicked runs with its own colour.
+        chooseMusic(171);
+        QTRY_VERIFY(musicFrames(id) > frames + 3);
+        QTRY_VERIFY(musicLitKeys() > 0);
     }
 
     // Keys the preview lights (alpha above 0).
