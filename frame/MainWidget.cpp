@@ -32,7 +32,9 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QStackedWidget>
@@ -773,13 +775,26 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         ~MessageMask() { --main->m_messageDepth; main->applyMask(); }
     } mask(this);
 
-    QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, width());
+    // The screen that holds the window (the one under its centre, else the one it was last on).
+    const auto messageArea = [this] {
+        QScreen *where = QGuiApplication::screenAt(geometry().center());
+        if (!where)
+            where = screen();
+        if (!where)
+            where = QGuiApplication::primaryScreen();
+        return where ? where->availableGeometry() : QRect();
+    };
+    const int dialogWidth = QDottomMessgDlg::placeFor(geometry(), messageArea()).width();
+    QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, dialogWidth);
     bool answer = false;
     if (dialog) {
         // A hint shown while the dialog was being built gives way to it as well.
         closeTransientPopup();
         popup = dialog.data();
-        dialog->move(pos().x(), pos().y() + height() / 3);
+        // Placed now: the window may have moved during the dialog's build.
+        QRect window = geometry();
+        window.setWidth(dialog->width());
+        dialog->move(QDottomMessgDlg::placeFor(window, messageArea()).topLeft());
         dialog->exec();
         if (dialog) {
             answer = dialog->answer();

@@ -67,6 +67,19 @@ QPushButton *QDottomMessgDlg::yesButton() const { return ui->But_Yes; }
 QPushButton *QDottomMessgDlg::cancelButton() const { return ui->But_Cancel; }
 QLabel *QDottomMessgDlg::messageLabel() const { return ui->Messgeinfo; }
 
+QRect QDottomMessgDlg::placeFor(const QRect &window, const QRect &area)
+{
+    // The form's fixed height.
+    constexpr int DialogHeight = 110;
+    QRect at(window.x(), window.y() + window.height() / 3, window.width(), DialogHeight);
+    if (area.isEmpty())
+        return at;
+    at.setWidth(qMin(at.width(), area.width()));
+    at.moveLeft(qMax(area.left(), qMin(at.left(), area.left() + area.width() - at.width())));
+    at.moveTop(qMax(area.top(), qMin(at.top(), area.top() + area.height() - DialogHeight)));
+    return at;
+}
+
 void QDottomMessgDlg::finish(bool yes)
 {
     // One ending only: a second click during the closing wait changes nothing.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QRect>
 
 namespace Ui {
 class QDottomMessgDlg;
@@ -29,6 +30,11 @@ public:
     QPushButton *yesButton() const;
     QPushButton *cancelButton() const;
     QLabel *messageLabel() const;
+
+    // Where the dialog stands for a main window at `window`: across it, a third of its height down,
+    // as wide as it. Kept inside `area` (the available part of the window's screen): a window wider
+    // than its screen or hanging past an edge would otherwise put the buttons where no click reaches.
+    static QRect placeFor(const QRect &window, const QRect &area);
 
 signals:
     void Starte_Animat();

@@ -14,7 +14,9 @@
 #include "platform/Clock.h"
 
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -106,6 +108,60 @@ private slots:
         QVERIFY(w->showMessageBox(QColor(0, 169, 224),
                                   QStringLiteral("Whether to restore default key Settings?"), false));
         QVERIFY(saved);
+    }
+
+    // The message dialog stands across the window, a third of its height down and as wide as it,
+    // while the screen holds that. A window dragged by its title bar past an edge of the screen
+    // used to take the dialog with it: past the right or bottom edge its buttons were out of reach,
+    // and a question nobody could answer timed out as "no".
+    void messageDialogStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("dragBy");
+        QTest::newRow("held by the screen") << QPoint(0, 0);
+        QTest::newRow("past the right edge") << QPoint(1360, 0);
+        QTest::newRow("past the bottom edge") << QPoint(0, 700);
+        QTest::newRow("past the left edge") << QPoint(-600, 0);
+    }
+
+    void messageDialogStaysOnTheScreen()
+    {
+        QFETCH(QPoint, dragBy);
+        const QPoint home(40, 40);
+        w->move(home);
+        QTRY_COMPARE(w->pos(), home);
+        QCOMPARE(w->size(), QSize(1100, 904));
+        QWidget *title = w->titleWidget()->titleArea();
+        const QPoint grip = title->mapTo(w.get(), QPoint(title->width() / 2, 20));
+        if (!dragBy.isNull()) {
+            QTest::mousePress(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+            QTest::mouseMove(w->windowHandle(), grip + dragBy);
+            QTRY_COMPARE(w->pos(), home + dragBy);
+            // The pointer stayed on the grip, which moved with the window.
+            QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+        }
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+        ModalAnswerer answerer;
+        QRect dialogAt;
+        QPoint yesAt;
+        answerer.forClass("QDottomMessgDlg").after(300).run([&](QWidget *d) {
+            auto *dlg = static_cast<QDottomMessgDlg *>(d);
+            dialogAt = dlg->geometry();
+            QPushButton *yes = dlg->yesButton();
+            yesAt = yes->mapToGlobal(yes->rect().center());
+            QTest::mouseClick(dlg->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dlg, yes->rect().center()));
+        });
+        QVERIFY(w->showMessageBox(QColor(0, 169, 224),
+                                  QStringLiteral("Whether to restore default key Settings?"), false));
+        QVERIFY(screen.contains(dialogAt));
+        QVERIFY(screen.contains(yesAt));
+        QCOMPARE(dialogAt.width(), 1100);
+        if (dragBy.isNull())
+            QCOMPARE(dialogAt.topLeft(), QPoint(home.x(), home.y() + 904 / 3));
+
+        w->move(home);
+        QTRY_COMPARE(w->pos(), home);
     }
 
     void busyOverlay()

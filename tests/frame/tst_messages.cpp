@@ -66,6 +66,34 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
+    // On a screen narrower than the window (a small laptop, a large scale factor) the dialog was
+    // as wide as the window from its left edge, so its buttons lay past the screen's right edge.
+    void messageDialogFitsANarrowScreen()
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (area.width() >= 1100)
+            QSKIP("needs a screen narrower than the window");
+        w->resize(1100, 904);
+        w->move(area.topLeft());
+        QRect dialogAt;
+        QPoint yesAt;
+        ModalAnswerer answerer;
+        answerer.forClass("QDottomMessgDlg").run([&](QWidget *d) {
+            auto *dlg = static_cast<QDottomMessgDlg *>(d);
+            dialogAt = dlg->geometry();
+            QPushButton *yes = dlg->yesButton();
+            yesAt = yes->mapToGlobal(yes->rect().center());
+            QTest::mouseClick(dlg->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dlg, yes->rect().center()));
+        });
+        const bool answer = w->showMessageBox(QColor(178, 179, 180), QStringLiteral("Wide"), true);
+        w->resize(300, 904);
+        QVERIFY(answer);
+        QCOMPARE(dialogAt.width(), area.width());
+        QVERIFY(area.contains(dialogAt));
+        QVERIFY(area.contains(yesAt));
+    }
+
     void cleanupTestCase()
     {
         w.reset();
