@@ -2,7 +2,7 @@
 // delivered through the windows: the title bar's maximise button after the window was restored by
 // something else than the button, the open slide-in menu while a language is picked beside it, the
 // name prompt confirmed with Enter, the hub quit from the tray under a name prompt, and Ctrl+Tab on
-// pages whose tabs are the hub's to switch.
+// pages whose tabs are the hub's to switch, and Tab through the controls a page shows.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -315,6 +315,74 @@ private slots:
         QCOMPARE(currentPage(), page);
         for (int i = 0; i < inner.size(); ++i)
             QCOMPARE(inner.at(i)->currentIndex(), tabsBefore.at(i));
+    }
+
+    // Tab takes the keyboard focus through every control a page shows. The pages' tab widgets hand
+    // the focus to their hidden tab bars, where it went nowhere: Tab stopped at the first of them,
+    // so no settings box, no configuration panel button could be reached from the keyboard.
+    void tabReachesThePagesControls_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("settings") << 3;
+        QTest::newRow("device list") << PageDeviceList;
+        QTest::newRow("mouse configuration panel") << PageMouse;
+    }
+
+    void tabReachesThePagesControls()
+    {
+        QFETCH(int, page);
+        QStringList wanted;
+        if (page == PageMouse) {
+            quint32 id = 0;
+            QPointer<QConfigDirs> panel;
+            openConfigPanel(&id, &panel);
+            wanted << QStringLiteral("But_ToMouseConfig") << QStringLiteral("But_AddFile")
+                   << QStringLiteral("ConfigFileListWidget") << QStringLiteral("But_Left_Move");
+        } else {
+            const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1"))));
+            showWindow();
+            QTRY_VERIFY(shownCard(main.get(), id));
+            if (page == PageDeviceList) {
+                wanted << QStringLiteral("HidScrollArea");
+            } else {
+                main->on_TabChangeGlobalSet();
+                wanted << QStringLiteral("Currn_Langue") << QStringLiteral("CloseComboxTyp")
+                       << QStringLiteral("StarteComBox") << QStringLiteral("ButCheckUpda")
+                       << QStringLiteral("But_toWed");
+            }
+        }
+        QTRY_VERIFY(windowFree(main.get()));
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+        QStringList reached;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            if (QWidget *focus = QApplication::focusWidget()) {
+                QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+                reached << focus->objectName();
+            }
+        }
+        for (const QString &name : qAsConst(wanted))
+            QVERIFY2(reached.contains(name), qPrintable(name + QStringLiteral(" never took the focus; reached: ")
+                                                       + reached.join(QLatin1Char(' '))));
+
+        if (page == 3) {
+            // What the keys reach works as with the mouse: the close box set to "On" by the keyboard
+            // makes closing hide the window to the tray.
+            QComboBox *close = main->mGlobalSetWidget->findChild<QComboBox *>(QStringLiteral("CloseComboxTyp"));
+            QVERIFY(close);
+            QCOMPARE(close->currentIndex(), 1);
+            for (int i = 0; i < 10 && QApplication::focusWidget() != close; ++i)
+                QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), close);
+            QTest::keyClick(main->windowHandle(), Qt::Key_Up);
+            QCOMPARE(close->currentIndex(), 0);
+            QVERIFY(main->mGlobalSetWidget->closeToTray());
+            QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+            QCOMPARE(ini.value(QStringLiteral("system/TrayIcon")).toBool(), true);
+            ini.setValue(QStringLiteral("system/TrayIcon"), false);
+        }
     }
 
     // The settings page stays usable beside the open slide-in menu: a language picked there with the
