@@ -385,6 +385,71 @@ private slots:
         }
     }
 
+    // The configuration panel's buttons act on the row the list shows selected. Tab into the list
+    // makes its first row (the built-in configuration) the current one without selecting it, and
+    // the apply button then applied it: the mouse took the built-in layout, and the page reset its
+    // assignments, for a row nobody picked. With no row selected apply does nothing, as with the
+    // mouse; a row picked with the arrow keys is selected and applies.
+    void configApplyTakesTheSelectedRowOnly()
+    {
+        const QString folder = productFolderPath(QStringLiteral("PRM1")) + QStringLiteral("/UserConfig");
+        const QString race = folder + QStringLiteral("/Race.xml");
+        QFile::remove(race);
+        QVERIFY(QFile::copy(folder + QStringLiteral("/imageAndLines.xml"), race));
+        const QString settingsPath = productFolderPath(QStringLiteral("PRM1")) + QStringLiteral("/PRM1_data.ini");
+        const auto active = [&] {
+            QSettings ini(settingsPath, QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            return ini.value(QStringLiteral("default/UserConfig")).toString();
+        };
+        {
+            QSettings ini(settingsPath, QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            ini.setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Race"));
+        }
+        quint32 id = 0;
+        QPointer<QConfigDirs> panel;
+        openConfigPanel(&id, &panel);
+        QListWidget *rows = panel->fileList();
+        QCOMPARE(rows->count(), 2);
+        QVERIFY(rows->selectedItems().isEmpty());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+        // Through the list with Tab, on to the button.
+        auto *target = panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig"));
+        QVERIFY(target);
+        bool passedList = false;
+        for (int i = 0; i < 60 && !(passedList && QApplication::focusWidget() == target); ++i) {
+            QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            passedList = passedList || QApplication::focusWidget() == rows;
+        }
+        QVERIFY(passedList);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(rows->selectedItems().isEmpty());
+
+        const int sent = sim->device(id)->received().size();
+        QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+        QTest::qWait(Clock::scaledMs(2000));
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(active(), QStringLiteral("Race"));
+        QCOMPARE(sim->device(id)->received().size(), sent);
+
+        // A row picked with the keys is selected: the same button applies it, and the mouse
+        // takes it.
+        rows->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+        QCOMPARE(rows->selectedItems().size(), 1);
+        const QString picked = QConfigDirs::rowName(rows->selectedItems().first());
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+        QTest::qWait(Clock::scaledMs(2000));
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(active(), picked);
+        QVERIFY(sim->device(id)->received().size() > sent);
+        QFile::remove(race);
+    }
+
     // The settings page stays usable beside the open slide-in menu: a language picked there with the
     // language box reaches the menu's entries at once, both ways.
     void openMenuFollowsALanguagePickedBesideIt()
