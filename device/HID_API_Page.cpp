@@ -11,6 +11,7 @@
 #include "QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
 #include "base/CommonHelpers.h"
+#include "frame/HiddenTabs.h"
 #include "frame/MainWidget.h"
 #include "frame/QTitleWin.h"
 #include "frame/QWaitGifWidget.h"
@@ -48,6 +49,7 @@ void HID_API::setupPage()
     ui = new Ui::HID_API;
     ui->setupUi(this);
     ui->usbTabWidget->tabBar()->hide();
+    keepTabKeysOut(ui->usbTabWidget);
     ui->But_Board_infor->close();
     ui->comboBox->hide();
     ui->HidScrollArea->verticalScrollBar()->setStyleSheet(QLatin1String(ScrollBarSheet));

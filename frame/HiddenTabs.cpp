@@ -1,6 +1,7 @@
 #include "HiddenTabs.h"
 
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -30,6 +31,12 @@ protected:
 
 void keepTabKeysOut(QTabWidget *tabs)
 {
-    if (tabs)
-        tabs->installEventFilter(new TabKeyFilter(tabs));
+    if (!tabs)
+        return;
+    tabs->installEventFilter(new TabKeyFilter(tabs));
+    // A tab widget hands the keyboard focus to its tab bar. With the bar hidden that focus went
+    // nowhere: Tab stopped at the first such widget on its way and never reached the controls
+    // after it (the settings page's boxes, a page's buttons). Neither takes the focus now.
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
 }

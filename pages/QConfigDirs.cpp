@@ -162,9 +162,17 @@ void QConfigDirs::refreshConfigFiles()
     }
 }
 
+QListWidgetItem *QConfigDirs::selectedRow() const
+{
+    // The buttons act on the row the user picked, which the list shows selected. The current row
+    // alone is not that: Tab into the list makes its first row current without selecting it.
+    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
 void QConfigDirs::on_But_ToMouseConfig_clicked()
 {
-    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    QListWidgetItem *item = selectedRow();
     if (!item)
         return;
     emit Itemclicked(rowName(item));
@@ -200,7 +208,7 @@ void QConfigDirs::on_But_AddFile_clicked()
 
 void QConfigDirs::on_But_DeleteFile_clicked()
 {
-    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    QListWidgetItem *item = selectedRow();
     if (!item || isBuiltInRow(item))
         return;
     const QString path = rowPath(item);
@@ -228,7 +236,7 @@ void QConfigDirs::on_But_RenameFile_clicked()
         if (!self)
             return;
         // The selection is read again after every question.
-        item = ui->ConfigFileListWidget->currentItem();
+        item = selectedRow();
         if (!item || isBuiltInRow(item) || name.isEmpty())
             return;
         path = configPath(name);
@@ -297,7 +305,7 @@ void QConfigDirs::on_But_OutFile_clicked()
     // only ".xml" files are listed and imported again.
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".xml");
-    QListWidgetItem *item = ui->ConfigFileListWidget->currentItem();
+    QListWidgetItem *item = selectedRow();
     if (!item)
         return;
     // An existing file is never overwritten.

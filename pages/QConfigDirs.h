@@ -60,6 +60,8 @@ private:
     QString askName();
     QListWidgetItem *addRow(const QString &name, const QString &path, bool builtIn);
     QListWidgetItem *rowNamed(const QString &name) const;
+    // The row the list shows selected; null when none is.
+    QListWidgetItem *selectedRow() const;
     static QString dialogStartFolder();
 
     Ui::QConfigDirs *ui;

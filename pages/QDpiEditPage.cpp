@@ -380,8 +380,10 @@ bool QDpiEditPage::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Delete) {
-        // Nothing selected, or the last level: nothing goes.
-        const int row = ui->QDpiListWIdget->currentRow();
+        // Nothing selected, or the last level: nothing goes. A current row the list does not show
+        // selected was not picked: Tab into the list makes its first level current that way.
+        const QListWidgetItem *current = ui->QDpiListWIdget->currentItem();
+        const int row = current && current->isSelected() ? ui->QDpiListWIdget->currentRow() : -1;
         const int active = ui->ReightMainWidget->activePoints().size();
         if (row >= 0 && row < active && active > 1)
             emit RemoveListItem(uchar(row));

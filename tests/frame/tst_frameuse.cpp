@@ -2,7 +2,7 @@
 // delivered through the windows: the title bar's maximise button after the window was restored by
 // something else than the button, the open slide-in menu while a language is picked beside it, the
 // name prompt confirmed with Enter, the hub quit from the tray under a name prompt, and Ctrl+Tab on
-// pages whose tabs are the hub's to switch.
+// pages whose tabs are the hub's to switch, and Tab through the controls a page shows.
 #include "ModalAnswerer.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
@@ -315,6 +315,139 @@ private slots:
         QCOMPARE(currentPage(), page);
         for (int i = 0; i < inner.size(); ++i)
             QCOMPARE(inner.at(i)->currentIndex(), tabsBefore.at(i));
+    }
+
+    // Tab takes the keyboard focus through every control a page shows. The pages' tab widgets hand
+    // the focus to their hidden tab bars, where it went nowhere: Tab stopped at the first of them,
+    // so no settings box, no configuration panel button could be reached from the keyboard.
+    void tabReachesThePagesControls_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("settings") << 3;
+        QTest::newRow("device list") << PageDeviceList;
+        QTest::newRow("mouse configuration panel") << PageMouse;
+    }
+
+    void tabReachesThePagesControls()
+    {
+        QFETCH(int, page);
+        QStringList wanted;
+        if (page == PageMouse) {
+            quint32 id = 0;
+            QPointer<QConfigDirs> panel;
+            openConfigPanel(&id, &panel);
+            wanted << QStringLiteral("But_ToMouseConfig") << QStringLiteral("But_AddFile")
+                   << QStringLiteral("ConfigFileListWidget") << QStringLiteral("But_Left_Move");
+        } else {
+            const quint32 id = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1"))));
+            showWindow();
+            QTRY_VERIFY(shownCard(main.get(), id));
+            if (page == PageDeviceList) {
+                wanted << QStringLiteral("HidScrollArea");
+            } else {
+                main->on_TabChangeGlobalSet();
+                wanted << QStringLiteral("Currn_Langue") << QStringLiteral("CloseComboxTyp")
+                       << QStringLiteral("StarteComBox") << QStringLiteral("ButCheckUpda")
+                       << QStringLiteral("But_toWed");
+            }
+        }
+        QTRY_VERIFY(windowFree(main.get()));
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+        QStringList reached;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            if (QWidget *focus = QApplication::focusWidget()) {
+                QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+                reached << focus->objectName();
+            }
+        }
+        for (const QString &name : qAsConst(wanted))
+            QVERIFY2(reached.contains(name), qPrintable(name + QStringLiteral(" never took the focus; reached: ")
+                                                       + reached.join(QLatin1Char(' '))));
+
+        if (page == 3) {
+            // What the keys reach works as with the mouse: the close box set to "On" by the keyboard
+            // makes closing hide the window to the tray.
+            QComboBox *close = main->mGlobalSetWidget->findChild<QComboBox *>(QStringLiteral("CloseComboxTyp"));
+            QVERIFY(close);
+            QCOMPARE(close->currentIndex(), 1);
+            for (int i = 0; i < 10 && QApplication::focusWidget() != close; ++i)
+                QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), close);
+            QTest::keyClick(main->windowHandle(), Qt::Key_Up);
+            QCOMPARE(close->currentIndex(), 0);
+            QVERIFY(main->mGlobalSetWidget->closeToTray());
+            QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+            QCOMPARE(ini.value(QStringLiteral("system/TrayIcon")).toBool(), true);
+            ini.setValue(QStringLiteral("system/TrayIcon"), false);
+        }
+    }
+
+    // The configuration panel's buttons act on the row the list shows selected. Tab into the list
+    // makes its first row (the built-in configuration) the current one without selecting it, and
+    // the apply button then applied it: the mouse took the built-in layout, and the page reset its
+    // assignments, for a row nobody picked. With no row selected apply does nothing, as with the
+    // mouse; a row picked with the arrow keys is selected and applies.
+    void configApplyTakesTheSelectedRowOnly()
+    {
+        const QString folder = productFolderPath(QStringLiteral("PRM1")) + QStringLiteral("/UserConfig");
+        const QString race = folder + QStringLiteral("/Race.xml");
+        QFile::remove(race);
+        QVERIFY(QFile::copy(folder + QStringLiteral("/imageAndLines.xml"), race));
+        const QString settingsPath = productFolderPath(QStringLiteral("PRM1")) + QStringLiteral("/PRM1_data.ini");
+        const auto active = [&] {
+            QSettings ini(settingsPath, QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            return ini.value(QStringLiteral("default/UserConfig")).toString();
+        };
+        {
+            QSettings ini(settingsPath, QSettings::IniFormat);
+            ini.setIniCodec("utf-8");
+            ini.setValue(QStringLiteral("default/UserConfig"), QStringLiteral("Race"));
+        }
+        quint32 id = 0;
+        QPointer<QConfigDirs> panel;
+        openConfigPanel(&id, &panel);
+        QListWidget *rows = panel->fileList();
+        QCOMPARE(rows->count(), 2);
+        QVERIFY(rows->selectedItems().isEmpty());
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+
+        // Through the list with Tab, on to the button.
+        auto *target = panel->findChild<QPushButton *>(QStringLiteral("But_ToMouseConfig"));
+        QVERIFY(target);
+        bool passedList = false;
+        for (int i = 0; i < 60 && !(passedList && QApplication::focusWidget() == target); ++i) {
+            QTest::keyClick(main->windowHandle(), Qt::Key_Tab);
+            passedList = passedList || QApplication::focusWidget() == rows;
+        }
+        QVERIFY(passedList);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(rows->selectedItems().isEmpty());
+
+        const int sent = sim->device(id)->received().size();
+        QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+        QTest::qWait(Clock::scaledMs(2000));
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(active(), QStringLiteral("Race"));
+        QCOMPARE(sim->device(id)->received().size(), sent);
+
+        // A row picked with the keys is selected: the same button applies it, and the mouse
+        // takes it.
+        rows->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+        QCOMPARE(rows->selectedItems().size(), 1);
+        const QString picked = QConfigDirs::rowName(rows->selectedItems().first());
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(main->windowHandle(), Qt::Key_Space);
+        QTest::qWait(Clock::scaledMs(2000));
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(active(), picked);
+        QVERIFY(sim->device(id)->received().size() > sent);
+        QFile::remove(race);
     }
 
     // The settings page stays usable beside the open slide-in menu: a language picked there with the

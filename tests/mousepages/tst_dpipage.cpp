@@ -533,6 +533,36 @@ private slots:
         QCOMPARE(writes(), 1);
     }
 
+    // Tab into the level list makes its first level the current row without selecting it: Delete
+    // took that level off, and the next write took it off the mouse, though no level was picked.
+    // Only a selected level goes; one picked with the arrow keys is selected.
+    void deleteKeyAfterTabIntoTheList()
+    {
+        QListWidget *list = page()->levelList();
+        QWindow *window = road.main->windowHandle();
+        // No level picked, and the keyboard focus elsewhere (earlier roads leave both behind).
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        for (int i = 0; i < 60 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(list->selectedItems().isEmpty());
+        QTest::keyClick(window, Qt::Key_Delete);
+        QCOMPARE(activeValues(), (QVector<int>{800, 1600, 3200, 4800, 6400}));
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+
+        // The strip runs left to right.
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QTest::keyClick(window, Qt::Key_Delete);
+        QCOMPARE(activeValues(), (QVector<int>{800, 3200, 4800, 6400}));
+        QCOMPARE(writes(), 0);
+    }
+
     // A typed value slides its level there and is written; a value another level has, or one the
     // scale does not hold, is not.
     void typedValues()
