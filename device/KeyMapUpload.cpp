@@ -177,7 +177,7 @@ QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
             ++steps;
     }
     if (end < 0)
-        return buffer;
+        return buffer.mid(0, first + 4 * count);
 
     // The keys and buttons let go in the records left out: their presses before the cut would
     // stay down.

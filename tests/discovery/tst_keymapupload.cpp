@@ -142,9 +142,14 @@ private slots:
         const QVector<uchar> shorterThanItsName{5, 'a', 'b'};
         QCOMPARE(limitMacroSteps(shorterThanItsName), shorterThanItsName);
         QCOMPARE(limitMacroSteps(QVector<uchar>()), QVector<uchar>());
-        // A trailing partial record within the limit stays as it was.
-        const QVector<uchar> partial = named(stepRecords("p2")) + QVector<uchar>{0x00, 0x01};
-        QCOMPARE(limitMacroSteps(partial), partial);
+        // A trailing partial record is no step the editor shows: the device is not sent it,
+        // within the limit or beyond it, and a buffer of only a name keeps its name.
+        const QVector<uchar> whole = named(stepRecords("p2"));
+        for (const QVector<uchar> &tail : {QVector<uchar>{0x00}, QVector<uchar>{0x00, 0x01}, QVector<uchar>{0x80, 0x00, 0x32}})
+            QCOMPARE(limitMacroSteps(whole + tail), whole);
+        QCOMPARE(limitMacroSteps(named({}) + QVector<uchar>{0x00, 0x01}), named({}));
+        const QVector<uchar> over = named(stepRecords("p80"));
+        QCOMPARE(limitMacroSteps(over + QVector<uchar>{0x80, 0x00}), limitMacroSteps(over));
     }
 
     void streamLimit()
