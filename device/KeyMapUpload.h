@@ -59,7 +59,9 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
 // the editor shows: the same cut applied to the buffer (records passed on unchanged, the name
 // kept). Bytes after the last whole four-byte record are no step the editor can show, and the
 // device would take them for the start of one: they are left out too. A whole buffer within the
-// limit, or one too short for its own name, comes back as it is.
+// limit comes back as it is. A buffer too short for its own name (a damaged file) opens as no
+// macro at all, and the device would read its name into the bytes after it: it comes back empty,
+// as the buffer of a missing file does, so the write is refused.
 constexpr int MaxMacroSteps = 150;
 QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer);
 

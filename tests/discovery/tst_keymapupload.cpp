@@ -140,7 +140,8 @@ private slots:
     void macroStepLimitLeavesDamagedBuffers()
     {
         const QVector<uchar> shorterThanItsName{5, 'a', 'b'};
-        QCOMPARE(limitMacroSteps(shorterThanItsName), shorterThanItsName);
+        // Too short for its own name: no macro, as a missing file gives none.
+        QCOMPARE(limitMacroSteps(shorterThanItsName), QVector<uchar>());
         QCOMPARE(limitMacroSteps(QVector<uchar>()), QVector<uchar>());
         // A trailing partial record is no step the editor shows: the device is not sent it,
         // within the limit or beyond it, and a buffer of only a name keeps its name.

@@ -529,6 +529,62 @@ private slots:
         QCOMPARE(makeMacroBuffer(name, editor()->canvas()->serializeMacroSteps()), whole);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // A stored macro that cannot be opened as one: its buffer too short for the name it starts
+    // with, an empty file, a file of random bytes. The editor shows no step; dropped on a key,
+    // nothing is sent and the user is told that the macro file was not found, rather than the
+    // keyboard being sent bytes it would read its name from past the macro's end.
+    void damagedMacroIsNotSent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("shorter than its name")
+            << QByteArray("{\"damaged\": {\"RunOne\": 1, \"RunWay\": 1, \"Time\": \"2024-05-01  09-30-00\", "
+                          "\"buffsize\": 3, \"mdfdata\": \"0x090x640x61\"}}\n");
+        QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("random bytes") << QByteArray::fromHex("7b22ff00e3a91c5d0a8b");
+    }
+
+    void damagedMacroIsNotSent()
+    {
+        QFETCH(QByteArray, content);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("damaged");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const int keypos = hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos;
+        const QByteArray entry = keyboard->keyMap(0).mid(keypos - 8, 4);
+
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        WindowRoad::WindowWatch watch(main());
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(178));
+        QTRY_VERIFY(windowFree());
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->macroWrites(), 0);
+        QCOMPARE(keyboard->keyMap(0).mid(keypos - 8, 4), entry);
+
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QString());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMacroEditorRoads)

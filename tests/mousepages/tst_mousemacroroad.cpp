@@ -301,6 +301,26 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A stored macro too short for the name its first byte announces opens as no macro; dropped
+    // on a button it is refused as a macro without a file, and the mouse is sent nothing.
+    void macroShorterThanItsNameIsNotSent()
+    {
+        QJsonConfing(productFile(QStringLiteral("moidefConfig")))
+            .writeMacroFile(QStringLiteral("Bad"), QJsonConfing::encodeMdfData({9, 'B', 'a'}), 1, 1);
+        page()->tabButtons->button(2)->click();
+        const QByteArray map = road.mouse()->buttonMap();
+        const int mapWrites = road.mouse()->buttonMapWrites();
+        const int macroWrites = road.mouse()->macroWrites();
+        QLineInfo *back = line(0, 3);
+        MessageWatcher messages;
+        dragRowTo(macroRow(QStringLiteral("Bad")), back->head->mapToGlobal(back->head->rect().center()));
+        QTRY_COMPARE(messages.texts, QStringList{text(178)});
+        QCOMPARE(road.mouse()->buttonMapWrites(), mapWrites);
+        QCOMPARE(road.mouse()->buttonMap(), map);
+        QCOMPARE(road.mouse()->macroWrites(), macroWrites);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // The mouse leaves while the new macro's name is asked: no editor is opened for it.
     void mouseLeavesWhileTheNameIsAsked()
     {
