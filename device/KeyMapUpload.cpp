@@ -160,7 +160,7 @@ QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
         return buffer;
     const int first = 1 + buffer.at(0);
     if (buffer.size() < first)
-        return buffer;
+        return QVector<uchar>();
     const int count = (buffer.size() - first) / 4;
     const uchar *records = buffer.constData() + first;
 
@@ -177,7 +177,7 @@ QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer)
             ++steps;
     }
     if (end < 0)
-        return buffer;
+        return buffer.mid(0, first + 4 * count);
 
     // The keys and buttons let go in the records left out: their presses before the cut would
     // stay down.

@@ -57,7 +57,11 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
 // by another tool) opens cut back, after the 150th step, to the last point at which every key and
 // button whose release the cut leaves out had been let go again. What the device is sent is what
 // the editor shows: the same cut applied to the buffer (records passed on unchanged, the name
-// kept). A buffer within the limit, or too short for its own name, comes back as it is.
+// kept). Bytes after the last whole four-byte record are no step the editor can show, and the
+// device would take them for the start of one: they are left out too. A whole buffer within the
+// limit comes back as it is. A buffer too short for its own name (a damaged file) opens as no
+// macro at all, and the device would read its name into the bytes after it: it comes back empty,
+// as the buffer of a missing file does, so the write is refused.
 constexpr int MaxMacroSteps = 150;
 QVector<uchar> limitMacroSteps(const QVector<uchar> &buffer);
 

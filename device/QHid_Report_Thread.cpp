@@ -678,14 +678,16 @@ bool QHid_Report_Thread::buildMacroUpload(const QStringList &names, uchar link, 
     QVector<QVector<uchar>> buffers;
     for (const QString &name : names) {
         int way = 0, count = 0;
-        const QVector<uchar> buffer = QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count);
-        // Every macro holds at least its name; nothing read means its file is gone. Sent as an
-        // empty macro, its keys would do nothing after a sync shown as a success.
+        const QVector<uchar> buffer = KeyMapUpload::limitMacroSteps(
+            QJsonConfing::readMacroFile(mSync.macroDir, name, &way, &count));
+        // Every macro holds at least its name; nothing read means its file is gone (or too
+        // damaged to hold its name). Sent as an empty macro, its keys would do nothing after a
+        // sync shown as a success.
         if (buffer.isEmpty()) {
             upload->missingMacro = name;
             return false;
         }
-        buffers << KeyMapUpload::limitMacroSteps(buffer);
+        buffers << buffer;
     }
     bool tooLong = false;
     upload->stream = KeyMapUpload::buildMacroStream(buffers, &tooLong);

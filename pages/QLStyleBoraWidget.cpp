@@ -470,16 +470,16 @@ bool QLStyleBoraWidget::writeLinesToMouse()
         QJsonConfing store;
         for (const QString &name : map.macros) {
             int runWay = 0, runOne = 0;
-            const QVector<uchar> buffer = store.readMacroFile(name, &runWay, &runOne);
+            const QVector<uchar> buffer = KeyMapUpload::limitMacroSteps(store.readMacroFile(name, &runWay, &runOne));
             // A macro always holds at least its name: nothing read means its file is gone (or
-            // unreadable). Sent as an empty macro, the button would do nothing while the page
-            // reported success; the mouse keeps what it has instead.
+            // unreadable, or too damaged to hold its name). Sent as an empty macro, the button
+            // would do nothing while the page reported success; the mouse keeps what it has instead.
             if (buffer.isEmpty()) {
                 writeLog(QStringLiteral("mouse buttons not written, macro file not found: ") + logValue(name));
                 ListMessage::show(TextMacroNotFound, QColor(255, 0, 62));
                 return false;
             }
-            buffers.append(KeyMapUpload::limitMacroSteps(buffer));
+            buffers.append(buffer);
         }
         bool tooLong = false;
         bool refused = false;

@@ -140,11 +140,17 @@ private slots:
     void macroStepLimitLeavesDamagedBuffers()
     {
         const QVector<uchar> shorterThanItsName{5, 'a', 'b'};
-        QCOMPARE(limitMacroSteps(shorterThanItsName), shorterThanItsName);
+        // Too short for its own name: no macro, as a missing file gives none.
+        QCOMPARE(limitMacroSteps(shorterThanItsName), QVector<uchar>());
         QCOMPARE(limitMacroSteps(QVector<uchar>()), QVector<uchar>());
-        // A trailing partial record within the limit stays as it was.
-        const QVector<uchar> partial = named(stepRecords("p2")) + QVector<uchar>{0x00, 0x01};
-        QCOMPARE(limitMacroSteps(partial), partial);
+        // A trailing partial record is no step the editor shows: the device is not sent it,
+        // within the limit or beyond it, and a buffer of only a name keeps its name.
+        const QVector<uchar> whole = named(stepRecords("p2"));
+        for (const QVector<uchar> &tail : {QVector<uchar>{0x00}, QVector<uchar>{0x00, 0x01}, QVector<uchar>{0x80, 0x00, 0x32}})
+            QCOMPARE(limitMacroSteps(whole + tail), whole);
+        QCOMPARE(limitMacroSteps(named({}) + QVector<uchar>{0x00, 0x01}), named({}));
+        const QVector<uchar> over = named(stepRecords("p80"));
+        QCOMPARE(limitMacroSteps(over + QVector<uchar>{0x80, 0x00}), limitMacroSteps(over));
     }
 
     void streamLimit()

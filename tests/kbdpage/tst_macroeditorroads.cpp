@@ -474,6 +474,117 @@ private slots:
         QCOMPARE(int(uchar(keyboard->keyMap(0).at(keypos - 8 + 1))), runWay);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // A stored macro whose step bytes end in part of a record (a file cut short, or written by
+    // hand): the editor shows the whole records only, and the keyboard, by cable or through the
+    // receiver, is sent the same, not the odd bytes it would take for the start of another step.
+    void partialRecordIsNotSent_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addRow("cable, one byte over") << false << QByteArray::fromHex("80");
+        QTest::addRow("cable, three bytes over") << false << QByteArray::fromHex("800032");
+        QTest::addRow("receiver, two bytes over") << true << QByteArray::fromHex("0000");
+    }
+
+    void partialRecordIsNotSent()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(QByteArray, tail);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("tail");
+        const QString steps = QStringLiteral("K+65/20 M+0/5 M-0/7 K-65/30");
+        const QVector<uchar> whole = makeMacroBuffer(name, MacroTestSupport::records(steps));
+        QVector<uchar> stored = whole;
+        for (const char c : tail)
+            stored.append(uchar(c));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(stored), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD1")))
+                                                   : SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+        // The stream's table and the one macro, whole records only.
+        QByteArray expected;
+        expected.append(char(4)).append(char(0)).append(char(whole.size())).append(char(0));
+        expected.append(reinterpret_cast<const char *>(whole.constData()), whole.size());
+        QCOMPARE(keyboard->macroPayload(), expected);
+
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), steps);
+        QCOMPARE(makeMacroBuffer(name, editor()->canvas()->serializeMacroSteps()), whole);
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A stored macro that cannot be opened as one: its buffer too short for the name it starts
+    // with, an empty file, a file of random bytes. The editor shows no step; dropped on a key,
+    // nothing is sent and the user is told that the macro file was not found, rather than the
+    // keyboard being sent bytes it would read its name from past the macro's end.
+    void damagedMacroIsNotSent_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("shorter than its name")
+            << QByteArray("{\"damaged\": {\"RunOne\": 1, \"RunWay\": 1, \"Time\": \"2024-05-01  09-30-00\", "
+                          "\"buffsize\": 3, \"mdfdata\": \"0x090x640x61\"}}\n");
+        QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("random bytes") << QByteArray::fromHex("7b22ff00e3a91c5d0a8b");
+    }
+
+    void damagedMacroIsNotSent()
+    {
+        QFETCH(QByteArray, content);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("damaged");
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const int keypos = hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos;
+        const QByteArray entry = keyboard->keyMap(0).mid(keypos - 8, 4);
+
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        WindowRoad::WindowWatch watch(main());
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(178));
+        QTRY_VERIFY(windowFree());
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->macroWrites(), 0);
+        QCOMPARE(keyboard->keyMap(0).mid(keypos - 8, 4), entry);
+
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QString());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMacroEditorRoads)

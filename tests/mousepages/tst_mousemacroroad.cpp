@@ -280,6 +280,47 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A stored macro whose step bytes end in part of a record shows in the editor without those
+    // bytes; dropped on a button, the mouse is sent the whole records only, and a macro after it
+    // in the stream starts where its offset says.
+    void partialRecordIsNotSent()
+    {
+        const QVector<uchar> click{0x20, 0x00, 0x32, 0x01, 0xA0, 0x00, 0x05, 0x01};
+        const QVector<uchar> cut = writeMacro(QStringLiteral("Cut"), click + QVector<uchar>{0xA0, 0x00});
+        const QVector<uchar> next = writeMacro(QStringLiteral("Next"), click);
+        page()->tabButtons->button(2)->click();
+        QLineInfo *back = line(0, 3);
+        QLineInfo *forward = line(0, 4);
+        dragRowTo(macroRow(QStringLiteral("Cut")), back->head->mapToGlobal(back->head->rect().center()));
+        QCOMPARE(back->reTitle(), QStringLiteral("Cut"));
+        dragRowTo(macroRow(QStringLiteral("Next")), forward->head->mapToGlobal(forward->head->rect().center()));
+        QCOMPARE(forward->reTitle(), QStringLiteral("Next"));
+        QCOMPARE(road.button(20), QByteArray::fromHex("03010000"));
+        QCOMPARE(road.button(24), QByteArray::fromHex("03010001"));
+        QCOMPARE(road.mouse()->macroPayload(), streamPayload({cut.mid(0, cut.size() - 2), next}));
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // A stored macro too short for the name its first byte announces opens as no macro; dropped
+    // on a button it is refused as a macro without a file, and the mouse is sent nothing.
+    void macroShorterThanItsNameIsNotSent()
+    {
+        QJsonConfing(productFile(QStringLiteral("moidefConfig")))
+            .writeMacroFile(QStringLiteral("Bad"), QJsonConfing::encodeMdfData({9, 'B', 'a'}), 1, 1);
+        page()->tabButtons->button(2)->click();
+        const QByteArray map = road.mouse()->buttonMap();
+        const int mapWrites = road.mouse()->buttonMapWrites();
+        const int macroWrites = road.mouse()->macroWrites();
+        QLineInfo *back = line(0, 3);
+        MessageWatcher messages;
+        dragRowTo(macroRow(QStringLiteral("Bad")), back->head->mapToGlobal(back->head->rect().center()));
+        QTRY_COMPARE(messages.texts, QStringList{text(178)});
+        QCOMPARE(road.mouse()->buttonMapWrites(), mapWrites);
+        QCOMPARE(road.mouse()->buttonMap(), map);
+        QCOMPARE(road.mouse()->macroWrites(), macroWrites);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // The mouse leaves while the new macro's name is asked: no editor is opened for it.
     void mouseLeavesWhileTheNameIsAsked()
     {
