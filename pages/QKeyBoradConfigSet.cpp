@@ -89,12 +89,19 @@ void QKeyBoradConfigSet::showEvent(QShowEvent *event)
 
 void QKeyBoradConfigSet::readConfig()
 {
-    QKeyBoradMApMange *keys = currentKeyMap();
+    HID_API *api = GETUSBINSTANCE();
+    const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
     // Without a keyboard the boxes stay as they are.
     uchar *image = keys ? keys->copyConfigBlock(ImageLength) : nullptr;
     if (!image)
         return;
-    HID_API *api = GETUSBINSTANCE();
+    // A value that matches no item leaves its box as it was, which is only this keyboard's own
+    // earlier value if the boxes were last loaded from this keyboard: after another keyboard's
+    // values such a box is cleared rather than show what the other keyboard holds.
+    const std::shared_ptr<DeviceRecord> shown = m_shownKeyboard.lock();
+    const bool otherKeyboardShown = shown && shown != device;
+    m_shownKeyboard = device;
     if (ui->SystimeCombox->isEnabled()) {
         const int ios = api->modeByteOffset.load();
         ui->SystimeCombox->setCurrentIndex(image[ios] == api->macModeValue.load() ? 0 : 1);
@@ -104,18 +111,24 @@ void QKeyBoradConfigSet::readConfig()
         ui->WinLockCombox->setCurrentIndex(0);
     else if (image[WinLockByte] == 0)
         ui->WinLockCombox->setCurrentIndex(1);
+    else if (otherKeyboardShown)
+        ui->WinLockCombox->setCurrentIndex(-1);
 
     if (image[TopSpeedByte] == 0)
         ui->DebbounceCombox->setCurrentIndex(0);
     else if (image[TopSpeedByte] >= 2)
         ui->DebbounceCombox->setCurrentIndex(1);
+    else if (otherKeyboardShown)
+        ui->DebbounceCombox->setCurrentIndex(-1);
 
+    int sleep = otherKeyboardShown ? -1 : ui->SleepCombox->currentIndex();
     for (int i = 0; i < int(sizeof SleepValues); ++i) {
         if (image[SleepByte] == SleepValues[i]) {
-            ui->SleepCombox->setCurrentIndex(i);
+            sleep = i;
             break;
         }
     }
+    ui->SleepCombox->setCurrentIndex(sleep);
 
     const uchar rate = image[ReportRateByte];
     ui->ReportRateCombox->setCurrentIndex(rate == 1 ? 2 : (rate == 2 ? 1 : 0));
