@@ -185,15 +185,22 @@ void QKeyBoradConfigSet::on_LangualChange()
 
     const QString minute = textById(129);
     const QString second = textById(130);
+    // A refill changes the captions only: each box keeps its item (an emptied box stays empty),
+    // so that a value matching no item is not shown as the first item afterwards. The first fill
+    // starts on the first item.
+    const int sleep = ui->SleepCombox->count() > 0 ? ui->SleepCombox->currentIndex() : 0;
     ui->SleepCombox->clear();
     setAppFont(ui->SleepCombox, 20);
     ui->SleepCombox->addItems({QStringLiteral("30") + second, QStringLiteral("1") + minute,
                                QStringLiteral("90") + second, QStringLiteral("2") + minute,
                                QStringLiteral("5") + minute, QStringLiteral("10") + minute,
                                QStringLiteral("15") + minute, QStringLiteral("20") + minute, textById(335)});
+    ui->SleepCombox->setCurrentIndex(sleep);
     for (QComboBox *combo : {ui->DebbounceCombox, ui->SystimeCombox, ui->WinLockCombox}) {
+        const int item = combo->count() > 0 ? combo->currentIndex() : 0;
         combo->clear();
         setAppFont(combo, 20);
         combo->addItems({textById(316), textById(98)});
+        combo->setCurrentIndex(item);
     }
 }
