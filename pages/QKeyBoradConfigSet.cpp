@@ -99,9 +99,10 @@ void QKeyBoradConfigSet::readConfig()
     // A value that matches no item leaves its box as it was, which is only this keyboard's own
     // earlier value if the boxes were last loaded from this keyboard: after another keyboard's
     // values such a box is cleared rather than show what the other keyboard holds.
-    const std::shared_ptr<DeviceRecord> shown = m_shownKeyboard.lock();
-    const bool otherKeyboardShown = shown && shown != device;
+    // A keyboard that has left since counts as another one.
+    const bool otherKeyboardShown = m_keyboardShown && m_shownKeyboard.lock() != device;
     m_shownKeyboard = device;
+    m_keyboardShown = true;
     if (ui->SystimeCombox->isEnabled()) {
         const int ios = api->modeByteOffset.load();
         ui->SystimeCombox->setCurrentIndex(image[ios] == api->macModeValue.load() ? 0 : 1);

@@ -52,4 +52,5 @@ private:
     Ui::QKeyBoradConfigSet *ui;
     // The keyboard whose values the boxes were last loaded from.
     std::weak_ptr<DeviceRecord> m_shownKeyboard;
+    bool m_keyboardShown = false;
 };

@@ -281,7 +281,8 @@ private slots:
     // Two keyboards, the second holding a sleep time, Top Speed and Windows-key lock that match no
     // item. Opened after the first, its page shows none of those three boxes filled rather than the
     // first keyboard's values; a pick reaches the second keyboard only. Opened again, it shows what it
-    // holds; the first keyboard still shows its own values.
+    // holds; the first keyboard still shows its own values, and once the first has left, the second
+    // again shows none of them.
     void valuesOutsideTheListsAfterAnotherKeyboard()
     {
         ProductRecord first = KeyboardPageFixture::product(QStringLiteral("PRD1"));
@@ -342,6 +343,17 @@ private slots:
         QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
         QCOMPARE(system()->winLockCombo()->currentIndex(), 0);
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
+        leave();
+
+        // The first keyboard leaves before the second is opened again: the boxes still held its values.
+        hub->sim->unplug(a);
+        QTRY_VERIFY(!hub->api()->deviceById(a));
+        QTRY_VERIFY(hub->api()->deviceCards().value(a).isNull());
+        clickCard(b);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 2);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
     }
 
     // A slow receiver keyboard is still taking the effects the user clicks through in the lighting
