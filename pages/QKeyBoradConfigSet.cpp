@@ -89,12 +89,20 @@ void QKeyBoradConfigSet::showEvent(QShowEvent *event)
 
 void QKeyBoradConfigSet::readConfig()
 {
-    QKeyBoradMApMange *keys = currentKeyMap();
+    HID_API *api = GETUSBINSTANCE();
+    const std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
+    QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;
     // Without a keyboard the boxes stay as they are.
     uchar *image = keys ? keys->copyConfigBlock(ImageLength) : nullptr;
     if (!image)
         return;
-    HID_API *api = GETUSBINSTANCE();
+    // A value that matches no item leaves its box as it was, which is only this keyboard's own
+    // earlier value if the boxes were last loaded from this keyboard: after another keyboard's
+    // values such a box is cleared rather than show what the other keyboard holds.
+    // A keyboard that has left since counts as another one.
+    const bool otherKeyboardShown = m_keyboardShown && m_shownKeyboard.lock() != device;
+    m_shownKeyboard = device;
+    m_keyboardShown = true;
     if (ui->SystimeCombox->isEnabled()) {
         const int ios = api->modeByteOffset.load();
         ui->SystimeCombox->setCurrentIndex(image[ios] == api->macModeValue.load() ? 0 : 1);
@@ -104,18 +112,24 @@ void QKeyBoradConfigSet::readConfig()
         ui->WinLockCombox->setCurrentIndex(0);
     else if (image[WinLockByte] == 0)
         ui->WinLockCombox->setCurrentIndex(1);
+    else if (otherKeyboardShown)
+        ui->WinLockCombox->setCurrentIndex(-1);
 
     if (image[TopSpeedByte] == 0)
         ui->DebbounceCombox->setCurrentIndex(0);
     else if (image[TopSpeedByte] >= 2)
         ui->DebbounceCombox->setCurrentIndex(1);
+    else if (otherKeyboardShown)
+        ui->DebbounceCombox->setCurrentIndex(-1);
 
+    int sleep = otherKeyboardShown ? -1 : ui->SleepCombox->currentIndex();
     for (int i = 0; i < int(sizeof SleepValues); ++i) {
         if (image[SleepByte] == SleepValues[i]) {
-            ui->SleepCombox->setCurrentIndex(i);
+            sleep = i;
             break;
         }
     }
+    ui->SleepCombox->setCurrentIndex(sleep);
 
     const uchar rate = image[ReportRateByte];
     ui->ReportRateCombox->setCurrentIndex(rate == 1 ? 2 : (rate == 2 ? 1 : 0));
@@ -172,15 +186,22 @@ void QKeyBoradConfigSet::on_LangualChange()
 
     const QString minute = textById(129);
     const QString second = textById(130);
+    // A refill changes the captions only: each box keeps its item (an emptied box stays empty),
+    // so that a value matching no item is not shown as the first item afterwards. The first fill
+    // starts on the first item.
+    const int sleep = ui->SleepCombox->count() > 0 ? ui->SleepCombox->currentIndex() : 0;
     ui->SleepCombox->clear();
     setAppFont(ui->SleepCombox, 20);
     ui->SleepCombox->addItems({QStringLiteral("30") + second, QStringLiteral("1") + minute,
                                QStringLiteral("90") + second, QStringLiteral("2") + minute,
                                QStringLiteral("5") + minute, QStringLiteral("10") + minute,
                                QStringLiteral("15") + minute, QStringLiteral("20") + minute, textById(335)});
+    ui->SleepCombox->setCurrentIndex(sleep);
     for (QComboBox *combo : {ui->DebbounceCombox, ui->SystimeCombox, ui->WinLockCombox}) {
+        const int item = combo->count() > 0 ? combo->currentIndex() : 0;
         combo->clear();
         setAppFont(combo, 20);
         combo->addItems({textById(316), textById(98)});
+        combo->setCurrentIndex(item);
     }
 }

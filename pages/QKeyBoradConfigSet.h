@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+#include <memory>
+
 namespace Ui {
 class QKeyBoradConfigSet;
 }
 class QComboBox;
 class QKeyBoradMApMange;
+class DeviceRecord;
 
 // The keyboard's system settings page: sleep time, report rate, Top Speed low-latency mode, Mac mode
 // and Windows-key lock of the open keyboard, each a combo box. Picking an item patches the
@@ -47,4 +50,7 @@ private:
     static QKeyBoradMApMange *currentKeyMap();
 
     Ui::QKeyBoradConfigSet *ui;
+    // The keyboard whose values the boxes were last loaded from.
+    std::weak_ptr<DeviceRecord> m_shownKeyboard;
+    bool m_keyboardShown = false;
 };

@@ -22,6 +22,7 @@
 #include "frame/QTitleWin.h"
 #include "frame/QWaitingAnimationDlg.h"
 #include "lighting/AudioMonitor.h"
+#include "pages/QKeyBoradConfigSet.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
 #include "platform/AudioLoopback.h"
@@ -357,6 +358,51 @@ private slots:
         const QRect ink = notice->fontMetrics().boundingRect(expected);
         QVERIFY2(inkHeight >= ink.height() * 7 / 10, qPrintable(QStringLiteral("%1 of %2").arg(inkHeight).arg(ink.height())));
         TestSupport::saveScreenshot(notice, QStringLiteral("notice_long_chinese"));
+    }
+
+    // A receiver keyboard holding a sleep time and Windows-key lock that match no item, opened after
+    // a cable keyboard: those boxes of its settings view stay empty, and stay so after a language
+    // switch (the boxes are refilled with the new captions), while its other boxes and the cable
+    // keyboard's show what each keyboard holds.
+    void settingsBoxesAcrossALanguageSwitch()
+    {
+        SimDeviceSetup cable = SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1")));
+        cable.config = QByteArray(128, '\0');
+        cable.config[9 - 8] = 3;
+        cable.config[11 - 8] = 2;
+        cable.config[23 - 8] = 1;
+        cable.config[32 - 8] = char(255);
+        const quint32 a = sim->plug(cable);
+        SimDeviceSetup receiver = SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD2")), true);
+        receiver.config = QByteArray(128, '\0');
+        receiver.config[9 - 8] = 3;
+        receiver.config[11 - 8] = 0;
+        receiver.config[23 - 8] = 7;
+        receiver.config[32 - 8] = 5;
+        const quint32 b = sim->plug(receiver);
+        startHub(true);
+
+        // Opens the keyboard's settings view; returns the indexes of sleep, Top Speed and lock.
+        const auto shown = [&](quint32 id) {
+            clickCard(id);
+            [&] { QCOMPARE(currentPage(), PageKeyboard); }();
+            [&] { QTRY_VERIFY(windowFree()); }();
+            clickOn(viewButton("ButKeyFour"));
+            QKeyBoradConfigSet *settings = page()->systemPage();
+            [&] { QTRY_VERIFY(settings->isVisible()); }();
+            const QList<int> items = {settings->sleepCombo()->currentIndex(), settings->topSpeedCombo()->currentIndex(),
+                                      settings->winLockCombo()->currentIndex()};
+            [&] { QTRY_VERIFY(windowFree()); }();
+            clickOn(child<QPushButton>(page(), "ButExit"));
+            [&] { QTRY_COMPARE(currentPage(), PageDeviceList); }();
+            return items;
+        };
+        QCOMPARE(shown(a), QList<int>({8, 1, 0}));
+        QCOMPARE(shown(b), QList<int>({-1, 0, -1}));
+        chooseLanguage(1);
+        QCOMPARE(page()->systemPage()->sleepCombo()->itemText(8), text(335));
+        QCOMPARE(shown(b), QList<int>({-1, 0, -1}));
+        QCOMPARE(shown(a), QList<int>({8, 1, 0}));
     }
 
     // The key view's layer selector shows its captions whole, clear of its arrow, in the language

@@ -480,7 +480,8 @@ private slots:
             QVERIFY(layer.isEmpty());
     }
 
-    // The system page reads each option from the keyboard's cached configuration when shown.
+    // The system page reads each option from the keyboard's cached configuration when shown; a
+    // value that matches no item leaves the box on the item it showed for this keyboard.
     void systemPageReads_data()
     {
         QTest::addColumn<int>("byte");
@@ -512,6 +513,8 @@ private slots:
         QByteArray config(150, '\0');
         config[byte] = char(value);
         currentKeyboard(LinkWired, config);
+        // The boxes show this keyboard's earlier values (a value matching no item leaves them so).
+        page()->systemPage()->readConfig();
         QComboBox *box = child<QComboBox>(page()->systemPage(), combo.toLatin1().constData());
         box->setCurrentIndex(box->count() == 9 ? 5 : (index == 1 ? 0 : 1));
         const int before = box->currentIndex();

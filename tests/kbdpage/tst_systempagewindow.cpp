@@ -278,6 +278,84 @@ private slots:
         QCOMPARE(held(cable, 32), other == 8 ? 255 : 1);
     }
 
+    // Two keyboards, the second holding a sleep time, Top Speed and Windows-key lock that match no
+    // item. Opened after the first, its page shows none of those three boxes filled rather than the
+    // first keyboard's values; a pick reaches the second keyboard only. Opened again, it shows what it
+    // holds; the first keyboard still shows its own values, and once the first has left, the second
+    // again shows none of them.
+    void valuesOutsideTheListsAfterAnotherKeyboard()
+    {
+        ProductRecord first = KeyboardPageFixture::product(QStringLiteral("PRD1"));
+        SimDeviceSetup cable = SimDeviceSetup::kbdCable(first);
+        cable.config = QByteArray(128, '\0');
+        cable.config[9 - 8] = 3;
+        cable.config[32 - 8] = char(255);
+        cable.config[23 - 8] = 1;
+        cable.config[11 - 8] = 2;
+        const quint32 a = hub->sim->plug(cable);
+        ProductRecord second = KeyboardPageFixture::product(QStringLiteral("PRD2"));
+        SimDeviceSetup receiver = SimDeviceSetup::kbdReceiver(second, true);
+        receiver.config = QByteArray(128, '\0');
+        receiver.config[9 - 8] = 3;
+        receiver.config[32 - 8] = 5;
+        receiver.config[23 - 8] = 7;
+        receiver.config[11 - 8] = 1;
+        const quint32 b = hub->sim->plug(receiver);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+
+        const auto leave = [&] {
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QTRY_VERIFY(!busy());
+        };
+        clickCard(a);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), 0);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
+        leave();
+
+        clickCard(b);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), -1);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
+        QVERIFY(system()->sleepCombo()->currentText().isEmpty());
+
+        pick(system()->sleepCombo(), 2);
+        QCOMPARE(held(b, 32), 3);
+        QCOMPARE(held(b, 23), 7);
+        QCOMPARE(held(b, 11), 1);
+        QCOMPARE(held(a, 32), 255);
+        leave();
+
+        clickCard(b);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 2);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
+        leave();
+
+        clickCard(a);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), 0);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
+        leave();
+
+        // The first keyboard leaves before the second is opened again: the boxes still held its values.
+        hub->sim->unplug(a);
+        QTRY_VERIFY(!hub->api()->deviceById(a));
+        QTRY_VERIFY(hub->api()->deviceCards().value(a).isNull());
+        clickCard(b);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 2);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
+    }
+
     // A slow receiver keyboard is still taking the effects the user clicks through in the lighting
     // view (its overlay is down between the clicks) when an option is picked in the system view.
     // The option is written after the effects: the keyboard ends with the last effect and the
