@@ -40,8 +40,15 @@ QString hubLockPath(const QString &exeName)
     // The hub takes "<application name>.lock"; Qt names an application after its file name up to
     // the first dot.
     const QString appName = exeName.section(QLatin1Char('.'), 0, 0);
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + appName
-        + QStringLiteral(".lock");
+    // The hub's folder rule: the runtime folder, or the temporary folder when it has none or
+    // XDG_RUNTIME_DIR is relative (invalid; Qt 5 would take it below the current folder).
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    QString dir;
+    if (runtime.isEmpty() || QDir::isAbsolutePath(runtime))
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + QLatin1Char('/') + appName + QStringLiteral(".lock");
 }
 
 static QString canonicalOrClean(const QString &path)

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -17,7 +18,13 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::lockFilePathFor(const QString &name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // A relative XDG_RUNTIME_DIR is invalid; Qt 5 would take it (and make it) below the current
+    // folder, so a hub started from another folder would find no lock and run beside this one.
+    // The installer looks for the lock by the same rule.
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    QString dir;
+    if (runtime.isEmpty() || QDir::isAbsolutePath(runtime))
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
     return dir + QLatin1Char('/') + name + QStringLiteral(".lock");

@@ -21,12 +21,22 @@ QString appName()
     return name;
 }
 
+// The user's configuration folder as a desktop finds it. A relative XDG_CONFIG_HOME is invalid by
+// the base-directory rules, so the session ignores it and reads ~/.config; Qt 5 hands it back as it
+// stands, and the entry would be written below the hub's current folder, where no desktop looks.
+QString configHome()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (QDir::isAbsolutePath(location))
+        return location;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
 } // namespace
 
 QString entryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/") + appName() + QStringLiteral(".desktop");
+    return configHome() + QStringLiteral("/autostart/") + appName() + QStringLiteral(".desktop");
 }
 
 bool isEnabled()

@@ -17,10 +17,26 @@ namespace Registration {
 
 static const char *const kBrandFolder = "VORTAN";
 
+// The user's data folder as a desktop finds it. A relative XDG_DATA_HOME is invalid by the
+// base-directory rules, so the session ignores it and reads ~/.local/share; Qt 5 hands it back as
+// it stands, and the record and launchers would be written below the installer's current folder,
+// where neither the desktop nor the next install (started from elsewhere) looks.
+static QString dataHome()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (QDir::isAbsolutePath(location))
+        return location;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+static QString applicationsFolder()
+{
+    return dataHome() + QStringLiteral("/applications");
+}
+
 QString uninstallRecordPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/VORTAN/uninstall.ini");
+    return dataHome() + QStringLiteral("/VORTAN/uninstall.ini");
 }
 
 bool readUninstallRecord(UninstallRecord &record)
@@ -68,8 +84,7 @@ bool writeUninstallRecord(const UninstallRecord &record)
 
 QString installedFilesPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/VORTAN/installed-files.json");
+    return dataHome() + QStringLiteral("/VORTAN/installed-files.json");
 }
 
 bool isInnerRelativePath(const QString &path)
@@ -168,8 +183,7 @@ QString desktopFolder()
 
 QString startMenuFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QLatin1Char('/')
-        + QLatin1String(kBrandFolder);
+    return applicationsFolder() + QLatin1Char('/') + QLatin1String(kBrandFolder);
 }
 
 QString escapeString(const QString &value)
@@ -306,7 +320,7 @@ bool registerIniAssociation(const QString &toolPath)
         qDebug() << "the desktop knows no type of its own for *.ini: no .ini association";
         return false;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    const QString folder = applicationsFolder();
     if (!QDir().mkpath(folder)) {
         qDebug() << "cannot create" << folder;
         return false;
@@ -347,7 +361,7 @@ static void runNotice(const QString &program, const QStringList &arguments)
 
 void notifyShell()
 {
-    const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    const QString apps = applicationsFolder();
     if (QFileInfo(apps).isDir())
         runNotice(QStringLiteral("update-desktop-database"), QStringList() << apps);
     runNotice(QStringLiteral("xdg-desktop-menu"), QStringList() << QStringLiteral("forceupdate"));

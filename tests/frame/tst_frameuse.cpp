@@ -45,8 +45,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -501,6 +503,63 @@ private slots:
                                    QStringLiteral("Home Page|Setting")};
         QCOMPARE(seen, expected);
         QCOMPARE(box->currentIndex(), 1);
+    }
+
+    // "Start with the system" picked on the settings page, reached through the slide-in menu, under
+    // a relative XDG_CONFIG_HOME: such a value is invalid and the desktop reads ~/.config, so the
+    // entry goes there. It was written below the hub's current folder, where no desktop looks,
+    // while the box showed "On".
+    void startWithTheSystemUnderARelativeConfigHome()
+    {
+        QTemporaryDir cwd;
+        QVERIFY(cwd.isValid());
+        const QString before = QDir::currentPath();
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QString entry = QDir::homePath() + QStringLiteral("/.config/autostart/")
+            + QCoreApplication::applicationName() + QStringLiteral(".desktop");
+        QFile::remove(entry);
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        qputenv("XDG_CONFIG_HOME", "relative-config");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", configHome);
+            QDir::setCurrent(before);
+            QFile::remove(entry);
+        });
+
+        showWindow();
+        // The slide-in menu runs modally: its entry is clicked from the event loop once it is out.
+        QTimer opened;
+        opened.setInterval(5);
+        connect(&opened, &QTimer::timeout, this, [&] {
+            QLeftMenuPop *menu = leftMenuPopInstance();
+            if (!menu || menu->width() < 300)
+                return;
+            opened.stop();
+            clickOn(menu->settingButton());
+        });
+        opened.start();
+        clickOn(main->titleWidget()->menuButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!leftMenuPopInstance(), 10000);
+        QTRY_VERIFY(main->pageContainer()->currentWidget() == main->mGlobalSetWidget.peek());
+        QTRY_VERIFY(windowFree(main.get()));
+        QComboBox *box = main->mGlobalSetWidget->body()->startBox();
+        QCOMPARE(box->currentIndex(), 1);
+        clickOn(box);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        // A click on the list that soon after it opened would be taken for the opening one.
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        auto *view = QApplication::activePopupWidget()->findChild<QAbstractItemView *>();
+        QVERIFY(view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(0, 0)).center());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        QCOMPARE(box->currentIndex(), 0);
+        QVERIFY(QFileInfo(entry).isFile());
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("system/OpenAutoStart")).toString(), QStringLiteral("true"));
+        ini.remove(QStringLiteral("system/OpenAutoStart"));
     }
 
     // The open slide-in menu runs the window's height (less 5 pixels above and below) also when the

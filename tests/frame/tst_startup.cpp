@@ -2,8 +2,11 @@
 
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 // Starts the hub's own executable, as a user would, from a private installation folder.
 class TestStartup : public QObject
@@ -14,12 +17,17 @@ private:
     std::unique_ptr<TestSupport::TestInstall> install;
     QString hub;
 
-    std::unique_ptr<QProcess> start(const QStringList &args = {})
+    std::unique_ptr<QProcess> start(const QStringList &args = {}, const QStringList &vars = {},
+                                    const QString &workingDir = QString())
     {
         std::unique_ptr<QProcess> p(new QProcess);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString &var : vars)
+            env.insert(var.section(QLatin1Char('='), 0, 0), var.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(env);
+        if (!workingDir.isEmpty())
+            p->setWorkingDirectory(workingDir);
         p->setProgram(hub);
         p->setArguments(args);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -70,6 +78,36 @@ private slots:
         QVERIFY(!third->waitForFinished(1500));
         QVERIFY(third->state() == QProcess::Running);
         stop(third.get());
+    }
+
+    // A relative XDG_RUNTIME_DIR is invalid: the lock goes to the temporary folder, one for every
+    // folder the hub is started from. It went below the current folder, so a hub started from
+    // another folder found no lock and ran beside the first, on the same files and devices.
+    void relativeRuntimeFolderStillLetsOneHubRun()
+    {
+        QTemporaryDir root(TestSupport::isolatedRoot() + QStringLiteral("/relative-XXXXXX"));
+        QVERIFY(root.isValid());
+        const QString tmp = root.filePath(QStringLiteral("tmp"));
+        const QString first = root.filePath(QStringLiteral("first"));
+        const QString second = root.filePath(QStringLiteral("second"));
+        for (const QString &dir : {tmp, first, second})
+            QVERIFY(QDir().mkpath(dir));
+        const auto startIn = [&](const QString &dir) {
+            return start({QStringLiteral("--simulate")},
+                         {QStringLiteral("XDG_RUNTIME_DIR=runtime"), QStringLiteral("TMPDIR=") + tmp}, dir);
+        };
+        auto running = startIn(first);
+        QVERIFY(running->waitForStarted(10000));
+        const QString lock = tmp + QStringLiteral("/VORTAN HUB.lock");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
+        auto again = startIn(second);
+        QVERIFY(again->waitForFinished(20000));
+        QCOMPARE(again->exitCode(), 1);
+        QVERIFY(running->state() == QProcess::Running);
+        stop(running.get());
+        // Qt itself may make the (empty) relative folder; no lock lies below either folder.
+        for (const QString &dir : {first, second})
+            QVERIFY(!QDirIterator(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext());
     }
 };
 

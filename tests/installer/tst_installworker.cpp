@@ -109,7 +109,8 @@ struct RunningHub
     QProcess process;
     QString lockPath;
 
-    bool start(const QString &dir)
+    // The lock goes where the installer looks for it, or to `at`.
+    bool start(const QString &dir, const QString &at = QString())
     {
         const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
         const QString exe = dir + QStringLiteral("/VORTAN HUB");
@@ -130,7 +131,7 @@ struct RunningHub
             return false;
         lines[0] = QByteArray::number(process.processId());
         lines[1] = "VORTAN HUB";
-        lockPath = Installer::hubLockPath(QStringLiteral("VORTAN HUB"));
+        lockPath = at.isEmpty() ? Installer::hubLockPath(QStringLiteral("VORTAN HUB")) : at;
         return writeFile(lockPath, lines.join('\n'));
     }
     ~RunningHub()
@@ -699,6 +700,39 @@ private slots:
         else
             QVERIFY(run.progress.size() < 3 + samplePayload().size());
         QFile::remove(isolatedRoot() + QStringLiteral("/damaged"));
+    }
+
+    // Under a relative XDG_RUNTIME_DIR (invalid) the hub keeps its lock in the temporary folder,
+    // whatever folder it was started from; an installer started from another folder looked below
+    // its own and replaced the installation under the running hub.
+    void runningHubSeenUnderARelativeRuntimeFolder()
+    {
+        const QString tmp = isolatedRoot() + QStringLiteral("/relative-tmp");
+        const QString cwd = isolatedRoot() + QStringLiteral("/installer-cwd");
+        QVERIFY(QDir().mkpath(tmp));
+        QVERIFY(QDir().mkpath(cwd));
+        QVERIFY(install(target(), m_payload).result.success);
+        const QString before = QDir::currentPath();
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmpDir = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", "runtime");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        QVERIFY(QDir::setCurrent(cwd));
+        Run run;
+        {
+            RunningHub hub;
+            const bool started = hub.start(isolatedRoot() + QStringLiteral("/running-relative"),
+                                           tmp + QStringLiteral("/VORTAN HUB.lock"));
+            if (started)
+                run = install(target(), m_payload);
+            QDir::setCurrent(before);
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            qputenv("TMPDIR", tmpDir);
+            QVERIFY(started);
+        }
+        QVERIFY(!run.result.success);
+        QCOMPARE(run.result.failText, Installer::hubRunningText());
+        QCOMPARE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void linksInPreviousInstallationAreNotFollowed()

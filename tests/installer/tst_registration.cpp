@@ -193,6 +193,40 @@ private slots:
         QVERIFY(QFileInfo(apps() + QStringLiteral("/VORTAN")).isDir()); // the folder stays
     }
 
+    // A relative XDG_DATA_HOME is invalid, and the desktop reads ~/.local/share in its place: the
+    // record, the file list and the menu entry go there too, not below the installer's current
+    // folder, where the desktop never looks and the next install, started elsewhere, finds nothing.
+    void relativeDataHomeMeansTheDefault()
+    {
+        QTemporaryDir cwd;
+        QVERIFY(cwd.isValid());
+        const QString before = QDir::currentPath();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QVERIFY(QDir::setCurrent(cwd.path()));
+        qputenv("XDG_DATA_HOME", "relative-data");
+        const QString share = homePath() + QStringLiteral("/.local/share");
+        const QString record = Registration::uninstallRecordPath();
+        const QString files = Registration::installedFilesPath();
+        const QString menu = Registration::startMenuFolder();
+        Registration::UninstallRecord r;
+        r.installPath = QStringLiteral("/x/VORTAN");
+        r.exeName = QStringLiteral("VORTAN HUB");
+        const bool recordWritten = Registration::writeUninstallRecord(r);
+        const bool menuWritten =
+            Registration::writeStartMenuShortcut("VORTAN HUB", "VORTAN HUB", "/x/VORTAN HUB", "/x", "/x/i.png");
+        qputenv("XDG_DATA_HOME", dataHome);
+        QVERIFY(QDir::setCurrent(before));
+
+        QCOMPARE(record, share + QStringLiteral("/VORTAN/uninstall.ini"));
+        QCOMPARE(files, share + QStringLiteral("/VORTAN/installed-files.json"));
+        QCOMPARE(menu, share + QStringLiteral("/applications/VORTAN"));
+        QVERIFY(recordWritten);
+        QVERIFY(menuWritten);
+        QVERIFY(QFileInfo(share + QStringLiteral("/VORTAN/uninstall.ini")).isFile());
+        QVERIFY(QFileInfo(apps() + QStringLiteral("/VORTAN/VORTAN HUB.desktop")).isFile());
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
     void desktopThatIsTheHomeFolderGetsNothing()
     {
         // xdg-user-dirs sends the desktop to the home folder when it has none of its own.
