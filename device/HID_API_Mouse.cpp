@@ -211,11 +211,16 @@ bool HID_API::setMouseDpiLevels(const QVector<DpiLevelRecord> &levels, uchar cur
         std::free(report);
         return false;
     }
+    // The levels go out whole or not at all: sent without a level the description gives no place
+    // for, the mouse would keep its old value there while the page showed the new one.
     QStringList skipped;
     patchDpiLevels(report, *config, levels, current, &skipped);
-    if (!skipped.isEmpty())
-        writeLog(QStringLiteral("mouse DPI settings outside the configuration, not written: %1")
+    if (!skipped.isEmpty()) {
+        writeLog(QStringLiteral("mouse DPI settings outside the configuration, levels not written: %1")
                      .arg(skipped.join(QStringLiteral(", "))));
+        std::free(report);
+        return false;
+    }
     report[2] = CMD_MOUSE_WRITE_CONFIG;
     setChecksum(report);
     const bool sent = writeDeviceFeature(device.get(), report, ReportLength);

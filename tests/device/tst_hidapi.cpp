@@ -321,6 +321,57 @@ private slots:
         QCOMPARE(sim->totalErrors(), 0);
     }
 
+    // Levels go out whole or not at all: when the description gives any of them (or the current
+    // level) no place in the configuration data, nothing is written and the write fails; the same
+    // levels fit when there is one level fewer.
+    void dpiLevelsWithoutAPlace_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<int>("levelByte");
+        // The data of a configuration reply ends at byte 407.
+        QTest::newRow("last X past the data") << 400 << 22 << 32 << 11;
+        QTest::newRow("last Y past the data") << 12 << 400 << 32 << 11;
+        QTest::newRow("last colour past the data") << 12 << 22 << 396 << 11;
+        QTest::newRow("no colours") << 12 << 22 << -1 << 11;
+        QTest::newRow("no current level") << 12 << 22 << 32 << -1;
+    }
+    void dpiLevelsWithoutAPlace()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, colours);
+        QFETCH(int, levelByte);
+        makeCurrent(SimDeviceSetup::mouse(mouseProduct()), 1, LinkWired);
+        auto crafted = QSharedPointer<DpiConfigRecord>::create(*description());
+        crafted->dpiXAddress = x;
+        crafted->dpiYAddress = y;
+        crafted->dpiColorAddress = colours;
+        crafted->currentDpiAddress = levelByte;
+        current = crafted;
+        const QByteArray before = currentSim()->mouseConfig();
+        const int writes = sent(currentSim(), SimReport::SetFeature).size();
+        QVector<DpiLevelRecord> levels{{800, 800, 1, 2, 3}, {1600, 1600, 4, 5, 6}, {3200, 3200, 7, 8, 9},
+                                       {4800, 4800, 10, 11, 12}, {6400, 6400, 13, 14, 15}};
+        QVERIFY(!api->setMouseDpiLevels(levels, 2));
+        for (const QByteArray &report : sent(currentSim(), SimReport::SetFeature).mid(writes))
+            QVERIFY(report.at(2) != 0x04);
+        QCOMPARE(currentSim()->mouseConfig(), before);
+
+        levels.removeLast();
+        const bool placed = colours >= 0 && levelByte >= 0;
+        QCOMPARE(api->setMouseDpiLevels(levels, 2), placed);
+        if (placed) {
+            const QByteArray image = currentSim()->mouseConfig();
+            QCOMPARE(uchar(image.at(levelByte)), uchar(0x24));
+            QCOMPARE(image.mid(x + 6, 2), QByteArray::fromHex("6000"));
+            QCOMPARE(image.mid(y + 6, 2), QByteArray::fromHex("6000"));
+            QCOMPARE(image.mid(colours + 9, 3), QByteArray::fromHex("0A0B0C"));
+        }
+        QCOMPARE(sim->totalErrors(), 0);
+    }
+
     // A mouse behind the receiver is not read through the link query: its writes send nothing,
     // but its DPI state is still read.
     void receiverMouse()

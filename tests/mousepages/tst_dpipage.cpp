@@ -732,6 +732,75 @@ private slots:
         QCOMPARE(mouseCurrent(), current + 1);
     }
 
+    // A description that gives the fifth level no place in the mouse's configuration (its colour
+    // or its Y value would lie past the data): five levels, dragged or typed as a user does it,
+    // send nothing and show "Change failed" with the page back on the mouse's levels; four levels,
+    // which all fit, still go.
+    void levelsWithoutAPlaceAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        // The configuration data ends at byte 407: the fifth colour starts at 408, the fifth Y too.
+        QTest::newRow("colour") << QByteArray("Colors=\"32\"") << QByteArray("Colors=\"396\"");
+        QTest::newRow("Y value") << QByteArray("Ys=\"22\"") << QByteArray("Ys=\"400\"");
+    }
+
+    void levelsWithoutAPlaceAreRefused()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        const FileRestorer restorer(productFile(QStringLiteral("DpiEditConfig.xml")));
+        QByteArray changed = restorer.original();
+        changed.replace(from, to);
+        QVERIFY(changed != restorer.original());
+        QVERIFY(restorer.write(changed));
+        QVERIFY(road.reopen());
+        QCOMPARE(road.main->size(), QSize(1100, 904));
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        road.mouse()->clearRecords();
+        Road::dropNotice();
+
+        const QVector<int> levels{800, 1600, 3200, 4800, 6400};
+        QCOMPARE(activeValues(), levels);
+        const QByteArray before = config();
+        const auto refused = [&](const char *what) {
+            QTRY_VERIFY2(Road::notice(), what);
+            QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+            QCOMPARE(Road::notice()->title(), QStringLiteral("DPI"));
+            QVERIFY2(Road::notice()->text() == text(276), what);
+            QVERIFY2(writes() == 0, what);
+            QVERIFY2(config() == before, what);
+            QCOMPARE(activeValues(), levels);
+            QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+            QCOMPARE(editor()->pointIndex(editor()->currentPoint()), 1);
+        };
+
+        drag(pointPos(3200), QPoint(xOf(5000), row()));
+        refused("drag");
+
+        Road::dropNotice();
+        QLineEdit *edit = editor()->points().at(0)->edit();
+        QVERIFY(edit->isVisible());
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QTest::mouseClick(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          edit->mapTo(road.main.get(), edit->rect().center()));
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("5500"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        refused("typed value");
+
+        // One level dragged off the scale leaves four, which all have their places.
+        Road::dropNotice();
+        drag(pointPos(4800), QPoint(xOf(4800), row() + 100));
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 3200, 6400}));
+        QCOMPARE(Road::notice()->title(), QStringLiteral("DPI"));
+        QVERIFY(Road::notice()->text() != text(276));
+    }
+
     // The mouse leaves during the wait of each write: the page's rows are cleared meanwhile,
     // nothing of the old rows is touched after the wait and the busy mask goes. Lift-off waits
     // before it writes, so its write fails; rate and levels write before their wait.
