@@ -639,6 +639,9 @@ private slots:
         ModalAnswerer answerer;
         bool promptEmpty = false;
         bool leftOpen = false;
+        // The prompt is one dialog for the whole run: the check below must end with this case, or
+        // it fires under the next case's prompt, cancels it and writes to a flag long gone.
+        QObject caseScope;
         answerer.forClass("Vortan::QInputDialog").run([&](QWidget *dialog) {
             auto *prompt = static_cast<Vortan::QInputDialog *>(dialog);
             promptEmpty = prompt->inputEdit()->text().isEmpty();
@@ -650,8 +653,8 @@ private slots:
             typeInto(dialog, prompt->inputEdit(), typed);
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
             // A prompt that Enter left open is cancelled, so the road ends and tells.
-            QTimer::singleShot(2000, dialog, [dialog, &leftOpen] {
-                if (!dialog->isVisible())
+            QTimer::singleShot(2000, &caseScope, [dialog = QPointer<QWidget>(dialog), &leftOpen] {
+                if (!dialog || !dialog->isVisible())
                     return;
                 leftOpen = true;
                 dialog->findChild<QPushButton *>(QStringLiteral("But_Concel"))->click();
