@@ -16,6 +16,7 @@
 #include "frame/QInputDialog.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/InerWidget.h"
+#include "frame/QCaroonMaskLabel.h"
 #include "frame/QGlobalSetWidget.h"
 #include "frame/QLeftMenuPop.h"
 #include "frame/QTitleWin.h"
@@ -465,6 +466,7 @@ private slots:
         const QPoint boxEnd = box->mapTo(main.get(), QPoint(box->width() - 10, box->height() / 2));
         QStringList seen;
         int pick = 0;
+        std::function<void()> openBox;
         const std::function<void()> next = [&] {
             QLeftMenuPop *menu = leftMenuPopInstance();
             if (!menu)
@@ -472,6 +474,16 @@ private slots:
             seen << menu->homeButton()->text() + QLatin1Char('|') + menu->settingButton()->text();
             if (pick == 2) {
                 clickOn(menu->exitButton());
+                return;
+            }
+            openBox();
+        };
+        openBox = [&] {
+            // A pick fades the page under a mask that takes the clicks while it shows (a click
+            // during a fade is lost); on a busy machine it can outlast the pause after a pick.
+            QCaroonMaskLabel *mask = caroonMaskInstance();
+            if (mask && mask->isVisible()) {
+                QTimer::singleShot(10, this, openBox);
                 return;
             }
             QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, boxEnd);
