@@ -758,6 +758,16 @@ bool MainWidget::messageDialogOpen() const
     return popup && qobject_cast<QDottomMessgDlg *>(popup.data());
 }
 
+QRect MainWidget::screenArea() const
+{
+    QScreen *where = QGuiApplication::screenAt(geometry().center());
+    if (!where)
+        where = screen();
+    if (!where)
+        where = QGuiApplication::primaryScreen();
+    return where ? where->availableGeometry() : QRect();
+}
+
 bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
 {
     if (messageDialogOpen())
@@ -775,15 +785,7 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         ~MessageMask() { --main->m_messageDepth; main->applyMask(); }
     } mask(this);
 
-    // The screen that holds the window (the one under its centre, else the one it was last on).
-    const auto messageArea = [this] {
-        QScreen *where = QGuiApplication::screenAt(geometry().center());
-        if (!where)
-            where = screen();
-        if (!where)
-            where = QGuiApplication::primaryScreen();
-        return where ? where->availableGeometry() : QRect();
-    };
+    const auto messageArea = [this] { return screenArea(); };
     const int dialogWidth = QDottomMessgDlg::placeFor(geometry(), messageArea()).width();
     QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, dialogWidth);
     bool answer = false;

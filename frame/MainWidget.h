@@ -131,6 +131,9 @@ public:
     static void errorMessage(bool clog, int errorID);
     void showInfotext(QString text);
     bool closeTransientPopup();
+    // The usable area of the screen that holds the window (the one under its centre, else the one
+    // it was last on); empty when there is no screen at all.
+    QRect screenArea() const;
     void showPopMessage(QString title, QString text);
     // Whether a message dialog holds the popup slot.
     bool messageDialogOpen() const;

@@ -88,7 +88,7 @@ void QGenerateFile::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (MainWidget *main = GETMAININSTANCE())
-        setGeometry(main->geometry());
+        setGeometry(placeFor(main->geometry(), main->screenArea()));
     ui->lineEdit->setPlaceholderText(textById(303));
     mBlinkTimer->start();
 
@@ -108,6 +108,21 @@ void QGenerateFile::showEvent(QShowEvent *event)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(this, &press);
     ui->lineEdit->setFocus();
+}
+
+QRect QGenerateFile::placeFor(const QRect &window, const QRect &area)
+{
+    // It covers the window; only on a screen too small for the window (or with the window dragged
+    // past an edge) is it kept on the screen, or its name field and buttons lie where no one can
+    // reach them.
+    if (area.isEmpty())
+        return window;
+    QRect at = window;
+    at.setWidth(qMin(at.width(), area.width()));
+    at.setHeight(qMin(at.height(), area.height()));
+    at.moveLeft(qMax(area.left(), qMin(at.left(), area.left() + area.width() - at.width())));
+    at.moveTop(qMax(area.top(), qMin(at.top(), area.top() + area.height() - at.height())));
+    return at;
 }
 
 bool QGenerateFile::eventFilter(QObject *watched, QEvent *event)

@@ -25,6 +25,9 @@ public:
     // (name empty, runWay 1) when it was left any other way.
     bool execGetMacro(QString *name, int *runWay);
 
+    // Where the dialog goes for a main window at `window` on a screen whose usable area is `area`.
+    static QRect placeFor(const QRect &window, const QRect &area);
+
 signals:
     void GenerFile(QString file);
 

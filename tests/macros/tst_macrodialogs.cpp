@@ -12,6 +12,8 @@
 #include "platform/sim/SimInputHooks.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,13 +162,63 @@ private slots:
         QCOMPARE(name, QStringLiteral("new macro"));
         QCOMPARE(way, runWay);
         QCOMPARE(emitted, QStringList{QStringLiteral("new macro")});
-        QCOMPARE(geometry, main->geometry());
+        // The window stands at the screen's corner: covered as far as the screen shows it.
+        QCOMPARE(geometry, main->geometry() & QGuiApplication::primaryScreen()->availableGeometry());
         QCOMPARE(placeholder, text(303));
         QVERIFY(listening);
         QVERIFY(keysReachWindows);
         // The hook lives exactly as long as the dialog, and swallows again for recordings.
         QVERIFY(!hooks->isInstalled(InputHooks::KeyboardHook));
         QVERIFY(hooks->swallows(InputHooks::KeyboardHook));
+    }
+
+    // On a screen smaller than the window, or with the window dragged past an edge, the dialog
+    // stays on the screen: its run-mode buttons and name field are where the user can click them.
+    void createMacroStaysOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("window"); // relative to the screen's usable area
+        QTest::newRow("window at the corner") << QPoint(0, 0);
+        QTest::newRow("past the right and bottom edges") << QPoint(300, 250);
+        QTest::newRow("past the left and top edges") << QPoint(-500, -400);
+    }
+
+    void createMacroStaysOnTheScreen()
+    {
+        QFETCH(QPoint, window);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        if (area.width() >= 1100 && area.height() >= 904)
+            QSKIP("needs a screen smaller than the window");
+        const QRect before = main->geometry();
+        main->setGeometry(QRect(area.topLeft() + window, QSize(1100, 904)));
+        QCoreApplication::processEvents();
+        const QRect windowAt = main->geometry();
+        QRect dialogAt;
+        bool controlsOnScreen = false;
+        QString name;
+        int way = 0;
+        const bool accepted = runGenerate(
+            [&](QGenerateFile *dialog) {
+                dialogAt = dialog->geometry();
+                auto *other = dialog->findChild<QPushButton *>(QStringLiteral("But_Othr"));
+                QLineEdit *field = nameField(dialog);
+                const QRect fieldOnScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+                controlsOnScreen = area.contains(other->mapToGlobal(other->rect().center()))
+                    && area.contains(fieldOnScreen);
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  other->mapTo(dialog, other->rect().center()));
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  field->mapTo(dialog, field->rect().center()));
+                typeAndEnter(dialog, QStringLiteral("reachable"));
+            },
+            &name, &way);
+        main->setGeometry(before);
+        QCoreApplication::processEvents();
+        QVERIFY(controlsOnScreen);
+        QVERIFY(area.contains(dialogAt));
+        QCOMPARE(dialogAt.size(), windowAt.size().boundedTo(area.size()));
+        QVERIFY(accepted);
+        QCOMPARE(name, QStringLiteral("reachable"));
+        QCOMPARE(way, 2);
     }
 
     // Every way out but an accepted name gives false and no name.
