@@ -768,6 +768,17 @@ QRect MainWidget::screenArea() const
     return where ? where->availableGeometry() : QRect();
 }
 
+QRect MainWidget::keptInside(QRect rect, const QRect &area)
+{
+    if (area.isEmpty())
+        return rect;
+    rect.setWidth(qMin(rect.width(), area.width()));
+    rect.setHeight(qMin(rect.height(), area.height()));
+    rect.moveLeft(qMax(area.left(), qMin(rect.left(), area.left() + area.width() - rect.width())));
+    rect.moveTop(qMax(area.top(), qMin(rect.top(), area.top() + area.height() - rect.height())));
+    return rect;
+}
+
 bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
 {
     if (messageDialogOpen())
@@ -785,8 +796,7 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         ~MessageMask() { --main->m_messageDepth; main->applyMask(); }
     } mask(this);
 
-    const auto messageArea = [this] { return screenArea(); };
-    const int dialogWidth = QDottomMessgDlg::placeFor(geometry(), messageArea()).width();
+    const int dialogWidth = QDottomMessgDlg::placeFor(geometry(), screenArea()).width();
     QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, dialogWidth);
     bool answer = false;
     if (dialog) {
@@ -796,7 +806,7 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
         // Placed now: the window may have moved during the dialog's build.
         QRect window = geometry();
         window.setWidth(dialog->width());
-        dialog->move(QDottomMessgDlg::placeFor(window, messageArea()).topLeft());
+        dialog->move(QDottomMessgDlg::placeFor(window, screenArea()).topLeft());
         dialog->exec();
         if (dialog) {
             answer = dialog->answer();

@@ -134,6 +134,8 @@ public:
     // The usable area of the screen that holds the window (the one under its centre, else the one
     // it was last on); empty when there is no screen at all.
     QRect screenArea() const;
+    // `rect` made no larger than `area` and moved inside it; as it is when `area` is empty (no screen).
+    static QRect keptInside(QRect rect, const QRect &area);
     void showPopMessage(QString title, QString text);
     // Whether a message dialog holds the popup slot.
     bool messageDialogOpen() const;

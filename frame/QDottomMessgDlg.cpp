@@ -1,4 +1,5 @@
 #include "QDottomMessgDlg.h"
+#include "MainWidget.h"
 #include "ui_QDottomMessgDlg.h"
 
 #include "base/CommonHelpers.h"
@@ -71,13 +72,8 @@ QRect QDottomMessgDlg::placeFor(const QRect &window, const QRect &area)
 {
     // The form's fixed height.
     constexpr int DialogHeight = 110;
-    QRect at(window.x(), window.y() + window.height() / 3, window.width(), DialogHeight);
-    if (area.isEmpty())
-        return at;
-    at.setWidth(qMin(at.width(), area.width()));
-    at.moveLeft(qMax(area.left(), qMin(at.left(), area.left() + area.width() - at.width())));
-    at.moveTop(qMax(area.top(), qMin(at.top(), area.top() + area.height() - DialogHeight)));
-    return at;
+    return MainWidget::keptInside(QRect(window.x(), window.y() + window.height() / 3, window.width(), DialogHeight),
+                                  area);
 }
 
 void QDottomMessgDlg::finish(bool yes)

@@ -115,14 +115,7 @@ QRect QGenerateFile::placeFor(const QRect &window, const QRect &area)
     // It covers the window; only on a screen too small for the window (or with the window dragged
     // past an edge) is it kept on the screen, or its name field and buttons lie where no one can
     // reach them.
-    if (area.isEmpty())
-        return window;
-    QRect at = window;
-    at.setWidth(qMin(at.width(), area.width()));
-    at.setHeight(qMin(at.height(), area.height()));
-    at.moveLeft(qMax(area.left(), qMin(at.left(), area.left() + area.width() - at.width())));
-    at.moveTop(qMax(area.top(), qMin(at.top(), area.top() + area.height() - at.height())));
-    return at;
+    return MainWidget::keptInside(window, area);
 }
 
 bool QGenerateFile::eventFilter(QObject *watched, QEvent *event)
