@@ -1,5 +1,6 @@
 #include "QKeyHook.h"
 
+#include "HookTime.h"
 #include "platform/InputHooks.h"
 
 QKeyHook *QKeyHook::instance()
@@ -54,7 +55,7 @@ void QKeyHook::keyboardHookProc(bool press, quint32 virtualKey, quint32 time)
         // A press of a key already down is the key repeating itself.
         if (m_pressed.contains(virtualKey))
             return;
-        const quint32 interval = m_lastPressTime ? time - m_lastPressTime : 0;
+        const quint32 interval = m_lastPressTime ? hookInterval(m_lastPressTime, time) : 0;
         m_lastPressTime = time;
         m_pressed.insert(virtualKey, time);
         emit HookKeyCodeValue(true, virtualKey, interval);
@@ -63,7 +64,7 @@ void QKeyHook::keyboardHookProc(bool press, quint32 virtualKey, quint32 time)
     const auto held = m_pressed.constFind(virtualKey);
     if (held == m_pressed.constEnd())
         return;
-    const quint32 holdTime = time - held.value();
+    const quint32 holdTime = hookInterval(held.value(), time);
     m_pressed.erase(held);
     emit HookKeyCodeValue(false, virtualKey, holdTime);
 }

@@ -1,5 +1,6 @@
 #include "QMouseHook.h"
 
+#include "HookTime.h"
 #include "MouseMessages.h"
 #include "QEditPage.h"
 #include "platform/InputHooks.h"
@@ -60,6 +61,7 @@ void QMouseHook::uninstall()
     m_hooks = nullptr;
     m_lastTime = 0;
     m_pressed.clear();
+    m_sideDown.clear();
 }
 
 bool QMouseHook::isInstalled() const
@@ -101,7 +103,7 @@ void QMouseHook::mouseHookProc(unsigned message, unsigned mouseData, quint32 tim
     if (message < WM_LBUTTONDOWN || message > WM_XBUTTONUP)
         return;
     // Every button and wheel event moves the clock on, also those reported below as nothing.
-    const quint32 interval = m_lastTime ? time - m_lastTime : 0;
+    const quint32 interval = m_lastTime ? hookInterval(m_lastTime, time) : 0;
     m_lastTime = time;
 
     switch (message) {
@@ -120,13 +122,20 @@ void QMouseHook::mouseHookProc(unsigned message, unsigned mouseData, quint32 tim
         const auto held = m_pressed.constFind(message - 1);
         if (held == m_pressed.constEnd())
             return;
-        const quint32 holdTime = time - held.value();
+        const quint32 holdTime = hookInterval(held.value(), time);
         m_pressed.erase(held);
         emit HookMouseValue(message, 0, holdTime);
         return;
     }
     case WM_XBUTTONDOWN:
+        m_sideDown.insert(mouseData);
+        emit HookMouseValue(message, mouseData, interval);
+        return;
     case WM_XBUTTONUP:
+        // Like the other buttons, a side button that went down before installing is not reported
+        // going up: a recording started with it held would begin with a release never pressed.
+        if (!m_sideDown.remove(mouseData))
+            return;
         emit HookMouseValue(message, mouseData, interval);
         return;
     case WM_MOUSEWHEEL:

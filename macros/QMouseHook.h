@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 
 class InputHooks;
 class QWidget;
@@ -36,7 +37,8 @@ signals:
     // word for the two side-button messages (XBUTTON1_MOUSEDATA, XBUTTON2_MOUSEDATA), else 0.
     // subtime: for a press, and for any event of a side button, the time since the previous mouse
     // event of any kind (0 for the first after installing); for a release of the left, right or
-    // middle button, how long it was held. Milliseconds.
+    // middle button, how long it was held. Milliseconds. The release of a button that went down
+    // before installing is not reported.
     void HookMouseValue(uint Button, uint SideChain, uint subtime);
     // A wheel notch; up when turned away from the user. It is swallowed and leaves no step.
     void HookMouseWheel(bool up);
@@ -52,4 +54,7 @@ private:
     QMetaObject::Connection m_wheelConnection;
     quint32 m_lastTime = 0; // 0: no event yet
     QHash<unsigned, quint32> m_pressed; // button-down message -> time of the press
+    // Side buttons seen going down since installing (their word); they are kept apart from
+    // m_pressed, whose hold times they don't have.
+    QSet<unsigned> m_sideDown;
 };

@@ -96,6 +96,10 @@ private slots:
         QTest::newRow("the clock wrapping around")
             << QList<Injected> { { 'p', 65, 0xFFFFFFF0u }, { 'p', 66, 0x10 }, { 'r', 65, 0x20 } }
             << "+65/0 +66/32 -65/48";
+        QTest::newRow("stamps out of order count as no time, not as weeks")
+            << QList<Injected> { { 'p', 65, 1000 }, { 'p', 66, 900 }, { 'r', 66, 850 }, { 'r', 65, 1100 },
+                                 { 'p', 67, 950 } }
+            << "+65/0 +66/0 -66/0 -65/100 +67/50";
     }
 
     void keySequences()
@@ -227,6 +231,14 @@ private slots:
             << "201/0/0 202/0/100 204/0/100";
         QTest::newRow("the clock wrapping around")
             << QList<Injected> { { 'd', 1, 0xFFFFFFFFu }, { 'u', 1, 9 } } << "201/0/0 202/0/10";
+        QTest::newRow("stamps out of order count as no time, not as weeks")
+            << QList<Injected> { { 'd', 1, 1000 }, { 'd', 3, 990 }, { 'u', 3, 980 }, { 'u', 1, 1050 },
+                                 { 'd', 8, 1040 } }
+            << "201/0/0 204/0/0 205/0/0 202/0/50 20b/10000/0";
+        QTest::newRow("release of a side button held before installing moves the clock")
+            << QList<Injected> { { 'u', 8, 1000 }, { 'd', 9, 1100 }, { 'u', 9, 1150 }, { 'u', 9, 1200 },
+                                 { 'd', 8, 1300 }, { 'u', 8, 1320 } }
+            << "20b/20000/100 20c/20000/50 20b/10000/100 20c/10000/20";
     }
 
     void mouseSequences()
