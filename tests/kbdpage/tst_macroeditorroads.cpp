@@ -6,6 +6,7 @@
 #include "QCreatMacroButton.h"
 #include "QEditMacroItemBase.h"
 #include "QEditPage.h"
+#include "QSleepItem.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/QCaroonMaskLabel.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QWindow>
 
 using namespace KeyboardPageFixture;
@@ -583,6 +585,78 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QString());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A delay typed into its block and not yet taken with Enter: the block shows it, and the
+    // user leaves the editor with its exit button (which takes no focus), or the keyboard is
+    // unplugged and the hub leaves the editor by itself. The typed delay is what is saved, and
+    // what the keyboard is sent once the user agrees, not the delay the step had before.
+    void typedDelayIsKept_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addRow("exit button") << false;
+        QTest::addRow("keyboard unplugged while typing") << true;
+    }
+
+    void typedDelayIsKept()
+    {
+        QFETCH(bool, unplug);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("typed");
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click(child<QRadioButton>(editor(), "ButEditTime")));
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("S/20 K+65/20 S/30 K-65/30"));
+        QPointer<QSleepItem> block = qobject_cast<QSleepItem *>(editor()->canvas()->stepItems().at(2));
+        QVERIFY(block);
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        QVERIFY(click(block->edit()));
+        QVERIFY(block->edit()->hasFocus());
+        QCOMPARE(block->edit()->text(), QStringLiteral("30"));
+        QTest::keyClick(main()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : {'4', '5', '0'})
+            QTest::keyClick(main()->windowHandle(), c);
+        QCOMPARE(block->edit()->text(), QStringLiteral("450"));
+        QCOMPARE(block->shownText(), QStringLiteral("450"));
+
+        const QVector<uchar> typed = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/450")));
+        int runWay = 0;
+        int runOne = 0;
+        if (unplug) {
+            hub->sim->unplug(id);
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), typed);
+            QCOMPARE(hub->sim->totalErrors(), 0);
+            return;
+        }
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), typed);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 2);
+        QVERIFY(keyboard->macroPayload().contains(
+            QByteArray(reinterpret_cast<const char *>(typed.constData()), typed.size())));
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
 };
