@@ -380,7 +380,6 @@ void QEditPage::on_ExitButton()
     mResetSaved = false;
     takeTypedDelay();
     if (mModified) {
-        const bool existed = QJsonConfing().macroFileExists(name);
         const bool saved = saveMacro();
         MainWidget *main = GETMAININSTANCE();
         if (saved) {
@@ -390,7 +389,10 @@ void QEditPage::on_ExitButton()
         } else if (main) {
             main->showPopMessage(text(295), text(297));
         }
-        if (saved && existed)
+        // Also a macro whose file is new: a key may still hold its name (its old file was deleted
+        // from the list), and the keyboard would go on running the old steps. The keyboard page
+        // asks only where one of its keys holds the macro.
+        if (saved)
             announce = true;
     }
     // The keyboard page asks whether to send the changed macro: it waits with events.
