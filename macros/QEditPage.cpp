@@ -378,8 +378,8 @@ void QEditPage::on_ExitButton()
     // but the keyboard must still hear of it.
     bool announce = mResetSaved;
     mResetSaved = false;
+    takeTypedDelay();
     if (mModified) {
-        const bool existed = QJsonConfing().macroFileExists(name);
         const bool saved = saveMacro();
         MainWidget *main = GETMAININSTANCE();
         if (saved) {
@@ -389,7 +389,10 @@ void QEditPage::on_ExitButton()
         } else if (main) {
             main->showPopMessage(text(295), text(297));
         }
-        if (saved && existed)
+        // Also a macro whose file is new: a key may still hold its name (its old file was deleted
+        // from the list), and the keyboard would go on running the old steps. The keyboard page
+        // asks only where one of its keys holds the macro.
+        if (saved)
             announce = true;
     }
     // The keyboard page asks whether to send the changed macro: it waits with events.
@@ -420,6 +423,7 @@ void QEditPage::keepMacroOnForcedLeave()
 {
     mCanvas->stopRecording();
     showRecordButtonUp();
+    takeTypedDelay();
     if (mModified) {
         const QString name = ui->PeojectNeme->text();
         const bool saved = saveMacro();
@@ -434,6 +438,17 @@ void QEditPage::keepMacroOnForcedLeave()
     }
     // The steps stay on the page until the next macro is opened: a question the page is waiting
     // on (the reset's) still acts on this macro.
+}
+
+// A delay typed into a block reaches its step when its field is left. The exit and Save buttons
+// take no focus, and the hub may leave the page by itself, so without this a delay the block
+// already shows would be dropped on the way out and the devices would keep the old one.
+void QEditPage::takeTypedDelay()
+{
+    for (QEditMacroItemBase *step : mCanvas->stepItems()) {
+        if (auto *block = qobject_cast<QSleepItem *>(step))
+            block->takeTypedDelay();
+    }
 }
 
 void QEditPage::resetPage()

@@ -80,6 +80,7 @@ private:
     // The page was switched away from without its exit button: the recording ends and a changed
     // macro is saved as leaving saves it.
     void keepMacroOnForcedLeave();
+    void takeTypedDelay();
     void setChanged(bool changed);
     void showRecordButtonUp();
     QString text(int id) const;

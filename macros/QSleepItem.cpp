@@ -183,6 +183,13 @@ void QSleepItem::on_Edit_Enter()
         owner->noteStepChanged(3);
 }
 
+void QSleepItem::takeTypedDelay()
+{
+    // The window's focus child, which stays the field while another program is active.
+    if (window()->focusWidget() == mEdit)
+        onEditFocusOut();
+}
+
 void QSleepItem::onEditFocusOut()
 {
     const QString typed = mEdit->text();

@@ -35,6 +35,9 @@ public:
     QLabel *unitLabel() const { return mLabel; }
     // The unit again, in the current language.
     void retranslate();
+    // A delay still being typed (its field has the focus) goes to the step as if the field were
+    // left.
+    void takeTypedDelay();
 
 public slots:
     void toreturn(QString str);

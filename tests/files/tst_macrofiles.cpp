@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cstdio>
+
 // The macro store and the shared name check.
 class TestMacroFiles : public QObject
 {
@@ -215,6 +217,37 @@ private slots:
         QCOMPARE(QJsonConfing().macroFileNames(true), (QStringList{"a", "B", "b"}));
         QVERIFY(!QJsonConfing().macroFileExists("folder"));
         QVERIFY(!QJsonConfing().macroFileExists("sub/deep"));
+    }
+
+    // A file whose name is not UTF-8 (bytes the file system takes, from another program or
+    // system) cannot be opened under any name the hub can show: it is not listed at all, rather
+    // than listed under a replacement character that then names no file. A macro saved under
+    // that look-alike name is a file of its own and leaves the other one as it was.
+    void nameNotUtf8IsNotListed()
+    {
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray raw = QFile::encodeName(folder) + QByteArray("/bad\xff.bin");
+        const QByteArray content("{\"bad\xef\xbf\xbd\": {\"RunOne\": 1, \"RunWay\": 1, \"mdfdata\": \"0x00\"}}\n");
+        FILE *f = std::fopen(raw.constData(), "wb");
+        QVERIFY(f);
+        // Qt cannot see it either, so the folder's removal between tests would leave it behind.
+        struct Remove { QByteArray path; ~Remove() { std::remove(path.constData()); } } removeAtEnd{raw};
+        QCOMPARE(std::fwrite(content.constData(), 1, size_t(content.size()), f), size_t(content.size()));
+        std::fclose(f);
+        writeRaw("good.bin", "{}");
+
+        QJsonConfing store;
+        QCOMPARE(store.macroFileNames(true), QStringList{"good"});
+        const QString lookAlike = QStringLiteral("bad") + QChar(0xFFFD);
+        QVERIFY(!store.macroFileExists(lookAlike));
+        QVERIFY(store.writeMacroFile(lookAlike, QJsonConfing::encodeMdfData(buffer(lookAlike.toUtf8(), 1)), 1, 1));
+        QCOMPARE(store.macroFileNames(true), (QStringList{lookAlike, "good"}));
+        f = std::fopen(raw.constData(), "rb");
+        QVERIFY(f);
+        QByteArray kept(content.size() + 16, '\0');
+        kept.resize(int(std::fread(kept.data(), 1, size_t(kept.size()), f)));
+        std::fclose(f);
+        QCOMPARE(kept, content);
     }
 
     void renameReplacesTheNameHead()

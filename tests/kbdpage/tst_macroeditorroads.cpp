@@ -6,6 +6,9 @@
 #include "QCreatMacroButton.h"
 #include "QEditMacroItemBase.h"
 #include "QEditPage.h"
+#include "QLStyleBoraWidget.h"
+#include "QLStyleMouseTabWidget.h"
+#include "QSleepItem.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/QCaroonMaskLabel.h"
@@ -15,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QWindow>
 
 using namespace KeyboardPageFixture;
@@ -583,6 +587,229 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QString());
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A delay typed into its block and not yet taken with Enter: the block shows it, and the
+    // user leaves the editor with its exit button (which takes no focus), or the keyboard is
+    // unplugged and the hub leaves the editor by itself. The typed delay is what is saved, and
+    // what the keyboard is sent once the user agrees, not the delay the step had before.
+    void typedDelayIsKept_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addRow("exit button") << false;
+        QTest::addRow("keyboard unplugged while typing") << true;
+    }
+
+    void typedDelayIsKept()
+    {
+        QFETCH(bool, unplug);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("typed");
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click(child<QRadioButton>(editor(), "ButEditTime")));
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("S/20 K+65/20 S/30 K-65/30"));
+        QPointer<QSleepItem> block = qobject_cast<QSleepItem *>(editor()->canvas()->stepItems().at(2));
+        QVERIFY(block);
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        QVERIFY(click(block->edit()));
+        QVERIFY(block->edit()->hasFocus());
+        QCOMPARE(block->edit()->text(), QStringLiteral("30"));
+        QTest::keyClick(main()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const char c : {'4', '5', '0'})
+            QTest::keyClick(main()->windowHandle(), c);
+        QCOMPARE(block->edit()->text(), QStringLiteral("450"));
+        QCOMPARE(block->shownText(), QStringLiteral("450"));
+
+        const QVector<uchar> typed = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/450")));
+        int runWay = 0;
+        int runOne = 0;
+        if (unplug) {
+            hub->sim->unplug(id);
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), typed);
+            QCOMPARE(hub->sim->totalErrors(), 0);
+            return;
+        }
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), typed);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 2);
+        QVERIFY(keyboard->macroPayload().contains(
+            QByteArray(reinterpret_cast<const char *>(typed.constData()), typed.size())));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A key holds a macro whose file the user deletes from the macro list (the key keeps its
+    // name). The user then makes a new macro of that name and leaves the editor: the page asks
+    // whether to send it, as for any changed macro a key holds, so that the keyboard does not go
+    // on running the deleted macro's steps under the name the page shows on the key.
+    void newMacroOfAHeldName()
+    {
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("again");
+        const QVector<uchar> old = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+        const auto bytes = [](const QVector<uchar> &v) {
+            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+        };
+        QVERIFY(keyboard->macroPayload().contains(bytes(old)));
+
+        // Deleted with the row's delete box.
+        QVERIFY(click(hub->page()->mTabButtonGroup->button(2)));
+        QConfigList *macros = hub->page()->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        QConfigListItemBase *row = nullptr;
+        for (int i = 0; i < macros->count(); ++i)
+            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                row = macros->rowWidget(i);
+        QVERIFY(row);
+        // The row's delete box: its last 20 pixels.
+        const QPoint onBox = row->mapTo(main(), QPoint(row->width() - 10, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onBox);
+        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onBox);
+        QTRY_VERIFY(!QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        QTRY_VERIFY(windowFree());
+
+        createMacro(name);
+        if (QTest::currentTestFailed())
+            return;
+        auto *record = child<QCheckBox>(editor(), "ButTool");
+        QVERIFY(click(record));
+        QVERIFY(record->isChecked());
+        hooks->pressKey(VK_B, 100);
+        hooks->releaseKey(VK_B, 160);
+        QVERIFY(click(record));
+        QVERIFY(!record->isChecked());
+        const QVector<uchar> renewed = makeMacroBuffer(name, editor()->canvas()->serializeMacroSteps());
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+66/50 K-66/50"));
+
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), renewed);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 2);
+        QVERIFY(keyboard->macroPayload().contains(bytes(renewed)));
+        QVERIFY(!keyboard->macroPayload().contains(bytes(old)));
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A keyboard key holds the keyboard's macro "shared", and the mouse has a macro of the same
+    // name. Changed in the editor opened from the mouse page (the keyboard page was left, and let
+    // go of its keys), the mouse's macro is not taken for the keyboard's: no question about
+    // sending it, and nothing of the keyboard's keys is saved into the mouse's folders or sent.
+    void mouseMacroOfAKeyboardMacroName()
+    {
+        const QString name = QStringLiteral("shared");
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        for (const QString &productName : {QStringLiteral("PRD1"), QStringLiteral("PRM1")})
+            QVERIFY(QJsonConfing(macroFolder(productName)).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        hub.reset(new Hub);
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        const quint32 mouseId = hub->sim->plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))));
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+        const int keyboardReports = keyboard->received().size();
+        const QString mouseConfigs = install->filePath(QStringLiteral("Products/PRM1/UserConfig"));
+        const QStringList mouseConfigFiles = QDir(mouseConfigs).entryList(QDir::Files);
+
+        QVERIFY(click(child<QPushButton>(hub->page(), "ButExit")));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(windowFree());
+        QKeyLableItem *card = hub->api()->deviceCards().value(mouseId).data();
+        QVERIFY(card);
+        QVERIFY(click(child<QPushButton>(card, "DeviceName")));
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(main()->mMouseTabWidget));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        auto *bora = main()->findChild<QLStyleBoraWidget *>();
+        QVERIFY(bora);
+        QVERIFY(click(bora->tabButtons->button(2)));
+        QTRY_VERIFY(windowFree());
+        QConfigList *macros = bora->dragSources.value(2);
+        QVERIFY(macros);
+        QConfigListItemBase *row = nullptr;
+        QTRY_VERIFY([&] {
+            for (int i = 0; i < macros->count(); ++i)
+                if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                    row = macros->rowWidget(i);
+            return row != nullptr;
+        }());
+        const QPoint onName = row->mapTo(main(), QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onName);
+        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onName);
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(editor()));
+        QTRY_VERIFY(windowFree());
+        QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20 K-65/30"));
+
+        QVERIFY(click(child<QRadioButton>(editor(), "RunKeyDown")));
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(main()->pageContainer()->currentWidget(), static_cast<QWidget *>(main()->mMouseTabWidget));
+        QVERIFY(hub->settle());
+        QTest::qWait(Clock::scaledMs(1000));
+        QCOMPARE(watch.dialogs.size(), 0);
+        int runWay = 0;
+        int runOne = 0;
+        QCOMPARE(QJsonConfing::readMacroFile(macroFolder(QStringLiteral("PRM1")), name, &runWay, &runOne), buffer);
+        QCOMPARE(runWay, 2);
+        QCOMPARE(QJsonConfing::readMacroFile(macroFolder(QStringLiteral("PRD1")), name, &runWay, &runOne), buffer);
+        QCOMPARE(runWay, 1);
+        QCOMPARE(QDir(mouseConfigs).entryList(QDir::Files), mouseConfigFiles);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->received().size(), keyboardReports);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
 };

@@ -762,7 +762,7 @@ private slots:
     }
 
     // Leaving a changed macro saves it and says so; it reopens with the same steps and run mode.
-    // A second save of an existing macro tells the keyboard page.
+    // Every save tells the keyboard page, a new macro's too (a key may hold its name).
     void saveAndReopen()
     {
         openMacro(QStringLiteral("road"));
@@ -786,7 +786,7 @@ private slots:
         QCOMPARE(notice()->text(), QStringLiteral("road.bin ") + text(296));
         QCOMPARE(saved.count(), 1);
         QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("road"));
-        QCOMPARE(fileChanged.count(), 0);
+        QCOMPARE(fileChanged.count(), 1);
         int runWay = 0, runOne = 0;
         QCOMPARE(stored(QStringLiteral("road"), &runWay, &runOne), makeMacroBuffer(QStringLiteral("road"), steps));
         QCOMPARE(runWay, 2);
@@ -810,8 +810,8 @@ private slots:
         openMacro(QStringLiteral("road"), true);
         QTest::mouseClick(canvas()->stepItems().at(0), Qt::RightButton);
         child<QPushButton>("ButSeven")->click();
-        QCOMPARE(fileChanged.count(), 1);
-        QCOMPARE(fileChanged.at(0).at(0).toString(), QStringLiteral("road"));
+        QCOMPARE(fileChanged.count(), 2);
+        QCOMPARE(fileChanged.at(1).at(0).toString(), QStringLiteral("road"));
         QCOMPARE(stored(QStringLiteral("road")), makeMacroBuffer(QStringLiteral("road"), steps.mid(4)));
         QCOMPARE(quit.count(), 3);
     }
