@@ -1,5 +1,7 @@
 #include "MainWidget.h"
 
+#include "base/CommonHelpers.h"
+
 #include "platform/Clock.h"
 #include "platform/DeviceBackends.h"
 #include "platform/SingleInstance.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,8 +46,17 @@ int main(int argc, char *argv[])
     QApplication app(count, args.data());
 
     SingleInstance instance(QCoreApplication::applicationName());
-    if (!instance.tryLock())
+    if (!instance.tryLock()) {
+        // A running hub is left alone without a word; any other reason the lock can't be had is
+        // said, or the hub would seem not to start at all.
+        const QString failure = instance.failure();
+        if (!failure.isEmpty()) {
+            const QString line = QStringLiteral("the hub cannot start: ") + failure;
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            writeLog(line);
+        }
         return 1;
+    }
 
     selectDeviceBackends(simulate);
 
