@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceBackends.h"
 #include "platform/SingleInstance.h"
+#include "platform/registration/UserHome.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -17,6 +18,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything builds a folder from the home: an unset or relative HOME would put the
+    // autostart entry and Qt's user folders in "/" or below the current folder.
+    UserHome::settle();
     // The hub runs on X11 or XWayland: its global hooks need an X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
