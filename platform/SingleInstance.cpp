@@ -1,12 +1,12 @@
 #include "SingleInstance.h"
 
+#include "linux/ProcessUser.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 SingleInstance::SingleInstance(const QString &name)
     : m_path(lockFilePathFor(name))
@@ -60,7 +60,7 @@ bool SingleInstance::tryLock()
         if (!QFileInfo(m_path).isFile())
             m_failure = QStringLiteral("\"%1\" is not a lock file").arg(m_path);
         // A lock in a folder shared by all users (the temporary folder) may be another user's.
-        else if (QFileInfo(m_path).ownerId() != uint(::geteuid()))
+        else if (QFileInfo(m_path).ownerId() != processUserId())
             m_failure = QStringLiteral("the lock file \"%1\" belongs to another user").arg(m_path);
         break;
     case QLockFile::PermissionError:
