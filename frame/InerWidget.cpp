@@ -32,8 +32,7 @@ bool writeSetting(const QString &key, const QVariant &value)
     ini->sync();
     if (ini->status() != QSettings::NoError) {
         writeLog(QStringLiteral("data.ini: writing %1 failed (status %2)")
-                     .arg(key)
-                     .arg(int(ini->status())));
+                     .arg(key, QString::number(int(ini->status()))));
         return false;
     }
     return true;

@@ -1,19 +1,26 @@
 #include "MainWidget.h"
 
+#include "base/CommonHelpers.h"
+
 #include "platform/Clock.h"
 #include "platform/DeviceBackends.h"
 #include "platform/SingleInstance.h"
+#include "platform/registration/UserHome.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 int main(int argc, char *argv[])
 {
+    // Before anything builds a folder from the home: an unset or relative HOME would put the
+    // autostart entry and Qt's user folders in "/" or below the current folder.
+    UserHome::settle();
     // The hub runs on X11 or XWayland: its global hooks need an X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -43,8 +50,17 @@ int main(int argc, char *argv[])
     QApplication app(count, args.data());
 
     SingleInstance instance(QCoreApplication::applicationName());
-    if (!instance.tryLock())
+    if (!instance.tryLock()) {
+        // A running hub is left alone without a word; any other reason the lock can't be had is
+        // said, or the hub would seem not to start at all.
+        const QString failure = instance.failure();
+        if (!failure.isEmpty()) {
+            const QString line = QStringLiteral("the hub cannot start: ") + failure;
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+            writeLog(line);
+        }
         return 1;
+    }
 
     selectDeviceBackends(simulate);
 

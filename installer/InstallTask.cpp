@@ -48,6 +48,9 @@ QString hubLockPath(const QString &exeName)
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
+    // No temporary folder from Qt when TMPDIR names a folder that is not there: /tmp, as the hub.
+    if (dir.isEmpty())
+        dir = QStringLiteral("/tmp");
     return dir + QLatin1Char('/') + appName + QStringLiteral(".lock");
 }
 
@@ -620,10 +623,13 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
 
     // A running hub would go on writing into the folder being replaced; while the installer holds
     // its lock no new hub starts.
-    QLockFile hubLock(hubLockPath(trailer.field(2)));
+    const QString hubLockFile = hubLockPath(trailer.field(2));
+    QLockFile hubLock(hubLockFile);
     hubLock.setStaleLockTime(0);
     if (!hubLock.tryLock(0)) {
-        if (hubLock.error() == QLockFile::LockFailedError) {
+        // QLockFile also fails this way when a folder stands at the lock's place: no hub holds
+        // that (none can start beside it), so the user is not asked to close one.
+        if (hubLock.error() == QLockFile::LockFailedError && QFileInfo(hubLockFile).isFile()) {
             // A lock holds the file name of the program that took it: the hub's own, or that of
             // another copy of the installer still replacing the installation. Only the hub can be
             // closed by the user, so only it is named.
@@ -640,7 +646,7 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
             result.failText = hubRunningText();
             return;
         }
-        qDebug() << "cannot take the hub's lock" << hubLockPath(trailer.field(2)) << "; going on";
+        qDebug() << "cannot take the hub's lock" << hubLockFile << "; going on";
     }
 
     emit job->signalUpdateProgress(0.3);

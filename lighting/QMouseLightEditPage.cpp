@@ -51,7 +51,7 @@ int lowDigit(uchar byte)
 
 QString levelText(int textId, int value)
 {
-    return QStringLiteral("%1:%2").arg(textById(textId)).arg(value);
+    return QStringLiteral("%1:%2").arg(textById(textId), QString::number(value));
 }
 
 } // namespace

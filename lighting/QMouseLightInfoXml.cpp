@@ -124,9 +124,7 @@ QMap<int, MouseLightModeRecord> QMouseLightInfoXml::readLightModelConfig(const Q
                 for (int k = 0; k < 5; ++k) {
                     if (present.at(k) && !entryValue(values.at(k), j, v[k])) {
                         writeLog(QStringLiteral("light description %1: mode %2 has no %3 entry, left out")
-                                     .arg(path)
-                                     .arg(id)
-                                     .arg(QLatin1String(valueLists[k])));
+                                     .arg(path, QString::number(id), QLatin1String(valueLists[k])));
                         complete = false;
                     }
                 }

@@ -241,9 +241,7 @@ void QLStyleKeybordTabWidget::on_Add_DiyLightSiganl(QMultifunKeyButton *but)
     const int n = mDiyNum;
     if (!but->diyPaintable || !QMultifunKeyBoard::diyFits(i, n)) {
         writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, not painted")
-                     .arg(but->objectName())
-                     .arg(i)
-                     .arg(n));
+                     .arg(but->objectName(), QString::number(i), QString::number(n)));
         return;
     }
     uchar *image = keys->copyDiyColorMap(QKeyBoradMApMange::MapLength);

@@ -160,8 +160,7 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
             continue;
         if (record->Effectpos < FirstLightOffset || record->Effectpos > LastLightOffset) {
             writeLog(QStringLiteral("key %1: light offset %2 lies outside a colour frame, key left out")
-                         .arg(record->KeyName)
-                         .arg(record->Effectpos));
+                         .arg(record->KeyName, QString::number(record->Effectpos)));
             continue;
         }
         // The configuration files and the key map find a key by its name and send it to its
@@ -171,24 +170,20 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
         if (keyByName(record->KeyName) || keyPosTaken(record->keypos) || keyButtons.contains(ushort(record->Effectpos))) {
             writeLog(QStringLiteral("key %1: its name, key-map entry %2 or light offset %3 belongs to another key, "
                                     "key left out")
-                         .arg(record->KeyName)
-                         .arg(record->keypos)
-                         .arg(record->Effectpos));
+                         .arg(record->KeyName, QString::number(record->keypos),
+                              QString::number(record->Effectpos)));
             continue;
         }
         bool paintable = diyFits(record->Diypos, diyNum);
         if (!paintable) {
             writeLog(QStringLiteral("key %1: DIY position %2 with %3 entries per colour lies outside the DIY map, "
                                     "the key is not painted")
-                         .arg(record->KeyName)
-                         .arg(record->Diypos)
-                         .arg(diyNum));
+                         .arg(record->KeyName, QString::number(record->Diypos), QString::number(diyNum)));
         } else if (diyPosTaken(record->Diypos)) {
             // Two keys on one DIY entry: painting either would show a colour the other one gets.
             paintable = false;
             writeLog(QStringLiteral("key %1: DIY position %2 belongs to another key, the key is not painted")
-                         .arg(record->KeyName)
-                         .arg(record->Diypos));
+                         .arg(record->KeyName, QString::number(record->Diypos)));
         }
         auto *key = new QMultifunKeyButton(this);
         key->layoutRect = QRect(record->x, record->y, record->width, record->height);
@@ -489,7 +484,7 @@ bool QMultifunKeyBoard::setKeyAssignment(uchar layer, _KeyValueInfo *info)
     if (!info)
         return false;
     if (layer >= keyLayers.size()) {
-        writeLog(QStringLiteral("key %1: no layer %2 to assign it on").arg(info->KeyButtonName).arg(layer));
+        writeLog(QStringLiteral("key %1: no layer %2 to assign it on").arg(info->KeyButtonName, QString::number(layer)));
         delete info;
         return false;
     }
@@ -599,7 +594,7 @@ void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
     QLStyleKeybordTabWidget *page = keyboardPageInstance();
     const int layer = page ? page->currentLayer() : -1;
     if (layer < 0 || layer >= keyLayers.size()) {
-        writeLog(QStringLiteral("key %1: no layer %2 to drop on").arg(target->objectName()).arg(layer));
+        writeLog(QStringLiteral("key %1: no layer %2 to drop on").arg(target->objectName(), QString::number(layer)));
         return;
     }
     // The key's own function changes nothing only where the key still does it: on the standard

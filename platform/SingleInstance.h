@@ -16,8 +16,12 @@ public:
     ~SingleInstance();
 
     // True when this process now holds the lock; false when another live process holds it or the
-    // runtime folder can't be used.
+    // lock can't be made. In the second case failure() says why.
     bool tryLock();
+    // After a failed tryLock: empty when another live process holds the lock, else why no lock
+    // could be made (the folder can't be made or written, something else stands at the file's
+    // place), naming the path, for a start that fails to tell the user.
+    QString failure() const { return m_failure; }
     // Gives the lock up (also done by the destructor).
     void release();
     bool isLocked() const;
@@ -27,5 +31,6 @@ public:
 
 private:
     QString m_path;
+    QString m_failure;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -182,8 +182,7 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
             const uint number = layerNumber(e, &ok);
             if (!ok) {
                 writeLog(QStringLiteral("%1: a layer with ID \"%2\" left out, not a layer number from 0 to %3")
-                             .arg(logValue(path), logValue(id))
-                             .arg(MaxLayerId));
+                             .arg(logValue(path), logValue(id), QString::number(MaxLayerId)));
                 continue;
             }
             byNumber.insert(number, e);
@@ -202,9 +201,8 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
             const QString value = n.toElement().attribute(QStringLiteral("Value"));
             if (r->type == Attrib_LogitechKey && !isSendableValue(value)) {
                 writeLog(QStringLiteral("%1: layer %2, key %3: assignment that cannot be sent, read as none: %4 \"%5\"")
-                             .arg(logValue(path))
-                             .arg(k)
-                             .arg(logValue(r->KeyButtonName), logValue(r->text), logValue(value)));
+                             .arg(logValue(path), QString::number(k), logValue(r->KeyButtonName),
+                                  logValue(r->text), logValue(value)));
                 continue;
             }
             layers[k].insert(r->KeyButtonName, *r);

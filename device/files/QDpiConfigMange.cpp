@@ -42,9 +42,7 @@ int offset(const QDomElement &e, const char *name, const QString &path)
     if (v >= -1 && v <= 0xFFFF)
         return v;
     writeLog(QStringLiteral("DPI description %1: %2 %3 of %4 lies outside any report, ignored")
-                 .arg(logValue(path), QLatin1String(name))
-                 .arg(v)
-                 .arg(e.tagName()));
+                 .arg(logValue(path), QLatin1String(name), QString::number(v), e.tagName()));
     return -1;
 }
 

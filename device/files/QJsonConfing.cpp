@@ -32,9 +32,7 @@ QJsonObject readMacroObject(const QString &path, const QString &key, bool *ok)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         writeLog(QStringLiteral("%1: refused, not well-formed JSON at offset %2: %3")
-                     .arg(logValue(path))
-                     .arg(error.offset)
-                     .arg(error.errorString()));
+                     .arg(logValue(path), QString::number(error.offset), error.errorString()));
         return QJsonObject();
     }
     const QJsonValue value = doc.object().value(key);

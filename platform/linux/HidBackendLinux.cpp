@@ -348,7 +348,7 @@ QString HidBackendLinux::openFailureLine(const QString &path, quint16 vendorId, 
         reason = QStringLiteral("the node opens, but hidapi could not use it as a HID device");
         break;
     default:
-        reason = QStringLiteral("%1 (errno %2)").arg(qt_error_string(error)).arg(error);
+        reason = QStringLiteral("%1 (errno %2)").arg(qt_error_string(error), QString::number(error));
         break;
     }
     const auto hex4 = [](quint16 value) { return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0')); };

@@ -164,6 +164,46 @@ private slots:
         QVERIFY2(text.contains(path + QStringLiteral(": refused, ") + why), qPrintable(text));
         QFile::remove(path);
     }
+
+    // A folder name may hold "%1" or "%2". A log line that put the path in and then filled its
+    // own later placeholders filled the ones in the path instead, naming a file that is not there.
+    void pathWithPercentSignsIsLoggedAsItIs_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("macro") << "m1.bin" << QByteArray("{\"m1\": {\"RunWay\": 1,")
+                               << QStringLiteral(": refused, not well-formed JSON at offset ");
+        QTest::newRow("key configuration") << "Base.xml"
+                                           << QByteArray("<?xml version=\"1.0\"?>\n<KeyBoardRoot><Keylevel_ID ID=\"x\"/>"
+                                                         "</KeyBoardRoot>")
+                                           << QStringLiteral(": a layer with ID \"x\" left out, not a layer number from 0 to 255");
+    }
+
+    void pathWithPercentSignsIsLoggedAsItIs()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, said);
+        const QString folder = install->filePath(QStringLiteral("Products/odd %1 %2 100%/moidefConfig"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + file;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QFile::remove(install->filePath("Log.txt"));
+        if (file.endsWith(QLatin1String(".bin"))) {
+            int way = -1;
+            QVERIFY(QJsonConfing::readMacroFile(folder, QStringLiteral("m1"), &way, nullptr).isEmpty());
+        } else {
+            QVERIFY(QConfigBuildManage_Pro().readKeyAssignments(path, QStringLiteral("PRD1")).isEmpty());
+        }
+        const QString text = log();
+        QVERIFY2(text.contains(path + said), qPrintable(text));
+        QDir(install->filePath(QStringLiteral("Products/odd %1 %2 100%"))).removeRecursively();
+    }
 };
 
 VORTAN_TEST_MAIN(TestRefusedFiles)

@@ -340,6 +340,33 @@ private slots:
         second.release();
     }
 
+    // Without a runtime folder the lock goes to the temporary folder. A TMPDIR naming a folder
+    // that is not there gave no temporary folder at all, and the lock went to "/", which a user
+    // cannot write: the hub did not start. It now goes to /tmp, as the C library's files do.
+    void lockWithoutRuntimeOrTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("tmpdir");
+        QTest::addColumn<QString>("folder");
+        const QString there = TestSupport::isolatedRoot() + QStringLiteral("/tmp-there");
+        QTest::newRow("temporary folder there") << there << there;
+        QTest::newRow("temporary folder gone") << TestSupport::isolatedRoot() + QStringLiteral("/tmp-gone")
+                                               << QStringLiteral("/tmp");
+    }
+    void lockWithoutRuntimeOrTemporaryFolder()
+    {
+        QFETCH(QString, tmpdir);
+        QFETCH(QString, folder);
+        QDir().mkpath(TestSupport::isolatedRoot() + QStringLiteral("/tmp-there"));
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", "relative");
+        qputenv("TMPDIR", QFile::encodeName(tmpdir));
+        const QString path = SingleInstance::lockFilePathFor(QStringLiteral("VORTAN HUB test"));
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmp);
+        QCOMPARE(path, folder + QStringLiteral("/VORTAN HUB test.lock"));
+    }
+
     void staleLockOfACrashedHubIsTakenOver()
     {
         // A process that has ended left its lock behind.

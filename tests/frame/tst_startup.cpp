@@ -6,7 +6,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLockFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 // Starts the hub's own executable, as a user would, from a private installation folder.
 class TestStartup : public QObject
@@ -18,7 +21,8 @@ private:
     QString hub;
 
     std::unique_ptr<QProcess> start(const QStringList &args = {}, const QStringList &vars = {},
-                                    const QString &workingDir = QString())
+                                    const QString &workingDir = QString(),
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         std::unique_ptr<QProcess> p(new QProcess);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -30,7 +34,7 @@ private:
             p->setWorkingDirectory(workingDir);
         p->setProgram(hub);
         p->setArguments(args);
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->setProcessChannelMode(channels);
         p->start();
         return p;
     }
@@ -108,6 +112,70 @@ private slots:
         // Qt itself may make the (empty) relative folder; no lock lies below either folder.
         for (const QString &dir : {first, second})
             QVERIFY(!QDirIterator(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext());
+    }
+
+    // A lock that cannot be made for another reason than a running hub: the hub ended with code 1
+    // without a word on the terminal or in its log, as if it had never been started.
+    void lockThatCannotBeMadeIsSaid_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("a folder where the lock file goes") << QStringLiteral("folder");
+        QTest::newRow("another user's hub in the shared temporary folder") << QStringLiteral("other user");
+    }
+
+    void lockThatCannotBeMadeIsSaid()
+    {
+        QFETCH(QString, road);
+        QTemporaryDir root(TestSupport::isolatedRoot() + QStringLiteral("/unlockable-XXXXXX"));
+        QVERIFY(root.isValid());
+        QStringList vars;
+        QString named;
+        QString said;
+        if (road == QLatin1String("folder")) {
+            const QString runtime = root.filePath(QStringLiteral("runtime"));
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+            named = runtime + QStringLiteral("/VORTAN HUB.lock");
+            QVERIFY(QDir().mkpath(named + QStringLiteral("/inside")));
+            vars << QStringLiteral("XDG_RUNTIME_DIR=") + runtime;
+            said = QStringLiteral("is not a lock file");
+        } else {
+            // No runtime folder: the lock goes to the temporary folder, which all users share. The
+            // lock of a live program (this test's own), as Qt writes it, belonging to another user.
+            const QString tmp = root.filePath(QStringLiteral("tmp"));
+            QVERIFY(QDir().mkpath(tmp));
+            named = tmp + QStringLiteral("/VORTAN HUB.lock");
+            {
+                QLockFile model(root.filePath(QStringLiteral("model.lock")));
+                QVERIFY(model.tryLock(0));
+                QVERIFY(QFile::copy(root.filePath(QStringLiteral("model.lock")), named));
+            }
+            QVERIFY(::chown(QFile::encodeName(named).constData(), 65534, 65534) == 0);
+            vars << QStringLiteral("XDG_RUNTIME_DIR=relative") << QStringLiteral("TMPDIR=") + tmp;
+            said = QStringLiteral("belongs to another user");
+        }
+        QFile::remove(install->filePath(QStringLiteral("Log.txt")));
+
+        auto hubProcess = start({QStringLiteral("--simulate")}, vars, root.path(), QProcess::SeparateChannels);
+        const bool ended = hubProcess->waitForFinished(20000);
+        stop(hubProcess.get());
+        QVERIFY(ended);
+        QCOMPARE(hubProcess->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(hubProcess->exitCode(), 1);
+        const QString expected = QStringLiteral("the hub cannot start: ");
+        const QString printed = QString::fromLocal8Bit(hubProcess->readAllStandardError());
+        QVERIFY2(printed.contains(expected) && printed.contains(named) && printed.contains(said), qPrintable(printed));
+
+        QFile log(install->filePath(QStringLiteral("Log.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(expected) && logged.contains(named) && logged.contains(said), qPrintable(logged));
+        // What stands at the lock's place is left as it was.
+        if (road == QLatin1String("folder"))
+            QVERIFY(QFileInfo(named + QStringLiteral("/inside")).isDir());
+        else
+            QCOMPARE(QFileInfo(named).ownerId(), uint(65534));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Launcher.h"
 #include "ProgressLabel.h"
 #include "Registration.h"
+#include "UserHome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,9 @@
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest/QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace InstallerTest;
 
@@ -217,6 +221,51 @@ private slots:
         QVERIFY(!panel->isVisible());
         QTRY_COMPARE(w.height(), 580);
         QVERIFY(!panel->isVisible());
+    }
+
+    // Started with HOME unset, empty or relative, the installer offered "//VORTAN" (or a folder
+    // below wherever it was started) and put its shortcuts and record there; it now takes the home
+    // the password database gives, as the shell does. An absolute HOME is kept as it stands.
+    void defaultFolderFollowsTheUsersHome_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("unset") << false << QByteArray() << false;
+        QTest::newRow("empty") << true << QByteArray() << false;
+        QTest::newRow("relative") << true << QByteArray("home") << false;
+        QTest::newRow("dot relative") << true << QByteArray("./home/u") << false;
+        QTest::newRow("absolute") << true << QByteArray("/srv/people/u") << true;
+    }
+    void defaultFolderFollowsTheUsersHome()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, home);
+        QFETCH(bool, kept);
+        const struct passwd *entry = ::getpwuid(::geteuid());
+        QVERIFY(entry && entry->pw_dir && entry->pw_dir[0] == '/');
+        const QString listed = QFile::decodeName(entry->pw_dir);
+        const QString expectedHome = kept ? QFile::decodeName(home) : listed;
+
+        const QByteArray saved = qgetenv("HOME");
+        if (set)
+            qputenv("HOME", home);
+        else
+            qunsetenv("HOME");
+        const QString found = UserHome::path();
+        const bool settled = UserHome::settle();
+        const QString homeAfter = QFile::decodeName(qgetenv("HOME"));
+        QString offered;
+        {
+            InstallBase w(nullptr, m_payload);
+            offered = w.findChild<QWidget *>("pathEdit")->property("text").toString();
+        }
+        qputenv("HOME", saved);
+
+        QCOMPARE(offered, expectedHome + QStringLiteral("/VORTAN"));
+        QCOMPARE(found, expectedHome);
+        QVERIFY(settled);
+        QCOMPARE(homeAfter, expectedHome);
     }
 
     void enterPressesTheInstallButton()

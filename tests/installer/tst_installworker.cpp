@@ -735,6 +735,35 @@ private slots:
         QCOMPARE(QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
+    // The installer looks for the hub's lock where the hub puts it, also when TMPDIR names a
+    // folder that is not there and no runtime folder can be had (the hub then uses /tmp).
+    void hubLockWithoutRuntimeOrTemporaryFolder()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", "relative");
+        qputenv("TMPDIR", QFile::encodeName(isolatedRoot() + QStringLiteral("/tmp-gone")));
+        const QString path = Installer::hubLockPath(QStringLiteral("VORTAN HUB"));
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmp);
+        QCOMPARE(path, QStringLiteral("/tmp/VORTAN HUB.lock"));
+    }
+
+    // A folder standing where the hub's lock file goes: no hub can run (it cannot take its lock),
+    // yet the installer refused with "close the hub first", which the user could never do.
+    void folderAtTheLocksPlaceIsNoRunningHub()
+    {
+        const QString lock = Installer::hubLockPath(QStringLiteral("VORTAN HUB"));
+        QVERIFY(QDir().mkpath(lock + QStringLiteral("/inside")));
+        const Run run = install(target(), m_payload);
+        const bool folderKept = QFileInfo(lock + QStringLiteral("/inside")).isDir();
+        QDir(lock).removeRecursively();
+        QVERIFY(run.result.failText != Installer::hubRunningText());
+        QVERIFY(run.result.success);
+        QVERIFY(folderKept);
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
+    }
+
     void linksInPreviousInstallationAreNotFollowed()
     {
         const Run first = install(target(), m_payload);

@@ -68,6 +68,10 @@ QStringList allowedFolders(const QString &folder, const QString &fileName)
             out << frame;
         return out;
     }
+    // The hub's start-up settles the user's home by the installer's rule.
+    if (folder == frame && fileName == QLatin1String("main.cpp"))
+        return QStringList{platform, QStringLiteral("platform/registration"), base, files, protocol, device, frame}
+            + kPages;
     // The frame builds the pages; the pages stand on the frame, the device layer and each other.
     return QStringList{platform, base, files, protocol, device, frame} + kPages;
 }
@@ -189,7 +193,9 @@ void tst_Layering::systemHeadersOnlyInPlatformBackends()
     const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*<([^>]+)>"));
     QStringList faults;
     for (const Tree::File &f : tree.files()) {
-        if (f.folder == QLatin1String("platform/linux"))
+        // The installer's services are Linux backends of their own (desktop entries, the user's
+        // home from the password database).
+        if (f.folder == QLatin1String("platform/linux") || f.folder == QLatin1String("platform/registration"))
             continue;
         QFile file(kRoot + QLatin1Char('/') + f.folder + QLatin1Char('/') + f.name);
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));

@@ -1,0 +1,8 @@
+#include "ProcessUser.h"
+
+#include <unistd.h>
+
+unsigned int processUserId()
+{
+    return unsigned(::geteuid());
+}
