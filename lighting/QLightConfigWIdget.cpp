@@ -774,16 +774,45 @@ void QLightConfigWIdget::runShowHandling()
         showDiyColours();
 }
 
-// The effect lists take only the left button (see the constructor).
+// The effect lists take only left-button clicks (see the constructor).
 bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->LightListWidget->viewport() || watched == ui->AudionLightWidget->viewport()) {
+        QListWidget *list = watched == ui->LightListWidget->viewport() ? ui->LightListWidget : ui->AudionLightWidget;
         const QEvent::Type type = event->type();
-        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-             || type == QEvent::MouseButtonDblClick)
-            && static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton) {
+        const bool button = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                            || type == QEvent::MouseButtonDblClick;
+        auto *mouse = button || type == QEvent::MouseMove ? static_cast<QMouseEvent *>(event) : nullptr;
+        if (button && mouse->button() != Qt::LeftButton) {
             event->accept();
             return true;
+        }
+        // Likewise a left press chooses nothing until it is let go on its own row (the click): the
+        // selection does not follow a drag, and a press let go elsewhere puts it back on the
+        // effect that runs. Otherwise the page showed an effect the keyboard did not run, and the
+        // next slider or colour change went to that one with the other's values.
+        if (button && type != QEvent::MouseButtonRelease) {
+            mPressedList = list;
+            mPressedRow = list->indexAt(mouse->pos()).row();
+            mRowBeforePress = list->currentRow();
+        } else if (type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
+            event->accept();
+            return true;
+        } else if (type == QEvent::MouseButtonRelease && list == mPressedList) {
+            mPressedList = nullptr;
+            const int row = list->indexAt(mouse->pos()).row();
+            if (row < 0 || row != mPressedRow) {
+                // After the list's own handling of the release, which may select the row under it.
+                QPointer<QListWidget> held(list);
+                const int back = mRowBeforePress;
+                QTimer::singleShot(0, this, [held, back] {
+                    if (!held)
+                        return;
+                    held->setCurrentRow(back < held->count() ? back : -1);
+                    if (held->currentRow() < 0)
+                        held->clearSelection();
+                });
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

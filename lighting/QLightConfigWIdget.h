@@ -11,6 +11,7 @@
 namespace Ui {
 class QLightConfigWIdget;
 }
+class QListWidget;
 class QListWidgetItem;
 class QSettings;
 
@@ -156,6 +157,10 @@ private:
     // preview off, and it rests until the page shows again.
     int mHides = 0;
     QVector<uint> mMusicCodes;
+    // The effect list a left press went to, the row it hit (-1 none) and the list's row before it.
+    QListWidget *mPressedList = nullptr;
+    int mPressedRow = -1;
+    int mRowBeforePress = -1;
 };
 
 // The lighting page, once constructed; null before and after.

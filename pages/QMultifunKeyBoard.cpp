@@ -632,13 +632,17 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
 {
     qDebug() << "on-screen keyboard page" << page;
     QPointer<QMultifunKeyBoard> self(this);
+    const quint64 change = ++m_pageChanges;
     setPageMode(page);
     if (audioMonitor)
         audioMonitor->stopGrab();
     if (page != 1) {
         effectThreadInstance()->On_StopThread();
         waitWithEvents(PageChangeWaitMs);
-        if (!self)
+        // Another page change came during the wait (the user flipped back to the backlight tab at
+        // once): the keys and the capture are that one's; a capture started here would run on
+        // unseen, and its clears would blank the keys of the page now shown.
+        if (!self || m_pageChanges != change)
             return;
         on_ClearDisp();
     }
@@ -646,7 +650,7 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
         if (audioMonitor) {
             audioMonitor->stopGrab();
             waitWithEvents(PageChangeWaitMs);
-            if (!self)
+            if (!self || m_pageChanges != change)
                 return;
             on_ClearDisp();
             // The clear is for the music frames: with the painted effect the keys show the

@@ -232,6 +232,9 @@ private:
     QTimer m_repaintTimer;
     QElapsedTimer m_sinceRepaint;
     bool m_closingUsb = false;
+    // Counts the page changes, so that one whose wait saw a later one can leave the keys and the
+    // capture to it.
+    quint64 m_pageChanges = 0;
 };
 
 // The on-screen keyboard, once constructed; null before and after.

@@ -574,6 +574,113 @@ private slots:
         QCOMPARE(keyboardEffect(), respire);
     }
 
+    // A left press that is let go off its row is no click either: dragged from the running effect
+    // onto another row, pressed on another row and let go below the rows, or pressed below them and
+    // let go on another row. The list's
+    // selection followed the press and the drag, so the page showed an effect the keyboard did not
+    // run, and the next slider change saved that effect with the running one's values (on the
+    // music tab its colour too) or sent it to the keyboard.
+    void leftPressLetGoElsewhereLeavesTheEffect_data()
+    {
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        for (bool music : {false, true}) {
+            const char *tab = music ? "music" : "backlight";
+            QTest::addRow("%s, dragged from the running effect onto another", tab) << music << "running" << "other";
+            QTest::addRow("%s, pressed on another effect, let go below the rows", tab) << music << "other" << "below";
+            QTest::addRow("%s, pressed below the rows, let go on another effect", tab) << music << "below" << "other";
+        }
+    }
+    void leftPressLetGoElsewhereLeavesTheEffect()
+    {
+        QFETCH(bool, music);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString product = QStringLiteral("PRD1");
+        const QString rhythm = install->filePath(QStringLiteral("Products/PRD1/rhythmLight.ini"));
+        {
+            QSettings s(rhythm, QSettings::IniFormat);
+            s.setIniCodec("utf-8");
+            s.setValue(QStringLiteral("AudioParam/OPen"), true);
+        }
+        const quint32 id = openByClick(product, false);
+        chooseEffect(82);
+        const uchar respire = uchar(effectOf(product, 82).ModelCode);
+        const auto keyboardEffect = [&] { return uchar(hub->device(id)->config().at(17 + 1 - 8)); };
+
+        QListWidget *list = nullptr;
+        int running = -1, other = -1;
+        if (music) {
+            click(child<QRadioButton>(page(), "ButAudionLight"));
+            settle();
+            QTRY_COMPARE(int(hub->board()->pageMode), 2);
+            list = child<QListWidget>(light(), "AudionLightWidget");
+            running = light()->musicCodes().indexOf(168);
+            other = light()->musicCodes().indexOf(170);
+            click(list->viewport(), list->visualItemRect(list->item(running)).center());
+            settle();
+        } else {
+            list = child<QListWidget>(light(), "LightListWidget");
+            running = light()->effectCodes().indexOf(uchar(82));
+            other = light()->effectCodes().indexOf(uchar(83));
+        }
+        QVERIFY(running >= 0 && other >= 0);
+        QCOMPARE(list->currentRow(), running);
+        const QSettings::SettingsMap otherStored = [&] {
+            QSettings s(rhythm, QSettings::IniFormat);
+            s.setIniCodec("utf-8");
+            QSettings::SettingsMap values;
+            for (const QString &key : {QStringLiteral("LabelColorMap"), QStringLiteral("MColour"),
+                                       QStringLiteral("SliderGain"), QStringLiteral("SliderSmooth")})
+                values.insert(key, s.value(QStringLiteral("Clouds_Rise_and_snow_fly/") + key));
+            return values;
+        }();
+
+        // Pressed on one row, moved in steps onto the other, let go there.
+        const QPoint runningAt = inWindow(list->viewport(), list->visualItemRect(list->item(running)).center());
+        const QPoint otherAt = inWindow(list->viewport(), list->visualItemRect(list->item(other)).center());
+        const int lastRow = list->count() - 1;
+        const QPoint belowRows = inWindow(list->viewport(), QPoint(list->visualItemRect(list->item(lastRow)).center().x(),
+                                                                   list->visualItemRect(list->item(lastRow)).bottom() + 12));
+        QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFrom(main(), belowRows)));
+        const QMap<QString, QPoint> places{{"running", runningAt}, {"other", otherAt}, {"below", belowRows}};
+        const QPoint pressAt = places.value(from);
+        const QPoint releaseAt = places.value(to);
+        QCursor::setPos(window()->mapToGlobal(pressAt));
+        QTest::mouseMove(window(), pressAt);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, pressAt);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = pressAt + (releaseAt - pressAt) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, window()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &move);
+        }
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, releaseAt);
+        settle();
+        QCOMPARE(list->currentRow(), running);
+        QVERIFY(!list->item(other)->isSelected());
+        QCOMPARE(keyboardEffect(), respire);
+
+        // A slider change goes to the effect shown, which is still the running one.
+        auto *slider = child<QSlider>(light(), music ? "Audio_Slider_Smoot" : "Back_Slider_Lumin");
+        const QPoint groove = inWindow(slider, QPoint(slider->value() < slider->maximum() ? slider->width() - 6 : 6,
+                                                      slider->height() / 2));
+        QCursor::setPos(window()->mapToGlobal(groove));
+        QTest::mouseMove(window(), groove);
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, groove);
+        settle();
+        QCOMPARE(keyboardEffect(), respire);
+        QCOMPARE(list->currentRow(), running);
+        if (music) {
+            QSettings s(rhythm, QSettings::IniFormat);
+            s.setIniCodec("utf-8");
+            QCOMPARE(s.value(QStringLiteral("AudioParam/DefaultAudio")).toString(), QStringLiteral("Audio_dance_Soft"));
+            for (auto it = otherStored.cbegin(); it != otherStored.cend(); ++it)
+                QCOMPARE(s.value(QStringLiteral("Clouds_Rise_and_snow_fly/") + it.key()), it.value());
+        }
+    }
+
     // A keyboard whose layout lists no lighting effect, opened after one whose effect enabled every
     // control: the effect list is empty, and the speed and brightness sliders and the colour panel
     // are disabled (they stayed enabled, moved under the mouse, and changed nothing on the keyboard).
