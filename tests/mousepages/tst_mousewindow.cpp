@@ -480,6 +480,91 @@ private slots:
         QTRY_VERIFY(!cover->isVisible());
     }
 
+    // With the configuration panel over the function lists, Tab goes round the window without
+    // reaching the lists or their tab buttons under the panel (Space on such a button switched the
+    // list out of sight); once the panel is closed they are reached again, unless the lock is on.
+    void configPanelKeepsTheKeysFromTheListsUnderIt_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("unlocked") << false;
+        QTest::newRow("locked") << true;
+    }
+    void configPanelKeepsTheKeysFromTheListsUnderIt()
+    {
+        QFETCH(bool, locked);
+        QVERIFY(road.reopen());
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *lists = buttons->findChild<QTabWidget *>(QStringLiteral("tabWidget_2"));
+        auto *tabBar = buttons->findChild<QWidget *>(QStringLiteral("Tab_BarWidget"));
+        auto *config = buttons->findChild<QPushButton *>(QStringLiteral("ButConfig"));
+        auto *lock = buttons->findChild<QPushButton *>(QStringLiteral("ButLock_LeftWidget"));
+        QVERIFY(lists && tabBar && config && lock);
+        // The panel and the lock stay as an earlier road left them.
+        if (config->isChecked())
+            click(config);
+        if (lock->isChecked())
+            click(lock);
+        QVERIFY(!config->isChecked() && !lock->isChecked());
+        QWindow *window = road.main->windowHandle();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        // Every widget Tab reaches once round the window, from no focus. (A hint window shown
+        // on the way may take the activation: the window is made active again, keeping its focus.)
+        const auto tabRound = [&] {
+            if (QWidget *focus = QApplication::focusWidget())
+                focus->clearFocus();
+            QList<QWidget *> reached;
+            for (int i = 0; i < 80; ++i) {
+                if (QApplication::activeWindow() != road.main.get()) {
+                    road.main->activateWindow();
+                    [&] { QVERIFY(QTest::qWaitForWindowActive(road.main.get())); }();
+                }
+                QTest::keyClick(window, Qt::Key_Tab);
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus && QApplication::activeWindow() != road.main.get()) {
+                    road.main->activateWindow();
+                    [&] { QVERIFY(QTest::qWaitForWindowActive(road.main.get())); }();
+                    focus = QApplication::focusWidget();
+                }
+                if (!focus || reached.contains(focus))
+                    break;
+                reached << focus;
+            }
+            return reached;
+        };
+        const auto underThePanel = [&](const QList<QWidget *> &reached) {
+            QStringList out;
+            for (QWidget *w : reached)
+                if (lists->isAncestorOf(w) || tabBar->isAncestorOf(w))
+                    out << w->objectName();
+            return out;
+        };
+        if (locked) {
+            click(lock);
+            QTRY_VERIFY(buttons->lockLabel()->isVisible());
+        }
+        click(config);
+        QTRY_VERIFY(buttons->configPanel()->isVisible());
+        const int tab = lists->currentIndex();
+        const QList<QWidget *> reached = tabRound();
+        QVERIFY(!reached.isEmpty());
+        QCOMPARE(underThePanel(reached), QStringList());
+        QCOMPARE(lists->currentIndex(), tab);
+        QVERIFY(buttons->configPanel()->isVisible());
+
+        click(config);
+        QTRY_VERIFY(!buttons->configPanel()->isVisible());
+        QCOMPARE(lists->isEnabled(), !locked);
+        QCOMPARE(tabBar->isEnabled(), !locked);
+        QCOMPARE(underThePanel(tabRound()).isEmpty(), locked);
+        if (locked) {
+            QVERIFY(buttons->lockLabel()->isVisible());
+            click(lock);
+            QTRY_VERIFY(!buttons->lockLabel()->isVisible());
+            QVERIFY(lists->isEnabled() && tabBar->isEnabled());
+        }
+    }
+
     // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
     // (and only its lines), and the "<" / ">" arrows move the bar's mark with the picture.
     void layerBarAndPictureFollowEachOther()
