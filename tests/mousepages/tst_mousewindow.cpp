@@ -1001,6 +1001,53 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // The mouse now holds a direction neither button stands for (changed away from the hub): opened
+    // again, the page checks no direction rather than the one the last reading left checked, and a
+    // brightness change leaves the mouse's direction as it is. (The stale button was written over it.)
+    void lightingDirectionNoButtonStandsFor()
+    {
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[50] = char(0x01); // mode 180 runs
+        config[53] = char(0x27); // direction 2
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(second->isChecked());
+
+        config[53] = char(0x07); // direction 0: no button's
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(!first->isChecked());
+        QVERIFY(!second->isChecked());
+
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        QVERIFY(brightness->isVisible());
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        const QRect handle = handleRect(brightness);
+        const bool up = brightness->value() < brightness->maximum() - 100;
+        const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = brightness->mapTo(road.main.get(), groove);
+        const int writes = lightWrites();
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at, 400);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(52)) & 0x0F), brightness->value() / 100 - 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x07);
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A press on a mode that does not end as a click on it (the pointer slides to another mode or
     // out of the list before the release, or the right button) chooses nothing: the list goes back
     // to the mode the mouse runs, with its controls, and nothing is sent. (The list stayed on the
