@@ -278,6 +278,7 @@ void QLightConfigWIdget::loadLightEffects(const QMap<uchar, KeyEffectRecord> &ef
         auto *item = new QListWidgetItem(textById(int(code)), ui->AudionLightWidget);
         fitItemFont(ui->AudionLightWidget, item);
     }
+    resetMusicPanel();
     ui->LightConfigWIdget->setCurrentIndex(BacklightTab);
 }
 

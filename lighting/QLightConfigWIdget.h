@@ -140,6 +140,7 @@ private:
     // The music tab, built apart (see QLightConfigWIdget_Music.cpp).
     void applyMusicEditAttributes();
     void readMusicSettings();
+    void resetMusicPanel();
     // Shows whether there is a sound output to capture (the audio monitor exists).
     void updateMusicDeviceState();
     // The music code of the current music row; -1 without one.

@@ -25,6 +25,8 @@ constexpr int OffWaitMs = 100;
 constexpr int TextNoAudioDevice = 337;
 constexpr int TextUnreadableFile = 144;
 constexpr int NoDeviceFontPx = 14;
+// The colour dialog's own colour before anything is loaded into it.
+const QColor StartColour(255, 0, 0);
 
 // The gain as the label shows it and as the visualiser uses it: the slider gives 0 to 200.
 QString gainText(int value)
@@ -64,6 +66,20 @@ void QLightConfigWIdget::updateMusicDeviceState()
                        static_cast<QWidget *>(ui->Audio_light_Lumin), static_cast<QWidget *>(ui->Audio_Slider_Smoot),
                        static_cast<QWidget *>(ui->Audio_Smoot_Value), static_cast<QWidget *>(ui->ColourWidget_Audion)})
         w->setEnabled(!noDevice);
+}
+
+// A newly loaded list has no music effect chosen: the tab shows what it shows before any choice
+// (the rows of every effect, colour editing on, the sliders and colour at their start) rather than
+// what the last page's chosen effect held, which belongs to no row of this list.
+void QLightConfigWIdget::resetMusicPanel()
+{
+    ui->Audin_Gian_Slider->setValue(0);
+    ui->Audio_Slider_Smoot->setValue(0);
+    ui->Audin_Gian_Value->setText(gainText(0));
+    ui->Audio_Smoot_Value->setText(QString::number(0));
+    ui->ColourWidget_Audion->setCurrentColour(StartColour.red(), StartColour.green(), StartColour.blue());
+    ui->ColourWidget_Audion->setMultiColourChecked(false);
+    applyMusicEditAttributes();
 }
 
 int QLightConfigWIdget::currentMusicCode() const

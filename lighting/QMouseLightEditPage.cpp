@@ -291,12 +291,18 @@ void QMouseLightEditPage::readMouseLightState()
         readModeByte(report, mode);
         if (mode.direction != 0 && inConfigData(report, mode.memAddress + 1, 1)) {
             mode.direction = quint8(highDigit(report[mode.memAddress + 1]));
+            bool matched = false;
             for (QAbstractButton *button : directionGroup->buttons()) {
                 if (directionEntries.contains(button) && directionEntries.value(button).value == mode.direction) {
                     button->setChecked(true);
+                    matched = true;
                     break;
                 }
             }
+            // A direction no button stands for: none is checked. The button an earlier reading left
+            // checked showed a direction the mouse does not have, and the next write put it there.
+            if (!matched)
+                clearDirectionCheck();
         }
         if (currentValue != mode.memValue)
             continue;
@@ -325,6 +331,15 @@ int QMouseLightEditPage::selectedModeId() const
 {
     const int row = ui->listWidget->currentRow();
     return row >= 0 && row < modeIds.size() ? modeIds.at(row) : -1;
+}
+
+void QMouseLightEditPage::clearDirectionCheck()
+{
+    // An exclusive group keeps one button checked: it lets go only while not exclusive.
+    directionGroup->setExclusive(false);
+    for (QAbstractButton *button : directionGroup->buttons())
+        button->setChecked(false);
+    directionGroup->setExclusive(true);
 }
 
 QAbstractButton *QMouseLightEditPage::checkedDirectionButton() const

@@ -71,6 +71,7 @@ private:
     void showZones(int id);
     bool readModeByte(const uchar *report, MouseLightModeRecord &mode) const;
     bool readZoneColours(const uchar *report, int id);
+    void clearDirectionCheck();
     QAbstractButton *checkedDirectionButton() const;
     int selectedModeId() const;
     void showTestModeMessage() const;

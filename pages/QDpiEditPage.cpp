@@ -223,6 +223,10 @@ void QDpiEditPage::setLevelValues(const QVector<DpiLevelRecord> &levels)
     // hide one the mouse has or show one it has not.
     for (int i = 0; i < ui->QDpiListWIdget->count(); ++i)
         ui->QDpiListWIdget->item(i)->setHidden(i >= values.size());
+    // A level picked in the strip on an earlier visit, or for another mouse, is not picked on
+    // these levels: left selected it stayed underlined, and Delete took it off the page.
+    ui->QDpiListWIdget->clearSelection();
+    ui->QDpiListWIdget->setCurrentItem(nullptr);
 }
 
 void QDpiEditPage::on_SetDeflutDpi(uchar inx)

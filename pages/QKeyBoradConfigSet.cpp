@@ -72,6 +72,10 @@ QComboBox *QKeyBoradConfigSet::winLockCombo() const { return ui->WinLockCombox; 
 void QKeyBoradConfigSet::setMacModeAvailable(bool available)
 {
     ui->SystimeCombox->setEnabled(available);
+    // A keyboard whose layout offers no Mac mode has no value to show: the box kept what it showed
+    // for the keyboard before, greyed.
+    if (!available)
+        ui->SystimeCombox->setCurrentIndex(-1);
 }
 
 QKeyBoradMApMange *QKeyBoradConfigSet::currentKeyMap()

@@ -852,8 +852,7 @@ void QLStyleBoraWidget::on_ButLock_LeftWidget_clicked(bool checked)
 {
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);
-    ui->tabWidget_2->setEnabled(!checked);
-    ui->Tab_BarWidget->setEnabled(!checked);
+    setListsEnabled(checked, ui->ButConfig->isChecked());
     if (!checked) {
         lockCover->hide();
         ui->LeftWidget->setStyleSheet(
@@ -888,6 +887,16 @@ void QLStyleBoraWidget::on_ButConfig_clicked(bool checked)
     if (checked)
         configDirs->raise();
     ui->ButLock_LeftWidget->setVisible(!checked);
+    setListsEnabled(ui->ButLock_LeftWidget->isChecked(), checked);
+}
+
+// The lists and their tab buttons take no input while locked, nor while the configuration panel
+// lies over them: Tab went on into the hidden tab buttons, and Space switched the tab out of sight.
+void QLStyleBoraWidget::setListsEnabled(bool locked, bool panelOpen)
+{
+    const bool usable = !locked && !panelOpen;
+    ui->tabWidget_2->setEnabled(usable);
+    ui->Tab_BarWidget->setEnabled(usable);
 }
 
 void QLStyleBoraWidget::on_LanguageChange()

@@ -126,6 +126,7 @@ private:
     void showConfigName(const QString &name);
     // Puts the configuration's shown name into its label, shortened to the label's width.
     void fitConfigName();
+    void setListsEnabled(bool locked, bool panelOpen);
     void placeConfigPanel();
     void placeLockCover();
     void storeLines();

@@ -885,6 +885,69 @@ private slots:
         QTRY_VERIFY(musicLitKeys() > 0);
     }
 
+    // Back on a keyboard page, the music tab with no effect chosen shows its panel as before any
+    // choice: after the "off" row the gain and smoothing rows stayed hidden and the colour greyed,
+    // and the colour, multicolour and gain of the effect chosen before it stayed on show.
+    void musicPanelStartsAfreshOnAReopenedPage_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("same keyboard") << QString();
+        QTest::newRow("another product") << QStringLiteral("PRD3");
+    }
+    void musicPanelStartsAfreshOnAReopenedPage()
+    {
+        QFETCH(QString, next);
+        quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *colours = light->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Audion"));
+        auto *multi = child<QAbstractButton>(colours, "MColorButton");
+        auto *gain = child<QSlider>(light, "Audin_Gian_Slider");
+        auto *smooth = child<QSlider>(light, "Audio_Slider_Smoot");
+        chooseMusic(171);
+        // Earlier roads of this program may have saved other values for the effect.
+        const bool multiBefore = multi->isChecked();
+        click(child<QAbstractButton>(colours, "BiyColor_4"), Qt::LeftButton, QPoint(5, 5));
+        QTRY_VERIFY(!busy());
+        QCOMPARE(colours->currentColour(), QColor(0, 215, 15));
+        click(multi);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(multi->isChecked(), !multiBefore);
+        clickGroove(gain);
+        QTRY_VERIFY(!busy());
+        QVERIFY(gain->value() > 0);
+        chooseMusic(98);
+        QVERIFY(!gain->isVisible());
+        QVERIFY(!colours->isColourEditEnabled());
+
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        if (!next.isEmpty())
+            id = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(next)));
+        clickCard(id);
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"))->currentRow(), -1);
+        for (const char *name : {"Audin_Gian_Slider", "Audion_light_Speed", "Audin_Gian_Value", "Audio_light_Lumin",
+                                 "Audio_Slider_Smoot", "Audio_Smoot_Value"})
+            QVERIFY2(child<QWidget>(light, name)->isVisible(), name);
+        QVERIFY(colours->isColourEditEnabled());
+        QCOMPARE(gain->value(), 0);
+        QCOMPARE(smooth->value(), 0);
+        QVERIFY(!multi->isChecked());
+        QCOMPARE(colours->currentColour(), QColor(255, 0, 0));
+
+        // A row clicked loads its own values: on the same keyboard those saved before "off".
+        if (next.isEmpty()) {
+            chooseMusic(171);
+            QCOMPARE(multi->isChecked(), !multiBefore);
+            QCOMPARE(colours->currentColour(), QColor(0, 215, 15));
+        }
+    }
+
     // Keys the preview lights (alpha above 0).
     int previewLitKeys() const
     {

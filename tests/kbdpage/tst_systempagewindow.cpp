@@ -356,6 +356,61 @@ private slots:
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
     }
 
+    // A keyboard whose layout puts the Mac-mode byte outside its configuration data, opened after
+    // one that has Mac mode on: its box is off and empty. It stayed greyed on a value: the other
+    // keyboard's, or one read at the other layout's offset. Back on the first keyboard, the box
+    // shows its value again and a pick reaches it.
+    void macModeOutsideTheDataAfterAnotherKeyboard()
+    {
+        const QString layoutPath = install->filePath(QStringLiteral("Products/PRD3/PRD3_KeyBoed.xml"));
+        QFile file(layoutPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray shipped = file.readAll();
+        file.close();
+        const auto restore = qScopeGuard([&] {
+            QFile out(layoutPath);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(shipped);
+        });
+        QByteArray layout = shipped;
+        QVERIFY(layout.contains("<parameterAddrs ios=\"35\""));
+        layout.replace("<parameterAddrs ios=\"35\"", "<parameterAddrs ios=\"300\"");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(layout);
+        file.close();
+
+        const quint32 a = plug(QStringLiteral("PRD1"), false);
+        const quint32 b = plug(QStringLiteral("PRD3"), false);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        const auto leave = [&] {
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QTRY_VERIFY(!busy());
+        };
+
+        clickCard(a);
+        toSystemView();
+        pick(system()->macModeCombo(), 0);
+        QCOMPARE(held(a, 35), 2);
+        leave();
+
+        clickCard(b);
+        toSystemView();
+        QVERIFY(!system()->macModeCombo()->isEnabled());
+        QCOMPARE(system()->macModeCombo()->currentIndex(), -1);
+        QVERIFY(system()->macModeCombo()->currentText().isEmpty());
+        leave();
+
+        clickCard(a);
+        toSystemView();
+        QVERIFY(system()->macModeCombo()->isEnabled());
+        QCOMPARE(system()->macModeCombo()->currentIndex(), 0);
+        pick(system()->macModeCombo(), 1);
+        QCOMPARE(held(a, 35), 0);
+    }
+
     // A slow receiver keyboard is still taking the effects the user clicks through in the lighting
     // view (its overlay is down between the clicks) when an option is picked in the system view.
     // The option is written after the effects: the keyboard ends with the last effect and the

@@ -500,6 +500,36 @@ private slots:
         QCOMPARE(listLabels(), expected);
     }
 
+    // A level picked in the strip is not picked any more when the page opens again: it was left
+    // underlined (the strip's mark for the current level) over another current level, and Tab
+    // into the strip and Delete took it off the page, though nothing was picked on this visit.
+    void stripPickIsNotKeptWhenOpenedAgain()
+    {
+        QWindow *window = road.main->windowHandle();
+        QListWidget *list = page()->levelList();
+        const QRect item = list->visualItemRect(list->item(3));
+        QVERIFY(list->viewport()->rect().contains(item.center()));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          list->viewport()->mapTo(road.main.get(), item.center()));
+        QCOMPARE(list->selectedItems().size(), 1);
+
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QVERIFY(list->selectedItems().isEmpty());
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        for (int i = 0; i < 60 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(window, Qt::Key_Delete);
+        QCOMPARE(activeValues(), (QVector<int>{800, 1600, 3200, 4800, 6400}));
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+        QCOMPARE(writes(), 0);
+    }
+
     // Delete in the level list removes the selected level without a write; the levels stay first
     // and the current one moves on; the last level and an empty selection are left alone.
     void deleteKeyInTheList()

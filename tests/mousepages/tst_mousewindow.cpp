@@ -480,6 +480,91 @@ private slots:
         QTRY_VERIFY(!cover->isVisible());
     }
 
+    // With the configuration panel over the function lists, Tab goes round the window without
+    // reaching the lists or their tab buttons under the panel (Space on such a button switched the
+    // list out of sight); once the panel is closed they are reached again, unless the lock is on.
+    void configPanelKeepsTheKeysFromTheListsUnderIt_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("unlocked") << false;
+        QTest::newRow("locked") << true;
+    }
+    void configPanelKeepsTheKeysFromTheListsUnderIt()
+    {
+        QFETCH(bool, locked);
+        QVERIFY(road.reopen());
+        QLStyleBoraWidget *buttons = road.buttonPage();
+        auto *lists = buttons->findChild<QTabWidget *>(QStringLiteral("tabWidget_2"));
+        auto *tabBar = buttons->findChild<QWidget *>(QStringLiteral("Tab_BarWidget"));
+        auto *config = buttons->findChild<QPushButton *>(QStringLiteral("ButConfig"));
+        auto *lock = buttons->findChild<QPushButton *>(QStringLiteral("ButLock_LeftWidget"));
+        QVERIFY(lists && tabBar && config && lock);
+        // The panel and the lock stay as an earlier road left them.
+        if (config->isChecked())
+            click(config);
+        if (lock->isChecked())
+            click(lock);
+        QVERIFY(!config->isChecked() && !lock->isChecked());
+        QWindow *window = road.main->windowHandle();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        // Every widget Tab reaches once round the window, from no focus. (A hint window shown
+        // on the way may take the activation: the window is made active again, keeping its focus.)
+        const auto tabRound = [&] {
+            if (QWidget *focus = QApplication::focusWidget())
+                focus->clearFocus();
+            QList<QWidget *> reached;
+            for (int i = 0; i < 80; ++i) {
+                if (QApplication::activeWindow() != road.main.get()) {
+                    road.main->activateWindow();
+                    [&] { QVERIFY(QTest::qWaitForWindowActive(road.main.get())); }();
+                }
+                QTest::keyClick(window, Qt::Key_Tab);
+                QWidget *focus = QApplication::focusWidget();
+                if (!focus && QApplication::activeWindow() != road.main.get()) {
+                    road.main->activateWindow();
+                    [&] { QVERIFY(QTest::qWaitForWindowActive(road.main.get())); }();
+                    focus = QApplication::focusWidget();
+                }
+                if (!focus || reached.contains(focus))
+                    break;
+                reached << focus;
+            }
+            return reached;
+        };
+        const auto underThePanel = [&](const QList<QWidget *> &reached) {
+            QStringList out;
+            for (QWidget *w : reached)
+                if (lists->isAncestorOf(w) || tabBar->isAncestorOf(w))
+                    out << w->objectName();
+            return out;
+        };
+        if (locked) {
+            click(lock);
+            QTRY_VERIFY(buttons->lockLabel()->isVisible());
+        }
+        click(config);
+        QTRY_VERIFY(buttons->configPanel()->isVisible());
+        const int tab = lists->currentIndex();
+        const QList<QWidget *> reached = tabRound();
+        QVERIFY(!reached.isEmpty());
+        QCOMPARE(underThePanel(reached), QStringList());
+        QCOMPARE(lists->currentIndex(), tab);
+        QVERIFY(buttons->configPanel()->isVisible());
+
+        click(config);
+        QTRY_VERIFY(!buttons->configPanel()->isVisible());
+        QCOMPARE(lists->isEnabled(), !locked);
+        QCOMPARE(tabBar->isEnabled(), !locked);
+        QCOMPARE(underThePanel(tabRound()).isEmpty(), locked);
+        if (locked) {
+            QVERIFY(buttons->lockLabel()->isVisible());
+            click(lock);
+            QTRY_VERIFY(!buttons->lockLabel()->isVisible());
+            QVERIFY(lists->isEnabled() && tabBar->isEnabled());
+        }
+    }
+
     // The layer bar and the picture follow each other: a click on a layer's tab shows that layer
     // (and only its lines), and the "<" / ">" arrows move the bar's mark with the picture.
     void layerBarAndPictureFollowEachOther()
@@ -912,6 +997,53 @@ private slots:
         QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
         QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x27);
         QVERIFY(second->isChecked());
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
+    // The mouse now holds a direction neither button stands for (changed away from the hub): opened
+    // again, the page checks no direction rather than the one the last reading left checked, and a
+    // brightness change leaves the mouse's direction as it is. (The stale button was written over it.)
+    void lightingDirectionNoButtonStandsFor()
+    {
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[50] = char(0x01); // mode 180 runs
+        config[53] = char(0x27); // direction 2
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(second->isChecked());
+
+        config[53] = char(0x07); // direction 0: no button's
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(!first->isChecked());
+        QVERIFY(!second->isChecked());
+
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        QVERIFY(brightness->isVisible());
+        QTRY_VERIFY(faded());
+        QWindow *window = road.main->windowHandle();
+        const QRect handle = handleRect(brightness);
+        const bool up = brightness->value() < brightness->maximum() - 100;
+        const QPoint groove(up ? brightness->width() * 3 / 4 : brightness->width() / 4, brightness->height() / 2);
+        QVERIFY(!handle.contains(groove));
+        const QPoint at = brightness->mapTo(road.main.get(), groove);
+        const int writes = lightWrites();
+        QTest::mouseMove(window, at);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at, 400);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(52)) & 0x0F), brightness->value() / 100 - 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x07);
         road.mouse()->setMouseConfig(shipped);
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
