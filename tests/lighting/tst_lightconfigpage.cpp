@@ -449,7 +449,13 @@ private slots:
         });
         timer.start(1);
         QSignalSpy idle(manage(), &QHid_Threads_Manage::Idle);
+        // The receiver takes about 2.7 s of the hub's clock to store the colour, and the page gives
+        // up waiting after 10 s. At the fifty-fold speed that is 55 ms of a 200 ms guard, the rest
+        // being left to the real work of both threads, which a loaded machine outlasts: the wait
+        // would then end on the guard, not on the keyboard's answer. The click runs at a tenth.
+        Clock::setScale(0.1);
         QTest::mouseClick(colours()->findChild<QPushButton *>("MColorButton"), Qt::LeftButton);
+        Clock::setScale(0.02);
         timer.stop();
         QVERIFY(busyMeanwhile);
         QVERIFY(ticks > 0);
