@@ -1,6 +1,7 @@
 #include "KeyboardPageFixture.h"
 
 #include "ModalAnswerer.h"
+#include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
 #include "QComandeItem.h"
 #include "QDisplayInformation.h"
@@ -1338,6 +1339,12 @@ private slots:
         main()->setWindowState(Qt::WindowNoState);
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
+        // The restore first flies the hub's picture back in a window of its own, over the hub's
+        // place: the pointer comes to the key once it has landed. On an X server without a window
+        // manager a key entered during the flight loses the pointer to the flight's window, and
+        // gets no enter back when that window goes.
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
         moveTo(inWindow(board(), QPoint(-20, -20)));
         moveTo(onKey);
         QTRY_VERIFY(page()->keyInfoPopup());

@@ -135,6 +135,19 @@ class TestLightConfigPage : public QObject
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->visualItemRect(item).center());
     }
 
+    // A click on the checked multicolour button, whose page then waits for the keyboard to store
+    // the single colour. Through the receiver that takes about 2.7 s of the hub's clock and the
+    // page gives up after 10 s: at the fifty-fold speed of the rest of the test, 55 ms of a 200 ms
+    // guard, the rest being left to the real work of the GUI and dispatcher threads, which a loaded
+    // machine outlasts; the wait would then end on the guard, not on the keyboard's answer. The
+    // click runs at a tenth.
+    void multicolourOff(QPushButton *multi)
+    {
+        Clock::setScale(0.1);
+        QTest::mouseClick(multi, Qt::LeftButton);
+        Clock::setScale(0.02);
+    }
+
     void releaseSlider(QSlider *slider, int value)
     {
         slider->setValue(value);
@@ -418,7 +431,7 @@ private slots:
 
         // Off: the single colour (the one shown) goes back with the flag off, and the page has
         // waited for it.
-        QTest::mouseClick(multi, Qt::LeftButton);
+        multicolourOff(multi);
         config[s + 1] = char(uchar(config.at(s + 1)) & 0xF0);
         base[c] = char(200);
         base[c + 1] = 0;
@@ -449,7 +462,7 @@ private slots:
         });
         timer.start(1);
         QSignalSpy idle(manage(), &QHid_Threads_Manage::Idle);
-        QTest::mouseClick(colours()->findChild<QPushButton *>("MColorButton"), Qt::LeftButton);
+        multicolourOff(colours()->findChild<QPushButton *>("MColorButton"));
         timer.stop();
         QVERIFY(busyMeanwhile);
         QVERIFY(ticks > 0);
