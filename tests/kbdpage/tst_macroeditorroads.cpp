@@ -123,6 +123,32 @@ class TestMacroEditorRoads : public QObject
         openByClick(*id);
     }
 
+    // The macro dropped on F1 from the key view's macro list; the keyboard gets its first macro
+    // stream.
+    void putOnF1(const QString &name, quint32 id)
+    {
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QTRY_COMPARE(keyboard->macroWrites(), 1);
+    }
+
+    // The editor left with its exit button, the question whether to send the changed macro to
+    // the keys holding it answered yes, and the keyboard page back.
+    void leaveAgreeingToSend()
+    {
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+    }
+
     // Opens a stored macro from the key view's macro list with a click on its name.
     void openFromList(const QString &name)
     {
@@ -461,13 +487,9 @@ private slots:
         QTest::mouseMove(main()->windowHandle(), onStep);
         QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onStep);
         QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+65/20"));
-        WindowRoad::WindowWatch watch(main());
-        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
-        QTRY_COMPARE(watch.dialogs.size(), 1);
-        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
-        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        leaveAgreeingToSend();
+        if (QTest::currentTestFailed())
+            return;
         int storedWay = -1;
         int storedCount = -1;
         QCOMPARE(QJsonConfing::readMacroFile(folder, name, &storedWay, &storedCount),
@@ -513,13 +535,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
-        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
         SimDevice *keyboard = hub->device(id);
         QVERIFY(keyboard);
-        QTRY_COMPARE(keyboard->macroWrites(), 1);
         // The stream's table and the one macro, whole records only.
         QByteArray expected;
         expected.append(char(4)).append(char(0)).append(char(whole.size())).append(char(0));
@@ -610,13 +630,11 @@ private slots:
         startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
-        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
         SimDevice *keyboard = hub->device(id);
         QVERIFY(keyboard);
-        QTRY_COMPARE(keyboard->macroWrites(), 1);
         openFromList(name);
         if (QTest::currentTestFailed())
             return;
@@ -646,13 +664,9 @@ private slots:
             QCOMPARE(hub->sim->totalErrors(), 0);
             return;
         }
-        WindowRoad::WindowWatch watch(main());
-        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
-        QTRY_COMPARE(watch.dialogs.size(), 1);
-        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
-        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        leaveAgreeingToSend();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), typed);
         keyboard = hub->device(id);
         QVERIFY(keyboard);
@@ -675,13 +689,11 @@ private slots:
         startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
-        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
         SimDevice *keyboard = hub->device(id);
         QVERIFY(keyboard);
-        QTRY_COMPARE(keyboard->macroWrites(), 1);
         const auto bytes = [](const QVector<uchar> &v) {
             return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
         };
@@ -716,13 +728,9 @@ private slots:
         const QVector<uchar> renewed = makeMacroBuffer(name, editor()->canvas()->serializeMacroSteps());
         QCOMPARE(MacroTestSupport::describe(editor()->canvas()), QStringLiteral("K+66/50 K-66/50"));
 
-        WindowRoad::WindowWatch watch(main());
-        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
-        QTRY_COMPARE(watch.dialogs.size(), 1);
-        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
-        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        leaveAgreeingToSend();
+        if (QTest::currentTestFailed())
+            return;
         int runWay = 0;
         int runOne = 0;
         QCOMPARE(QJsonConfing::readMacroFile(folder, name, &runWay, &runOne), renewed);
@@ -753,13 +761,11 @@ private slots:
         openByClick(id);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
-        dropOn(hub->board(), QStringLiteral("KEY_F1"), macro(name));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(windowFree());
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
         SimDevice *keyboard = hub->device(id);
         QVERIFY(keyboard);
-        QTRY_COMPARE(keyboard->macroWrites(), 1);
         const int keyboardReports = keyboard->received().size();
         const QString mouseConfigs = install->filePath(QStringLiteral("Products/PRM1/UserConfig"));
         const QStringList mouseConfigFiles = QDir(mouseConfigs).entryList(QDir::Files);
