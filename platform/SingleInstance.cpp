@@ -36,6 +36,18 @@ QString SingleInstance::lockFilePathFor(const QString &name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
+namespace {
+
+bool hasLockInfo(const QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    return lock.getLockInfo(&pid, &host, &program);
+}
+
+} // namespace
+
 bool SingleInstance::tryLock()
 {
     m_failure.clear();
@@ -62,6 +74,10 @@ bool SingleInstance::tryLock()
         // A lock in a folder shared by all users (the temporary folder) may be another user's.
         else if (QFileInfo(m_path).ownerId() != processUserId())
             m_failure = QStringLiteral("the lock file \"%1\" belongs to another user").arg(m_path);
+        // A lock that names no program (a file left empty or damaged) is never taken as stale:
+        // without a word every later start would end here until the file is removed by hand.
+        else if (!hasLockInfo(*m_lock))
+            m_failure = QStringLiteral("the lock file \"%1\" names no program").arg(m_path);
         break;
     case QLockFile::PermissionError:
         m_failure = QStringLiteral("no permission to write the lock file \"%1\"").arg(m_path);

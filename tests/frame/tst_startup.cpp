@@ -121,6 +121,7 @@ private slots:
         QTest::addColumn<QString>("road");
         QTest::newRow("a folder where the lock file goes") << QStringLiteral("folder");
         QTest::newRow("another user's hub in the shared temporary folder") << QStringLiteral("other user");
+        QTest::newRow("an empty lock file") << QStringLiteral("empty");
     }
 
     void lockThatCannotBeMadeIsSaid()
@@ -140,6 +141,18 @@ private slots:
             QVERIFY(QDir().mkpath(named + QStringLiteral("/inside")));
             vars << QStringLiteral("XDG_RUNTIME_DIR=") + runtime;
             said = QStringLiteral("is not a lock file");
+        } else if (road == QLatin1String("empty")) {
+            // Left by a program that stopped between making its lock and writing into it.
+            const QString runtime = root.filePath(QStringLiteral("runtime"));
+            QVERIFY(QDir().mkpath(runtime));
+            QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+            named = runtime + QStringLiteral("/VORTAN HUB.lock");
+            QFile empty(named);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            vars << QStringLiteral("XDG_RUNTIME_DIR=") + runtime;
+            said = QStringLiteral("names no program");
         } else {
             // No runtime folder: the lock goes to the temporary folder, which all users share. The
             // lock of a live program (this test's own), as Qt writes it, belonging to another user.
@@ -174,6 +187,8 @@ private slots:
         // What stands at the lock's place is left as it was.
         if (road == QLatin1String("folder"))
             QVERIFY(QFileInfo(named + QStringLiteral("/inside")).isDir());
+        else if (road == QLatin1String("empty"))
+            QCOMPARE(QFileInfo(named).size(), qint64(0));
         else
             QCOMPARE(QFileInfo(named).ownerId(), uint(65534));
     }
