@@ -109,6 +109,16 @@ class TestMacroEditorRoads : public QObject
         return install->filePath(QStringLiteral("Products/%1/moidefConfig").arg(product));
     }
 
+    // The hub started at its own size with the devices plugged so far, and the keyboard's page
+    // opened with a click on its card.
+    void startAndOpen(quint32 id)
+    {
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        openByClick(id);
+    }
+
     // A stored macro of PRD1 with these steps, and the hub started on a PRD1 by cable whose page is
     // opened with a click on its card.
     void startWithStoredMacro(const QString &name, const QString &steps, quint32 *id)
@@ -117,10 +127,7 @@ class TestMacroEditorRoads : public QObject
         QVERIFY(QJsonConfing(macroFolder(QStringLiteral("PRD1"))).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
         hub.reset(new Hub);
         *id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(*id);
+        startAndOpen(*id);
     }
 
     // The macro dropped on F1 from the key view's macro list; the keyboard gets its first macro
@@ -208,10 +215,7 @@ private slots:
         const ProductRecord prd1 = product(QStringLiteral("PRD1"));
         const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(prd1, true) : SimDeviceSetup::kbdCable(prd1));
         const quint32 other = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        startAndOpen(id);
         if (QTest::currentTestFailed())
             return;
         createMacro(name);
@@ -385,10 +389,7 @@ private slots:
         QVERIFY(QJsonConfing(folder).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
         hub.reset(new Hub);
         const quint32 id = hub->sim->plug(SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD1")), true));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        startAndOpen(id);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
@@ -528,10 +529,7 @@ private slots:
         hub.reset(new Hub);
         const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(product(QStringLiteral("PRD1")))
                                                    : SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        startAndOpen(id);
         if (QTest::currentTestFailed())
             return;
 
@@ -580,10 +578,7 @@ private slots:
         file.close();
         hub.reset(new Hub);
         const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        startAndOpen(id);
         if (QTest::currentTestFailed())
             return;
         SimDevice *keyboard = hub->device(id);
@@ -755,10 +750,7 @@ private slots:
         hub.reset(new Hub);
         const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
         const quint32 mouseId = hub->sim->plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))));
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
-        openByClick(id);
+        startAndOpen(id);
         if (QTest::currentTestFailed())
             return;
         putOnF1(name, id);

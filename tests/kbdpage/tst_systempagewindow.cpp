@@ -73,6 +73,14 @@ class TestSystemPageWindow : public QObject
         [&] { QTRY_VERIFY(!busy()); }();
     }
 
+    // Leaves the keyboard's page with its exit button, back to the device list.
+    void leavePage()
+    {
+        click(child<QPushButton>(page(), "ButExit"));
+        [&] { QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0); }();
+        [&] { QTRY_VERIFY(!busy()); }();
+    }
+
     // Opens the system settings view of the open keyboard's page with a click on its button.
     void toSystemView()
     {
@@ -305,17 +313,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(main()));
         QCOMPARE(main()->size(), Hub::WindowSize);
 
-        const auto leave = [&] {
-            click(child<QPushButton>(page(), "ButExit"));
-            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
-            QTRY_VERIFY(!busy());
-        };
         clickCard(a);
         toSystemView();
         QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
         QCOMPARE(system()->winLockCombo()->currentIndex(), 0);
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
-        leave();
+        leavePage();
 
         clickCard(b);
         toSystemView();
@@ -329,21 +332,21 @@ private slots:
         QCOMPARE(held(b, 23), 7);
         QCOMPARE(held(b, 11), 1);
         QCOMPARE(held(a, 32), 255);
-        leave();
+        leavePage();
 
         clickCard(b);
         toSystemView();
         QCOMPARE(system()->sleepCombo()->currentIndex(), 2);
         QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
-        leave();
+        leavePage();
 
         clickCard(a);
         toSystemView();
         QCOMPARE(system()->sleepCombo()->currentIndex(), 8);
         QCOMPARE(system()->winLockCombo()->currentIndex(), 0);
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), 1);
-        leave();
+        leavePage();
 
         // The first keyboard leaves before the second is opened again: the boxes still held its values.
         hub->sim->unplug(a);
@@ -384,24 +387,19 @@ private slots:
         hub->start();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
         QCOMPARE(main()->size(), Hub::WindowSize);
-        const auto leave = [&] {
-            click(child<QPushButton>(page(), "ButExit"));
-            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
-            QTRY_VERIFY(!busy());
-        };
 
         clickCard(a);
         toSystemView();
         pick(system()->macModeCombo(), 0);
         QCOMPARE(held(a, 35), 2);
-        leave();
+        leavePage();
 
         clickCard(b);
         toSystemView();
         QVERIFY(!system()->macModeCombo()->isEnabled());
         QCOMPARE(system()->macModeCombo()->currentIndex(), -1);
         QVERIFY(system()->macModeCombo()->currentText().isEmpty());
-        leave();
+        leavePage();
 
         clickCard(a);
         toSystemView();

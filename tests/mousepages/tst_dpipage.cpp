@@ -183,6 +183,20 @@ class TestDpiPage : public QObject
         QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
     }
 
+    // The window made active and the keyboard focus taken into the level strip with Tab, as a user
+    // without a pointer reaches it.
+    void tabIntoTheStrip()
+    {
+        QListWidget *list = page()->levelList();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
+        for (int i = 0; i < 60 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(road.main->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -517,13 +531,9 @@ private slots:
         road.mousePage()->leftButtons()->button(1)->click();
         QTRY_VERIFY(!editor()->editsLocked());
         QVERIFY(list->selectedItems().isEmpty());
-        road.main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->clearFocus();
-        for (int i = 0; i < 60 && QApplication::focusWidget() != list; ++i)
-            QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), list);
+        tabIntoTheStrip();
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(window, Qt::Key_Delete);
         QCOMPARE(activeValues(), (QVector<int>{800, 1600, 3200, 4800, 6400}));
         QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
@@ -573,13 +583,9 @@ private slots:
         // No level picked, and the keyboard focus elsewhere (earlier roads leave both behind).
         list->setCurrentRow(-1);
         list->clearSelection();
-        road.main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
-        if (QWidget *focus = QApplication::focusWidget())
-            focus->clearFocus();
-        for (int i = 0; i < 60 && QApplication::focusWidget() != list; ++i)
-            QTest::keyClick(window, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), list);
+        tabIntoTheStrip();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(list->selectedItems().isEmpty());
         QTest::keyClick(window, Qt::Key_Delete);
         QCOMPARE(activeValues(), (QVector<int>{800, 1600, 3200, 4800, 6400}));
