@@ -21,7 +21,7 @@
 InstallBase::InstallBase(QWidget *parent, const QString &payloadPath)
     : BasicWindow(parent),
       ui(new Ui::InstallBaseClass),
-      m_payloadPath(payloadPath.isEmpty() ? QCoreApplication::applicationFilePath() : payloadPath)
+      m_payloadPath(payloadPath.isEmpty() ? Installer::ownProgramFile() : payloadPath)
 {
     ui->setupUi(this);
     ui->pathEdit->setText(QDir::homePath() + QStringLiteral("/VORTAN"));

@@ -317,7 +317,15 @@ bool isElfProgram(const QString &path, QString *why)
 bool isProgramForThisMachine(const QString &path, QString *why)
 {
     // The installer is built for this machine together with the hub, and this machine runs it.
-    return elfHeaderRunsLike(fileHeader(path), fileHeader(QCoreApplication::applicationFilePath()), why);
+    return elfHeaderRunsLike(fileHeader(path), fileHeader(ownProgramFile()), why);
+}
+
+QString ownProgramFile()
+{
+    const QString running = QStringLiteral("/proc/self/exe");
+    if (QFileInfo(running).isReadable())
+        return running;
+    return QCoreApplication::applicationFilePath();
 }
 
 static bool copyOneFile(const QString &from, const QString &to)
@@ -604,6 +612,8 @@ void runInstallTask(const QString &installFolder, const QString &payloadPath, In
     InstallerClock::waitWithEvents(500);
 
     qDebug() << payloadPath;
+    if (QFileInfo(payloadPath).isSymLink())
+        qDebug() << "which is" << QFileInfo(payloadPath).symLinkTarget();
     QFile self(payloadPath);
     if (!openForRead(self))
         return;

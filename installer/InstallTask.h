@@ -88,6 +88,12 @@ bool isElfProgram(const QString &path, QString *why = nullptr);
 // executable, which this machine is running.
 bool isProgramForThisMachine(const QString &path, QString *why = nullptr);
 
+// The installer's own program file, which carries the payload. The kernel's link to the running
+// program opens the very file this process runs whatever its path has become: moved or renamed
+// while the window was open, or in a folder whose name is not UTF-8 (a path Qt cannot hand back to
+// the file system). Without that link, the path Qt gives.
+QString ownProgramFile();
+
 // Copies the user's files of an installation into a new one, the user's copy winning: data.ini,
 // Log.txt and Log.txt.1, each product's UserConfig/ and moidefConfig/ and PageParam.ini, from each
 // product's <dir>_data.ini the active configuration (when the new installation has that file) and

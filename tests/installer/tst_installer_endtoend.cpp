@@ -17,10 +17,17 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest/QtTest>
 
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace InstallerTest;
 
@@ -61,6 +68,10 @@ bool looksFinished(const QImage &img)
 bool looksFailed(const QImage &img)
 {
     return img.height() == 580 && isBlue(img.pixel(280, 498)) && isLight(img.pixel(20, 550));
+}
+bool looksDone(const QImage &img)
+{
+    return looksFinished(img) || looksFailed(img);
 }
 
 void save(const QImage &img, const QString &name)
@@ -244,6 +255,69 @@ private slots:
         save(img, QStringLiteral("installer-failed"));
         QCOMPARE(snapshot(homePath()), before);
         QVERIFY(closeInstaller(broken, window, 390, 498)); // "关闭"
+    }
+
+    // The installer reads its payload from its own file. Found by its name, that file was gone when
+    // the user had moved or renamed it while the window was open, and could not be named at all
+    // under a folder whose name is not UTF-8: every install there said "安装失败".
+    void ownFileMovedOrOddlyNamed_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("renamed while its window is open") << "renamed";
+        QTest::newRow("started from a folder whose name is not UTF-8") << "latin-1 folder";
+    }
+    void ownFileMovedOrOddlyNamed()
+    {
+        QFETCH(QString, road);
+        const QString folder = isolatedRoot() + QStringLiteral("/downloads");
+        QVERIFY(QDir().mkpath(folder));
+        QString start = folder + QStringLiteral("/VORTAN HUB_setup");
+        std::function<void()> cleanup;
+        const QByteArray program = readFile(QStringLiteral(VORTAN_INSTALLER_FILE));
+        QVERIFY(!program.isEmpty());
+        if (road == QLatin1String("renamed")) {
+            QVERIFY(writeFile(start, program));
+            QVERIFY(QFile::setPermissions(start, QFile::permissions(QStringLiteral(VORTAN_INSTALLER_FILE))));
+        } else {
+            // "é" in Latin-1, as an older system or another one's disk names it; reached through a
+            // link whose own name is plain, as a launcher on the desktop would.
+            const QByteArray rawFolder = QFile::encodeName(folder) + QByteArray("/t\xe9" "l\xe9" "chargements");
+            const QByteArray rawFile = rawFolder + QByteArray("/VORTAN HUB_setup");
+            QVERIFY(::mkdir(rawFolder.constData(), 0755) == 0 || errno == EEXIST);
+            const int fd = ::open(rawFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+            QVERIFY(fd >= 0);
+            QFile out;
+            QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(out.write(program), qint64(program.size()));
+            out.close();
+            start = folder + QStringLiteral("/setup-link");
+            QFile::remove(start);
+            QVERIFY(::symlink(rawFile.constData(), QFile::encodeName(start).constData()) == 0);
+            // Qt cannot name what lies there, so its recursive removal would leave it.
+            cleanup = [rawFolder, rawFile]() {
+                ::unlink(rawFile.constData());
+                ::rmdir(rawFolder.constData());
+            };
+        }
+        const auto removeFolder = qScopeGuard([&cleanup, folder]() {
+            if (cleanup)
+                cleanup();
+            QDir(folder).removeRecursively();
+        });
+
+        QProcess setup;
+        QVERIFY(startInstaller(setup, start));
+        const WId window = findWindow(setup.processId());
+        QVERIFY(window);
+        if (road == QLatin1String("renamed"))
+            QVERIFY(QFile::rename(start, folder + QStringLiteral("/VORTAN HUB_setup (1)")));
+        click(window, 390, 498);
+        QVERIFY(!waitFor(window, looksInstalling, 10000).isNull());
+        const QImage img = waitFor(window, looksDone, 60000);
+        QVERIFY(!img.isNull());
+        QVERIFY2(looksFinished(img), "the failed state");
+        QVERIFY(QFileInfo(target() + QStringLiteral("/VORTAN HUB")).isExecutable());
+        QVERIFY(closeInstaller(setup, window, 766, 26));
     }
 };
 
