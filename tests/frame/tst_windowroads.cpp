@@ -1,8 +1,8 @@
 // The main window as a new user meets it: at its own size, on simulated devices, driven by clicks
 // delivered through the window (so a grey mask or a modal dialog in the way takes them, as it would
 // a person's). Roads: opening a wired keyboard without a sound server, a message that comes while
-// another is being built, a language switch seen on the device cards and on the functions dropped
-// on keys, and a long Chinese notice.
+// another is being built, a language switch seen on the device cards, on the functions dropped on
+// keys and in the macro name dialog, and a long Chinese notice.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -22,11 +22,15 @@
 #include "frame/QMaskGrayLabel.h"
 #include "frame/QTitleWin.h"
 #include "frame/QWaitingAnimationDlg.h"
+#include "ModalAnswerer.h"
+#include "macros/QAnimateInputWidget.h"
 #include "lighting/AudioMonitor.h"
 #include "pages/QComandeItem.h"
 #include "pages/QConfigList.h"
 #include "pages/QDisplayInformation.h"
 #include "pages/QKeyBoradConfigSet.h"
+#include "pages/QLStyleBoraWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
 #include "pages/QMultifunKeyButton.h"
@@ -36,12 +40,14 @@
 #include "platform/sim/SimHidBackend.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -57,6 +63,7 @@ using namespace WindowRoad;
 namespace {
 
 constexpr int PageDeviceList = 0;
+constexpr int PageMouse = 1;
 constexpr int PageKeyboard = 2;
 constexpr int PageSettings = 3;
 
@@ -571,6 +578,55 @@ private slots:
         // The file names each caption by its text id, which is how the key follows.
         for (const Drop &d : drops)
             QCOMPARE(storedLang(name, QLatin1String(d.key)), QString::number(d.textId));
+    }
+
+    // The mouse page's macro name dialog left with Esc keeps the typed name for its next run; its
+    // hint under the name comes in the language of that run, after a switch as well.
+    void macroNameHintFollowsTheLanguage()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))));
+        startHub(true);
+        // Opens the mouse page's macro tab and answers its new-macro row's dialog with `action`.
+        const auto askName = [&](std::function<void(QAnimateInputWidget *)> action) {
+            clickCard(id);
+            [&] { QCOMPARE(currentPage(), PageMouse); }();
+            [&] { QTRY_VERIFY(windowFree()); }();
+            QLStyleBoraWidget *page = main->mMouseTabWidget->buttonPage();
+            clickOn(page->tabButtons->button(2));
+            [&] { QVERIFY(page->macroTabChecked()); }();
+            [&] { QTRY_VERIFY(windowFree()); }(); // the tab's fade takes clicks till it ends
+            QWidget *create = page->dragSources.at(2)->rowWidget(0);
+            [&] { QTRY_VERIFY(create->isVisible()); }();
+            ModalAnswerer answerer;
+            answerer.forClass("QAnimateInputWidget").run([&](QWidget *d) { action(static_cast<QAnimateInputWidget *>(d)); });
+            clickOn(create);
+            [&] { QTRY_VERIFY(answerer.acted()); }();
+            [&] { QTRY_VERIFY(!QApplication::activeModalWidget()); }();
+            // No name: no editor, the mouse page stays.
+            [&] { QCOMPARE(currentPage(), PageMouse); }();
+            clickOn(child<QPushButton>(main->mMouseTabWidget, "ButExit"));
+            [&] { QTRY_COMPARE(currentPage(), PageDeviceList); }();
+        };
+        QString hint, name;
+        const auto look = [&](QAnimateInputWidget *d) {
+            name = d->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->text();
+            hint = d->findChild<QLabel *>(QStringLiteral("label"))->text();
+            QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("lineEdit")), Qt::Key_Escape);
+        };
+
+        askName([&](QAnimateInputWidget *d) {
+            QLineEdit *field = d->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            QTest::keyClicks(field, QStringLiteral("ab"));
+            look(d);
+        });
+        QCOMPARE(name, QStringLiteral("ab"));
+        QCOMPARE(hint, text(107));
+
+        chooseLanguage(1);
+        askName(look);
+        QCOMPARE(name, QStringLiteral("ab"));
+        QCOMPARE(hint, text(107));
+        QCOMPARE(hint, QStringLiteral("Press ENTER to edit"));
     }
 };
 
