@@ -37,6 +37,10 @@ void QAnimateInputWidget::showEvent(QShowEvent *event)
     ui->label_2->setText(textById(270));
     ui->label_3->setText(textById(271));
     ui->lineEdit->setPlaceholderText(textById(105));
+    // A name kept from a run left with Esc keeps its hint, in the language of this run: a switch
+    // in between left it in the old one until the cursor moved.
+    if (ui->lineEdit->cursorPosition() > 0)
+        ui->label->setText(textById(107));
     QDialog::showEvent(event);
     ui->lineEdit->setFocus();
 }

@@ -381,7 +381,11 @@ void QConfigList::on_DragLeftRePress(QString _Cent_text, QPixmap img, QString co
     case CommandItem: {
         info.type = Attrib_LogitechKey;
         info.text = _Cent_text;
-        info.Lang = qint16(centcode);
+        // The caption's text id goes with it, so that the key follows a language switch. A row
+        // without a centre text (the system controls: "Play/Pause", "Left Button"...) is named by
+        // its left text: with the centre id, 0, its caption was stored as a literal and stayed in
+        // the language it was assigned in.
+        info.Lang = qint16(row->centText().isEmpty() ? leftcode : centcode);
         QString digits = code;
         digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
         if (digits.size() == 2) {

@@ -1,7 +1,8 @@
 // The main window as a new user meets it: at its own size, on simulated devices, driven by clicks
 // delivered through the window (so a grey mask or a modal dialog in the way takes them, as it would
 // a person's). Roads: opening a wired keyboard without a sound server, a message that comes while
-// another is being built, a language switch seen on the device cards, and a long Chinese notice.
+// another is being built, a language switch seen on the device cards, on the functions dropped on
+// keys and in the macro name dialog, and a long Chinese notice.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -21,20 +22,32 @@
 #include "frame/QMaskGrayLabel.h"
 #include "frame/QTitleWin.h"
 #include "frame/QWaitingAnimationDlg.h"
+#include "ModalAnswerer.h"
+#include "macros/QAnimateInputWidget.h"
 #include "lighting/AudioMonitor.h"
+#include "pages/QComandeItem.h"
+#include "pages/QConfigList.h"
+#include "pages/QDisplayInformation.h"
 #include "pages/QKeyBoradConfigSet.h"
+#include "pages/QLStyleBoraWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
+#include "pages/QMultifunKeyButton.h"
 #include "platform/AudioLoopback.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimAudioLoopback.h"
 #include "platform/sim/SimHidBackend.h"
 
 #include <QAbstractItemView>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDomDocument>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -50,6 +63,7 @@ using namespace WindowRoad;
 namespace {
 
 constexpr int PageDeviceList = 0;
+constexpr int PageMouse = 1;
 constexpr int PageKeyboard = 2;
 constexpr int PageSettings = 3;
 
@@ -108,6 +122,60 @@ class TestWindowRoads : public QObject
     void clickCard(quint32 id) { WindowRoad::clickCard(main.get(), id); }
 
     QRadioButton *viewButton(const char *name) const { return child<QRadioButton>(page(), name); }
+
+    // Pointer input on the main window: the toolkit's own cursor goes along (the function lists
+    // drop where it is), and the window gets the move.
+    void moveTo(const QPoint &inWindow)
+    {
+        QCursor::setPos(main->windowHandle()->mapToGlobal(inWindow));
+        QTest::mouseMove(main->windowHandle(), inWindow);
+    }
+
+    // Press on one widget, a few moves on the way, release over the other.
+    void drag(QWidget *from, QWidget *to)
+    {
+        const QPoint start = from->mapTo(main.get(), from->rect().center());
+        const QPoint end = to->mapTo(main.get(), to->rect().center());
+        moveTo(start);
+        QTest::mousePress(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(start + (end - start) * step / 4);
+        QTest::mouseRelease(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, end);
+    }
+
+    // The row of the key view's function tab `tab` that shows `caption`, scrolled into sight.
+    QComandeItem *functionRow(int tab, const QString &caption)
+    {
+        clickOn(child<QAbstractButton>(page(), qPrintable(QStringLiteral("Button_%1").arg(tab))));
+        QConfigList *list = page()->listPages().value(tab);
+        if (!list || !list->isVisible())
+            return nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+            if (row && (row->centText().isEmpty() ? row->liftText() : row->centText()) == caption) {
+                list->scrollToItem(list->item(i));
+                QTest::qWait(50);
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    // The text id stored with a key's assignment in the keyboard's key configuration file.
+    QString storedLang(const QString &product, const QString &key) const
+    {
+        QFile file(appDirPath() + QStringLiteral("/Products/%1/UserConfig/Base.xml").arg(product));
+        QDomDocument doc;
+        if (!file.open(QIODevice::ReadOnly) || !doc.setContent(&file))
+            return QStringLiteral("unreadable");
+        const QDomNodeList edits = doc.elementsByTagName(QStringLiteral("KeyEdit"));
+        for (int i = 0; i < edits.count(); ++i) {
+            const QDomElement e = edits.at(i).toElement();
+            if (e.attribute(QStringLiteral("KeyButtonName")) == key)
+                return e.attribute(QStringLiteral("Lang"));
+        }
+        return QString();
+    }
 
     // A language chosen the way a user does: the title bar's menu, its settings entry, the language
     // box; then back to the device list through the menu.
@@ -438,6 +506,127 @@ private slots:
         check("Chinese");
         chooseLanguage(1);
         check("English");
+    }
+
+    // Functions dropped on keys show in the language of the day, after a switch as well: a system
+    // control (its row named by its left text, "Play/Pause") as a command does ("Copy"), on the
+    // key and in its popup. The keyboard keeps the same functions through the switch and the
+    // page's opening again.
+    void keyFunctionsFollowTheLanguage()
+    {
+        const QString name = QStringLiteral("PRD1");
+        QFile::remove(appDirPath() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"));
+        QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"),
+                            appDirPath() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml")));
+        QFile::setPermissions(appDirPath() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"),
+                              QFile::ReadOwner | QFile::WriteOwner);
+        const quint32 id = sim->plug(SimDeviceSetup::kbdCable(product(name)));
+        startHub(true);
+        struct Drop
+        {
+            int tab;
+            int textId;
+            const char *key;
+            QByteArray entry;
+        };
+        const QVector<Drop> drops = {{3, 26, "KEY_Q", QByteArray::fromHex("020000cd")},
+                                     {0, 210, "KEY_W", QByteArray::fromHex("00010600")}};
+        const auto keyEntry = [&](QMultifunKeyButton *k) { return sim->device(id)->keyMap(0).mid(k->keypos - 8, 4); };
+        const auto openKeyView = [&] {
+            clickCard(id);
+            [&] { QCOMPARE(currentPage(), PageKeyboard); }();
+            [&] { QTRY_VERIFY(windowFree()); }();
+            clickOn(viewButton("ButBora"));
+            [&] { QTRY_COMPARE(int(page()->keyBoard()->pageMode), 0); }();
+        };
+        // Each key as it shows: its caption and its popup's.
+        const auto check = [&](const char *language) {
+            for (const Drop &d : drops) {
+                QMultifunKeyButton *k = page()->keyBoard()->keyByName(QLatin1String(d.key));
+                QVERIFY(k && k->assignment);
+                QCOMPARE(k->assignment->text, text(d.textId));
+                QCOMPARE(keyEntry(k), d.entry);
+                moveTo(k->mapTo(main.get(), k->rect().center() + QPoint(1, 0)));
+                QTRY_VERIFY2(page()->keyInfoPopup(), language);
+                QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + text(d.textId));
+                moveTo(page()->keyBoard()->mapTo(main.get(), QPoint(-20, -20)));
+                QTRY_VERIFY(!page()->keyInfoPopup());
+            }
+        };
+
+        openKeyView();
+        for (const Drop &d : drops) {
+            QPointer<QMultifunKeyButton> k = page()->keyBoard()->keyByName(QLatin1String(d.key));
+            QComandeItem *row = functionRow(d.tab, text(d.textId));
+            QVERIFY2(row, d.key);
+            QVERIFY(keyEntry(k) != d.entry);
+            drag(row, k);
+            QTRY_COMPARE(keyEntry(k), d.entry);
+            QTRY_VERIFY(windowFree());
+        }
+        check("Chinese");
+        if (QTest::currentTestFailed())
+            return;
+        clickOn(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+
+        chooseLanguage(1);
+        openKeyView();
+        check("English");
+        if (QTest::currentTestFailed())
+            return;
+        // The file names each caption by its text id, which is how the key follows.
+        for (const Drop &d : drops)
+            QCOMPARE(storedLang(name, QLatin1String(d.key)), QString::number(d.textId));
+    }
+
+    // The mouse page's macro name dialog left with Esc keeps the typed name for its next run; its
+    // hint under the name comes in the language of that run, after a switch as well.
+    void macroNameHintFollowsTheLanguage()
+    {
+        const quint32 id = sim->plug(SimDeviceSetup::mouse(product(QStringLiteral("PRM1"))));
+        startHub(true);
+        // Opens the mouse page's macro tab and answers its new-macro row's dialog with `action`.
+        const auto askName = [&](std::function<void(QAnimateInputWidget *)> action) {
+            clickCard(id);
+            [&] { QCOMPARE(currentPage(), PageMouse); }();
+            [&] { QTRY_VERIFY(windowFree()); }();
+            QLStyleBoraWidget *page = main->mMouseTabWidget->buttonPage();
+            clickOn(page->tabButtons->button(2));
+            [&] { QVERIFY(page->macroTabChecked()); }();
+            [&] { QTRY_VERIFY(windowFree()); }(); // the tab's fade takes clicks till it ends
+            QWidget *create = page->dragSources.at(2)->rowWidget(0);
+            [&] { QTRY_VERIFY(create->isVisible()); }();
+            ModalAnswerer answerer;
+            answerer.forClass("QAnimateInputWidget").run([&](QWidget *d) { action(static_cast<QAnimateInputWidget *>(d)); });
+            clickOn(create);
+            [&] { QTRY_VERIFY(answerer.acted()); }();
+            [&] { QTRY_VERIFY(!QApplication::activeModalWidget()); }();
+            // No name: no editor, the mouse page stays.
+            [&] { QCOMPARE(currentPage(), PageMouse); }();
+            clickOn(child<QPushButton>(main->mMouseTabWidget, "ButExit"));
+            [&] { QTRY_COMPARE(currentPage(), PageDeviceList); }();
+        };
+        QString hint, name;
+        const auto look = [&](QAnimateInputWidget *d) {
+            name = d->findChild<QLineEdit *>(QStringLiteral("lineEdit"))->text();
+            hint = d->findChild<QLabel *>(QStringLiteral("label"))->text();
+            QTest::keyClick(d->findChild<QLineEdit *>(QStringLiteral("lineEdit")), Qt::Key_Escape);
+        };
+
+        askName([&](QAnimateInputWidget *d) {
+            QLineEdit *field = d->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            QTest::keyClicks(field, QStringLiteral("ab"));
+            look(d);
+        });
+        QCOMPARE(name, QStringLiteral("ab"));
+        QCOMPARE(hint, text(107));
+
+        chooseLanguage(1);
+        askName(look);
+        QCOMPARE(name, QStringLiteral("ab"));
+        QCOMPARE(hint, text(107));
+        QCOMPARE(hint, QStringLiteral("Press ENTER to edit"));
     }
 };
 

@@ -351,6 +351,11 @@ private slots:
                               << "Caps Lock" << 0;
         QTest::newRow("0X1d") << 1 << "Z" << "" << "0X1d" << true << 8 << QByteArray::fromHex("1d000000") << 1 << "Z" << 0;
         QTest::newRow("Fn") << 1 << "" << "Fn" << "0d000000" << true << 8 << QByteArray::fromHex("0d000000") << 4 << "Fn" << 0;
+        // A row named by its left text alone (the system controls) carries that text's id.
+        QTest::newRow("Play/Pause") << 1 << "@26" << "" << "020000cd" << true << 8 << QByteArray::fromHex("020000cd") << 4
+                                    << "Play/Pause" << 26;
+        QTest::newRow("left id, plain centre") << 1 << "@26" << "Media" << "020000cd" << true << 8
+                                               << QByteArray::fromHex("020000cd") << 4 << "Media" << 0;
         QTest::newRow("not hex") << 1 << "Q" << "" << "0g" << true << 8 << QByteArray::fromHex("00000000") << 1 << "Q" << 0;
         QTest::newRow("four digits") << 1 << "Odd" << "" << "0400" << false << 0 << QByteArray() << 0 << "Odd" << 0;
         QTest::newRow("macro") << 3 << "123.bin" << "" << "0x00" << true << 3 << QByteArray::fromHex("00000000") << 0
