@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -190,12 +191,31 @@ QVector<ushort> PreviewGenerators::readRow(const QString &value)
     return row;
 }
 
-QVector<QVector<ushort>> PreviewGenerators::readGroups(QSettings &settings, const QString &section, int count)
+QVector<QVector<ushort>> PreviewGenerators::readGroups(QSettings &settings, const QString &section, int count,
+                                                       bool keysOnce)
 {
     QVector<QVector<ushort>> groups;
-    for (int i = 1; i <= count; ++i)
-        groups.append(readRow(settings.value(QStringLiteral("%1/RowButton_%2").arg(section).arg(i)).toString()));
+    for (int i = 1; i <= count; ++i) {
+        const QVector<ushort> row = readRow(settings.value(QStringLiteral("%1/RowButton_%2").arg(section).arg(i)).toString());
+        groups.append(keysOnce ? eachOnce(row) : row);
+    }
     return groups;
+}
+
+// The entries in their order, each value at its first place only. For the effects that light all
+// keys of a group alike (and for the star candidates) a repeat changes nothing shown, but a table
+// repeating its keys thousands of times made every tick work through each repeat.
+QVector<ushort> PreviewGenerators::eachOnce(const QVector<ushort> &row)
+{
+    std::vector<bool> seen(0x10000, false);
+    QVector<ushort> out;
+    for (ushort offset : row) {
+        if (seen[offset])
+            continue;
+        seen[offset] = true;
+        out.append(offset);
+    }
+    return out;
 }
 
 bool PreviewGenerators::readEffectGroups(const QString &iniPath, int code)
@@ -245,7 +265,7 @@ bool PreviewGenerators::readEffectGroups(const QString &iniPath, int code)
         m_stars.clear();
         QString value = settings->value(section + QStringLiteral("/RowButton_1")).toString();
         value.remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        m_starCandidates = readRow(value);
+        m_starCandidates = eachOnce(readRow(value));
         break;
     }
     case EffectRetroSnake:
@@ -259,13 +279,13 @@ bool PreviewGenerators::readEffectGroups(const QString &iniPath, int code)
         m_sineColumns = readGroups(*settings, section, count);
         break;
     case EffectRotatingWindmill:
-        m_windmillGroups = readGroups(*settings, section, count);
+        m_windmillGroups = readGroups(*settings, section, count, true);
         break;
     case EffectColorfulWaterfall:
-        m_waterfallGroups = readGroups(*settings, section, count);
+        m_waterfallGroups = readGroups(*settings, section, count, true);
         break;
     case EffectBlossoming:
-        m_blossomGroups = readGroups(*settings, section, count);
+        m_blossomGroups = readGroups(*settings, section, count, true);
         break;
     default:
         break;
@@ -674,13 +694,14 @@ void PreviewGenerators::tickRotating(const QVector<QVector<ushort>> &groups, Pre
     out.hasKeys = true;
     KeyCollector keys(out.keys);
     const int l = clampedLuminance();
+    // Each key is given five alphas in turn, 25 l + 80 down to 25 l + 40, and shows the last: the
+    // tick sets that one.
+    const int lastAlpha = floorAlpha(25 * l + 80 - 10 * 4);
     for (int g = 0; g < groups.size(); ++g) {
         const QColor colour = paletteAt(g);
-        for (int k = 0; k < 5; ++k) {
-            for (ushort key : groups.at(g))
-                if (key != 0)
-                    keys.set(key, colour, floorAlpha(25 * l + 80 - 10 * k));
-        }
+        for (ushort key : groups.at(g))
+            if (key != 0)
+                keys.set(key, colour, lastAlpha);
     }
     out.pauseMs = 130 - 30 * clampedSpeed();
 }

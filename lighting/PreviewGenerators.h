@@ -160,8 +160,10 @@ private:
     void fillKeys(uchar *frame, const QVector<ushort> &keys, const QColor &colour) const;
     uchar *fixedFrame(const QVector<ushort> &keys) const;
     void rotateLastToFront();
-    static QVector<QVector<ushort>> readGroups(QSettings &settings, const QString &section, int count);
+    static QVector<QVector<ushort>> readGroups(QSettings &settings, const QString &section, int count,
+                                               bool keysOnce = false);
     static QVector<ushort> readRow(const QString &value);
+    static QVector<ushort> eachOnce(const QVector<ushort> &row);
 
     void tickFixedOn(const QVector<ushort> &keys, PreviewTick &out);
     void tickRespire(const QVector<ushort> &keys, PreviewTick &out);

@@ -358,6 +358,51 @@ private slots:
         QVERIFY(wk.value(26).first != wk.value(8).first);
     }
 
+    // A hand-made table whose groups repeat their keys thousands of times (255 groups of 4000
+    // entries, a 4 MB file) kept a core busy: every tick went through each entry, five times for
+    // the windmill and the blossom. The groups of the effects that light a whole group in one
+    // colour, and the star candidates, hold each key once; a tick shows what it showed before.
+    void repeatedKeysAreTakenOnce_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("windmill") << 94;
+        QTest::newRow("waterfall") << 95;
+        QTest::newRow("blossoming") << 96;
+        QTest::newRow("stars") << 88;
+    }
+    void repeatedKeysAreTakenOnce()
+    {
+        QFETCH(int, code);
+        const QByteArray section = LightEffectNames::effectSectionName(code).toLatin1();
+        // Group 1 names 8, 11 and 14 over and over (and no key, 0), group 2 the keys 14 and 17.
+        QByteArray repeated;
+        for (int i = 0; i < 4000; ++i)
+            repeated += QByteArray(i ? "," : "") + QByteArray::number(8 + 3 * (i % 3)) + (i % 100 ? "" : ",0");
+        const QByteArray rows = "RowButton_1=\"" + repeated + "\"\nRowButton_2=\"14,17,14,17\"\n";
+        const QByteArray plainRows = "RowButton_1=\"8,0,11,14\"\nRowButton_2=\"14,17\"\n";
+        PreviewGenerators g;
+        load(g, code, "[" + section + "]\nIndex_numble=2\n" + rows, 3, true);
+        PreviewGenerators plain;
+        load(plain, code, "[" + section + "]\nIndex_numble=2\n" + plainRows, 3, true);
+        if (code == 88) {
+            QCOMPARE(g.starCandidates(), (QVector<ushort>{8, 0, 11, 14}));
+        } else {
+            QCOMPARE(g.groups(code), (QVector<QVector<ushort>>{{8, 0, 11, 14}, {14, 17}}));
+            for (int i = 0; i < 3; ++i) {
+                PreviewTick t, p;
+                g.tick(code, someKeys, QString(), t);
+                plain.tick(code, someKeys, QString(), p);
+                QCOMPARE(keysOf(t), keysOf(p));
+                QVector<int> order, plainOrder;
+                for (const PreviewKeyColour &k : t.keys.keys)
+                    order << k.offset;
+                for (const PreviewKeyColour &k : p.keys.keys)
+                    plainOrder << k.offset;
+                QCOMPARE(order, plainOrder);
+            }
+        }
+    }
+
     // Pauses per speed; speed and brightness from outside are kept to 1..4.
     void pausesAndClamping_data()
     {
