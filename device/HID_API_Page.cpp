@@ -103,7 +103,7 @@ void HID_API::buildDeviceCards()
             continue;
         ProductRecord product;
         if (!record->modelCode().isEmpty())
-            product = productRecordForDevice(record->modelCode());
+            product = productRecordForDevice(record->modelCode(), record->productDir());
 
         QPointer<QKeyLableItem> card = new QKeyLableItem(ui->HidList_Widget);
         card->setDeviceRecord(record);

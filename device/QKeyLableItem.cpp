@@ -155,7 +155,8 @@ void QKeyLableItem::On_UpdataProduct()
     const QString code = record->modelCode();
     if (code.isEmpty())
         return;
-    const ProductRecord product = productRecordForDevice(code);
+    // The product the device was recognised as, where the catalogue gives its code to several.
+    const ProductRecord product = productRecordForDevice(code, record->productDir());
     // A code the catalogue does not know leaves the card as it was.
     if (product.isEmpty())
         return;

@@ -103,14 +103,19 @@ QList<ProductRecord> productCatalogue()
     return catalogue();
 }
 
-ProductRecord productRecordForDevice(const QString &modelCode)
+ProductRecord productRecordForDevice(const QString &modelCode, const QString &productDir)
 {
     if (modelCode.isEmpty())
         return ProductRecord();
     const QList<ProductRecord> products = productCatalogue();
+    const ProductRecord *first = nullptr;
     for (const ProductRecord &r : products) {
-        if (QString::compare(r.Productpassword, modelCode, Qt::CaseInsensitive) == 0)
+        if (QString::compare(r.Productpassword, modelCode, Qt::CaseInsensitive) != 0)
+            continue;
+        if (productDir.isEmpty() || r.ProductDir == productDir)
             return r;
+        if (!first)
+            first = &r;
     }
-    return ProductRecord();
+    return first ? *first : ProductRecord();
 }

@@ -21,8 +21,10 @@ QList<ProductRecord> loadProductCatalogue();
 QList<ProductRecord> productCatalogue();
 
 // The first product whose model code equals `modelCode`, regardless of letter case (a device may
-// report its code in lower case); an empty record when none does or the code is empty.
-ProductRecord productRecordForDevice(const QString &modelCode);
+// report its code in lower case); an empty record when none does or the code is empty. Where two
+// entries give one code, the one in folder `productDir` comes first when that is given: a device
+// recognised by its ids as one of them is shown, and opens, as that product.
+ProductRecord productRecordForDevice(const QString &modelCode, const QString &productDir = QString());
 
 // One id string "0xVVVV|0xPPPP|0xRR": every "0x" removed, split at "|" keeping empty parts; three
 // parts give a record (a part that is not a 16-bit hexadecimal number reads as 0), any other count

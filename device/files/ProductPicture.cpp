@@ -1,5 +1,8 @@
 #include "ProductPicture.h"
 
+#include "base/CommonHelpers.h"
+
+#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -30,7 +33,7 @@ QImage ProductPicture::image() const
         return QImage();
     QMutexLocker lock(&d->mutex);
     if (!d->decoded) {
-        QImage image(d->path);
+        QImage image = read(d->path);
         // Kept in the form a pixmap is made of, so that a card showing the picture shares these
         // pixels instead of converting a second copy.
         if (!image.isNull()) {
@@ -50,4 +53,22 @@ bool ProductPicture::isDecoded() const
         return false;
     QMutexLocker lock(&d->mutex);
     return d->decoded;
+}
+
+QImage ProductPicture::read(const QString &path)
+{
+    if (path.isEmpty())
+        return QImage();
+    QImageReader reader(path);
+    // The size comes from the file's header; a format that cannot tell it is decoded as it is.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels) {
+        writeLog(QStringLiteral("%1: refused, too large: %2 x %3 pixels, at most %4 pixels")
+                     .arg(logValue(path))
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(MaxPixels));
+        return QImage();
+    }
+    return reader.read();
 }

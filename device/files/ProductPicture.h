@@ -34,6 +34,13 @@ public:
     // Whether the file has been read already (start-up checks that nothing decodes early).
     bool isDecoded() const;
 
+    // Reads a catalogue picture. A file whose header gives more than MaxPixels is refused unread,
+    // with a log line naming it: the device list decodes the small pictures before the window
+    // first shows, and such a picture's pixels could take gigabytes and a minute. The card then
+    // shows without it, as without its file. The shipped pictures have under a million pixels.
+    static QImage read(const QString &path);
+    static constexpr qint64 MaxPixels = qint64(4096) * 4096;
+
 private:
     struct Shared;
     std::shared_ptr<Shared> d;

@@ -94,6 +94,43 @@ private slots:
         QVERIFY(static_cast<QImage>(picture).isNull());
     }
 
+    // A picture whose header gives more pixels than any product picture needs is refused before it
+    // is decoded (it could take gigabytes and a minute), with a log line naming it; one within the
+    // bound is read whatever its shape.
+    void oversizedPicturesAreRefusedUnread_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("pixels");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("one row over the bound") << 4096 << 4097 << false << false;
+        QTest::newRow("30000 x 30000") << 30000 << 30000 << false << false;
+        QTest::newRow("a long strip within the bound") << 16384 << 8 << true << true;
+        QTest::newRow("square within the bound") << 300 << 200 << true << true;
+    }
+
+    void oversizedPicturesAreRefusedUnread()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, pixels);
+        QFETCH(bool, read);
+        const QString path = install->filePath(QStringLiteral("picture_%1x%2.png").arg(width).arg(height));
+        QVERIFY(TestSupport::writeBlackPng(path, width, height, pixels));
+        QFile::remove(install->filePath(QStringLiteral("Log.txt")));
+
+        const QImage image = ProductPicture(path).image();
+        QCOMPARE(image.isNull(), !read);
+        if (read)
+            QCOMPARE(image.size(), QSize(width, height));
+        QCOMPARE(ProductPicture::read(path).isNull(), !read);
+
+        QFile log(install->filePath(QStringLiteral("Log.txt")));
+        const QString text = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        const QString line = QStringLiteral("%1: refused, too large: %2 x %3 pixels").arg(path).arg(width).arg(height);
+        QCOMPARE(text.contains(line), !read);
+    }
+
     // Loading the catalogue reads no picture; each names its file in the product's folder.
     void catalogueLoadReadsNoPicture()
     {

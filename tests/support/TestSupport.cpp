@@ -110,6 +110,55 @@ void isolateUserFolders()
     UserFolders::isolate();
 }
 
+namespace {
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(QByteArray &out, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+void appendPngChunk(QByteArray &out, const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type) + data;
+    appendBigEndian(out, quint32(data.size()));
+    out.append(typed);
+    appendBigEndian(out, crc32Of(typed));
+}
+
+} // namespace
+
+bool writeBlackPng(const QString &path, int width, int height, bool pixels)
+{
+    QByteArray header;
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
+    header.append(char(8)); // bits per sample
+    header.append(char(2)); // RGB
+    header.append(QByteArray(3, '\0'));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendPngChunk(png, "IHDR", header);
+    // Every row: filter byte 0 and its black samples; without pixels a single row's worth (readers
+    // look for the first data chunk before they tell the size). qCompress gives a zlib stream
+    // behind a four-byte length.
+    const QByteArray rows((pixels ? height : 1) * (1 + 3 * width), '\0');
+    appendPngChunk(png, "IDAT", qCompress(rows, 9).mid(4));
+    appendPngChunk(png, "IEND", QByteArray());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+}
+
 bool saveScreenshot(QWidget *widget, const QString &name)
 {
     if (!widget)

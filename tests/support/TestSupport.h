@@ -46,6 +46,10 @@ ProductRecord shippedProduct(const QString &name);
 void isolateUserFolders();
 QString isolatedRoot();
 
+// Writes a black RGB picture of the given size as a PNG file. With `pixels` false the file holds
+// the header and one row: enough for a reader to tell the size, not to decode (any size is cheap).
+bool writeBlackPng(const QString &path, int width, int height, bool pixels = true);
+
 // Saves a grab of the widget as <screenshot dir>/<name>.png (VORTAN_SCREENSHOT_DIR, else the
 // current folder); for people to look at.
 bool saveScreenshot(QWidget *widget, const QString &name);

@@ -1,0 +1,108 @@
+// A catalogue whose small picture of a product is far larger than any product picture (a damaged
+// or careless installation): the hub refuses it unread, says so in its log, and the user meets the
+// device's card without that picture, working as usual. Driven through the main window at its own
+// size with a keyboard on the cable and a mouse whose pictures are sound.
+#include "../frame/WindowRoad.h"
+#include "TestSupport.h"
+
+#include "base/CommonHelpers.h"
+#include "device/HID_API.h"
+#include "device/QKeyLableItem.h"
+#include "device/files/ProductRecord.h"
+#include "frame/MainWidget.h"
+#include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QMultifunKeyBoard.h"
+#include "pages/QMultifunKeyButton.h"
+#include "platform/sim/SimAudioLoopback.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+
+using namespace WindowRoad;
+
+namespace {
+constexpr int PageKeyboard = 2;
+// Just over the bound: decoded, the picture would take 64 MB, and a few times that as it is shown.
+constexpr int OversizedSide = 4100;
+} // namespace
+
+class TestOversizedPictures : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TestInstall> install;
+    std::unique_ptr<SimHidBackend> sim;
+    std::unique_ptr<MainWidget> main;
+
+    QString log() const
+    {
+        QFile f(install->filePath(QStringLiteral("Log.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString refusal(const QString &file) const
+    {
+        return QStringLiteral("%1: refused, too large: %2 x %2 pixels")
+            .arg(install->filePath(QStringLiteral("Products/PRD1/") + file))
+            .arg(OversizedSide);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        install.reset(new TestSupport::TestInstall);
+        QVERIFY(install->isValid());
+        qunsetenv("PULSE_SERVER");
+        QSettings ini(appDirPath() + QStringLiteral("/data.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("system/Languageindex"), 1);
+        QVERIFY(TestSupport::writeBlackPng(install->filePath(QStringLiteral("Products/PRD1/PRD1_Min.png")),
+                                           OversizedSide, OversizedSide));
+    }
+
+    void init()
+    {
+        Clock::setScale(0.05);
+        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+        sim.reset(new SimHidBackend);
+        setHidBackend(sim.get());
+        setDeviceNotifier(sim->notifier());
+    }
+
+    void cleanup()
+    {
+        if (sim)
+            QCOMPARE(sim->totalErrors(), 0);
+        closeRoad(main, sim);
+    }
+
+    void cardWithoutItsPicture()
+    {
+        const quint32 keyboard = sim->plug(SimDeviceSetup::kbdCable(TestSupport::shippedProduct(QStringLiteral("PRD1"))));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
+        main.reset(new MainWidget);
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+        // The keyboard's card has its name and no picture; the mouse's card keeps its own.
+        QKeyLableItem *card = shownCard(main.get(), keyboard);
+        QVERIFY(card);
+        QCOMPARE(card->nameButton()->text(), QStringLiteral("PRD1"));
+        QVERIFY(card->pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QKeyLableItem *mouseCard = shownCard(main.get(), mouse);
+        QVERIFY(mouseCard && !mouseCard->pictureLabel()->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY2(log().contains(refusal(QStringLiteral("PRD1_Min.png"))), qPrintable(log()));
+
+        // The card opens the keyboard's page, with its board and keys.
+        clickCard(main.get(), keyboard);
+        QCOMPARE(main->pageContainer()->currentIndex(), PageKeyboard);
+        QMultifunKeyBoard *board = main->mKeybordTabWidget->keyBoard();
+        QVERIFY(!board->keyboardImage.isNull());
+        QVERIFY(!board->keyButtons.isEmpty());
+        QVERIFY(board->keyButtons.begin().value()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestOversizedPictures)
+#include "tst_oversizedpictures.moc"
