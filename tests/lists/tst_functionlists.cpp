@@ -351,7 +351,10 @@ private slots:
                               << "Caps Lock" << 0;
         QTest::newRow("0X1d") << 1 << "Z" << "" << "0X1d" << true << 8 << QByteArray::fromHex("1d000000") << 1 << "Z" << 0;
         QTest::newRow("Fn") << 1 << "" << "Fn" << "0d000000" << true << 8 << QByteArray::fromHex("0d000000") << 4 << "Fn" << 0;
-        QTest::newRow("not hex") << 1 << "Q" << "" << "0g" << true << 8 << QByteArray::fromHex("00000000") << 1 << "Q" << 0;
+        // A digit that is not hexadecimal would reach the keyboard as a 0 byte: not assigned.
+        QTest::newRow("not hex") << 1 << "Q" << "" << "0g" << false << 0 << QByteArray() << 0 << "Q" << 0;
+        QTest::newRow("eight digits, one not hex") << 1 << "Ctrl + Y" << "" << "0001xc00" << false << 0 << QByteArray()
+                                                   << 0 << "Ctrl + Y" << 0;
         QTest::newRow("four digits") << 1 << "Odd" << "" << "0400" << false << 0 << QByteArray() << 0 << "Odd" << 0;
         QTest::newRow("macro") << 3 << "123.bin" << "" << "0x00" << true << 3 << QByteArray::fromHex("00000000") << 0
                                << "123" << -1;
