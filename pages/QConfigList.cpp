@@ -388,6 +388,18 @@ void QConfigList::on_DragLeftRePress(QString _Cent_text, QPixmap img, QString co
         info.Lang = qint16(row->centText().isEmpty() ? leftcode : centcode);
         QString digits = code;
         digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
+        // A code with a character that is no hexadecimal digit would reach the keyboard with that
+        // byte as 0 (a modifier without its key, or a dead key) while the key showed the function:
+        // it is not assigned, as a code of the wrong length is not.
+        const bool hexDigits = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        });
+        if (!hexDigits) {
+            writeLog(QStringLiteral("function list: \"%1\" not assigned, its code \"%2\" is not hexadecimal")
+                         .arg(logValue(_Cent_text), logValue(code)));
+            return;
+        }
         if (digits.size() == 2) {
             info.value[0] = hexPair(digits);
             info.valueLength = 1;

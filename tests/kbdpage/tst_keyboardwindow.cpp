@@ -1259,6 +1259,88 @@ private slots:
         QCOMPARE(file.value(layer).value(keyName).value[3], uchar(entry.at(3)));
     }
 
+    // A palette function whose code holds a character that is no hexadecimal digit: dropped on a
+    // key that holds another function, it is not assigned (the byte would have reached the
+    // keyboard as 0: Ctrl alone, or a dead key). The key keeps its function on the page, in the
+    // file and on the keyboard, and nothing is written to the keyboard.
+    void paletteCodeThatIsNotHexadecimal_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("eight digits, one pair not hexadecimal") << "0001xc00";
+        QTest::newRow("two letters") << "zz";
+        QTest::newRow("prefix, one digit not hexadecimal") << "0x0g";
+    }
+    void paletteCodeThatIsNotHexadecimal()
+    {
+        QFETCH(QString, code);
+        const QString product = QStringLiteral("PRD1");
+        const QString palette = install->filePath(QStringLiteral("Products/%1/ConfigItemList.xml").arg(product));
+        const QString shipped = TestSupport::sourceDataDir() + QStringLiteral("/Products/%1/ConfigItemList.xml").arg(product);
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(palette);
+            QFile::copy(shipped, palette);
+        });
+        QByteArray bytes;
+        {
+            QFile file(shipped);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        const QByteArray row("Lift_text=\"Ctrl + Y\" Cent_text=\"@207\" Code=\"00011c00\"");
+        QCOMPARE(bytes.count(row), 1);
+        bytes.replace(row, QByteArray("Lift_text=\"Ctrl + Y\" Cent_text=\"@207\" Code=\"") + code.toLatin1() + '"');
+        {
+            QFile::remove(palette);
+            QFile file(palette);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        }
+
+        const quint32 id = openByClick(product, false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        click(child<QAbstractButton>(page(), "Button_0"));
+        QConfigList *list = page()->listPages().value(0);
+        QVERIFY(list);
+        const auto rowOf = [list](const QString &lift) -> QComandeItem * {
+            for (int i = 0; i < list->count(); ++i) {
+                auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+                if (row && row->liftText() == lift) {
+                    list->scrollToItem(list->item(i));
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        const auto inSight = [list](QWidget *row) {
+            return row->isVisible() && list->viewport()->rect().contains(row->geometry());
+        };
+        QMultifunKeyButton *q = board()->keyByName(QStringLiteral("KEY_Q"));
+        QVERIFY(q);
+        const QByteArray copy = QByteArray::fromHex("00010600");
+        QPointer<QComandeItem> good = rowOf(QStringLiteral("Ctrl + C"));
+        QVERIFY(good);
+        QTRY_VERIFY(inSight(good));
+        dragOnto(good, q);
+        SimDevice *device = hub->device(id);
+        QCOMPARE(device->keyMap(0).mid(q->keypos - 8, 4), copy);
+        const int writes = device->keyMapWrites(0);
+
+        QPointer<QComandeItem> damaged = rowOf(QStringLiteral("Ctrl + Y"));
+        QVERIFY(damaged);
+        QCOMPARE(damaged->code(), code);
+        QTRY_VERIFY(inSight(damaged));
+        dragOnto(damaged, q);
+        QTest::qWait(100);
+        QCOMPARE(device->keyMapWrites(0), writes);
+        QCOMPARE(device->keyMap(0).mid(q->keypos - 8, 4), copy);
+        QVERIFY(q->assignment);
+        QCOMPARE(q->assignment->valueLength, uchar(4));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(q->assignment->value), 4), copy);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(file.value(0).value(QStringLiteral("KEY_Q")).value), 4), copy);
+    }
+
     // The key popup tells what the pointed key does on the layer shown: picking another layer
     // with the keys while the pointer rests on a key takes the popup of the old layer away, and
     // brings one for what the key does on the new one.

@@ -356,7 +356,10 @@ private slots:
                                     << "Play/Pause" << 26;
         QTest::newRow("left id, plain centre") << 1 << "@26" << "Media" << "020000cd" << true << 8
                                                << QByteArray::fromHex("020000cd") << 4 << "Media" << 0;
-        QTest::newRow("not hex") << 1 << "Q" << "" << "0g" << true << 8 << QByteArray::fromHex("00000000") << 1 << "Q" << 0;
+        // A digit that is not hexadecimal would reach the keyboard as a 0 byte: not assigned.
+        QTest::newRow("not hex") << 1 << "Q" << "" << "0g" << false << 0 << QByteArray() << 0 << "Q" << 0;
+        QTest::newRow("eight digits, one not hex") << 1 << "Ctrl + Y" << "" << "0001xc00" << false << 0 << QByteArray()
+                                                   << 0 << "Ctrl + Y" << 0;
         QTest::newRow("four digits") << 1 << "Odd" << "" << "0400" << false << 0 << QByteArray() << 0 << "Odd" << 0;
         QTest::newRow("macro") << 3 << "123.bin" << "" << "0x00" << true << 3 << QByteArray::fromHex("00000000") << 0
                                << "123" << -1;
