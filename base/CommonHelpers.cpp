@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -296,6 +297,47 @@ void setAppDirPathForTests(const QString &path)
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
     appDirOverride() = p;
+}
+
+namespace {
+// Per thread: the input-holding waits running now, and whether one ran since the last delivery.
+thread_local int t_heldBackDepth = 0;
+thread_local bool t_heldBackSince = false;
+} // namespace
+
+InputHeldBack::InputHeldBack()
+{
+    ++t_heldBackDepth;
+    t_heldBackSince = true;
+}
+
+InputHeldBack::~InputHeldBack()
+{
+    --t_heldBackDepth;
+}
+
+bool InputHeldBack::now()
+{
+    return t_heldBackDepth > 0;
+}
+
+bool InputHeldBack::mayBeWaiting()
+{
+    return t_heldBackSince;
+}
+
+void InputHeldBack::deliver()
+{
+    if (t_heldBackDepth > 0 || !t_heldBackSince || !QCoreApplication::instance())
+        return;
+    // The dispatcher looks at the window system's queue again only when something new arrives
+    // there or it is woken: input held back alone would wait for the next event.
+    // Cleared first: a hide or wait inside the pass below has nothing more to deliver, unless a
+    // new held-back wait runs in it.
+    t_heldBackSince = false;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+    QCoreApplication::processEvents();
 }
 
 void waitWithEvents(int ms)

@@ -56,3 +56,23 @@ void setAppDirPathForTests(const QString &path);
 // meanwhile. It blocks in the event dispatcher (no spinning) and lasts its full length also after
 // the application has begun to quit. ms <= 0 returns at once.
 void waitWithEvents(int ms);
+
+// User input that a wait holds back stays queued until the thread's events are next processed in
+// full, and is then delivered to whatever the window shows by then. A wait that processes events
+// without input (a device command's pauses) marks itself with this guard, so that the busy mask can
+// take what was held back before it goes.
+class InputHeldBack
+{
+public:
+    InputHeldBack();
+    ~InputHeldBack();
+    InputHeldBack(const InputHeldBack &) = delete;
+    InputHeldBack &operator=(const InputHeldBack &) = delete;
+
+    // Inside such a wait on the calling thread: a full pass of events must not run now.
+    static bool now();
+    // Such a wait ran on the calling thread since the last deliver().
+    static bool mayBeWaiting();
+    // Outside such a wait: delivers at once whatever input may have been held back.
+    static void deliver();
+};

@@ -1,5 +1,7 @@
 #include "DeviceExchange.h"
 
+#include "base/CommonHelpers.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -94,6 +96,7 @@ void processEventsWithoutInput(qint64 us)
     QElapsedTimer elapsed;
     elapsed.start();
     const qint64 ns = us * 1000;
+    const InputHeldBack holding;
     // A timer wakes the dispatcher at the deadline, so the loop blocks instead of spinning.
     QTimer wake;
     wake.setSingleShot(true);

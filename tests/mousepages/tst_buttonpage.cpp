@@ -527,7 +527,11 @@ private slots:
         QVERIFY(Road::notice());
         QCOMPARE(Road::notice()->title(), text(274));
         QCOMPARE(Road::notice()->text(), text(276));
-        QCOMPARE(target->reTitle(), QStringLiteral("Fire"));
+        // A mouse that left has had its page emptied, which may be done by the time the write
+        // returns (the mask takes the clicks made under it before it goes, letting events run).
+        QVERIFY(target || !mapFails);
+        if (target)
+            QCOMPARE(target->reTitle(), QStringLiteral("Fire"));
         QCOMPARE(mapWrites(), mapFails ? 0 : 1);
         QCOMPARE(macroWrites(), 0);
         QVERIFY(storedLine("420_10_60_190").isEmpty());
