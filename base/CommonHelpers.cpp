@@ -102,8 +102,12 @@ bool readDataFile(const QString &path, QByteArray &bytes, QString *why)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("cannot be read: ") + file.errorString());
-    // Bounded also when the file grows while it is read.
-    bytes = file.read(MaxDataFileBytes + 1);
+    // Read by the file's size, not by the limit: a read of the limit's length takes a buffer of
+    // that length first, 8 MB for every small file. One byte more shows that the file grew since
+    // its size was taken; the rest is then read, bounded by the limit.
+    bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size() && file.error() == QFileDevice::NoError)
+        bytes += file.read(MaxDataFileBytes + 1 - bytes.size());
     if (bytes.size() > MaxDataFileBytes) {
         bytes.clear();
         return refuse(QStringLiteral("too large: more than %1 bytes").arg(MaxDataFileBytes));

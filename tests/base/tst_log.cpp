@@ -215,6 +215,13 @@ private slots:
         QVERIFY(loadDataDocument(path, QStringLiteral("YProduct"), doc));
         QCOMPARE(doc.documentElement().firstChildElement().attribute(QStringLiteral("ProductDir")), QStringLiteral("A"));
         QVERIFY(!QFileInfo::exists(logPath()));
+
+        // A small file takes a buffer of its own size, not one of the size limit: every macro,
+        // layout and table read went through an 8 MB buffer, which made the sanitizer build crawl.
+        QByteArray bytes;
+        QVERIFY(readDataFile(path, bytes));
+        QCOMPARE(bytes, readFile(path));
+        QVERIFY2(bytes.capacity() < 64 * 1024, qPrintable(QString::number(bytes.capacity())));
     }
 };
 

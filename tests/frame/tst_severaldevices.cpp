@@ -338,6 +338,12 @@ private slots:
         QFETCH(int, second);
         startHub();
         QTRY_VERIFY(windowFree(main.get()));
+        // The second card's wait for its keyboard's configuration covers both reads, one after the
+        // other on the one dispatcher, each with its product's key layout parsed: real work that the
+        // clock does not shorten. At the twentyfold speed the wait's 10 s are half a second, which
+        // a loaded machine running the sanitizer build has outlasted (the card then says the read
+        // failed); the clicks run at a fifth.
+        Clock::setScale(0.2);
         QWindow *window = main->windowHandle();
         for (int which : {first, second}) {
             const QPoint at = cardPoint(ids[which]);

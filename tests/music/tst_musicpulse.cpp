@@ -204,6 +204,13 @@ private slots:
             QVERIFY(!sent.isEmpty());
             *colour = fieldColour(sent.last());
             QVERIFY2(colour->isValid(), sent.last().toHex().constData());
+            // The sine stops and its last spectra are taken before the next sine plays: both fall
+            // on one bin, so spectra of this one still queued for the GUI thread (it is held up
+            // while the players stop and start) would count as the next one's, and its colour
+            // would be this one's. The silence comes after them.
+            player.stop();
+            const int clears = receiver.clears;
+            QTRY_VERIFY_WITH_TIMEOUT(receiver.clears >= clears + 2, 5000);
         };
         QColor quiet, loud;
         playAndMeasure(0.2, &quiet); // level about 6.8
