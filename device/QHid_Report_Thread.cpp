@@ -2,6 +2,7 @@
 
 #include "MainWindowLink.h"
 #include "QKeyBoradMApMange.h"
+#include "device/files/ProductFileNames.h"
 #include "device/files/QJsonConfing.h"
 #include "base/CommonHelpers.h"
 #include "platform/Clock.h"
@@ -599,8 +600,12 @@ bool QHid_Report_Thread::syncKeyMap()
     QStringList macros;
     QVector<QByteArray> images;
     const auto keyPos = [this](const QString &name) { return mSync.keyPos.value(name, -1); };
+    // The name comes from the configuration file: one that leads out of the macro folder ("../x")
+    // names no macro, as for the macro's own read below.
     const auto runMode = [this](const QString &name, int *way, int *count) {
-        QJsonConfing::readMacroRunMode(QStringLiteral("%1/%2.bin").arg(mSync.macroDir, name), way, count);
+        const QString path = ProductFileNames::filePathInFolder(mSync.macroDir, name, QStringLiteral(".bin"));
+        if (!path.isEmpty())
+            QJsonConfing::readMacroRunMode(path, way, count);
     };
     for (int layer = 0; layer < sendable; ++layer) {
         QByteArray image;

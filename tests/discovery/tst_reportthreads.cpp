@@ -825,6 +825,45 @@ private slots:
         QCOMPARE(d.sim->macroWrites(), 1);
     }
 
+    // A macro name from the configuration that leads out of the macro folder names no macro: the
+    // sync is refused as for a missing one, and no file outside the folder is opened for it (its
+    // run mode was read from "<folder>/../outside.bin").
+    void macroNameLeavingTheFolderIsNotRead()
+    {
+        QTemporaryDir files;
+        const QString macros = files.filePath("macros");
+        QVERIFY(QDir().mkpath(macros));
+        QVERIFY(QJsonConfing(macros).writeMacroFile("123", QJsonConfing::encodeMdfData(bytesOf(macro123())), 1, 1));
+        QFile outside(files.filePath("outside.bin"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("not a macro");
+        outside.close();
+        QVector<KeyMapUpload::Layer> layers = sampleLayers(3);
+        KeyMapUpload::KeyAssignment away;
+        away.type = 3;
+        away.keyName = "KEY_B";
+        away.text = "../outside";
+        layers[0].insert(away.keyName, away);
+        QFile log(macroDir->filePath("Log.txt"));
+        const qint64 logBefore = log.exists() ? log.size() : 0;
+
+        QHid_Threads_Manage manage;
+        Dev d = syncingKeyboard(manage, false, layers, macros);
+        QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
+        d.sim->clearRecords();
+        manage.on_KeyBoard_Keys_Chenge("file.xml", 0, true, true, false);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.count(), 1, 20000);
+        manage.waitForIdle();
+        QCOMPARE(pops.at(0).at(1).toInt(), 1);
+        QCOMPARE(d.sim->keyMapWrites(0), 0);
+        QCOMPARE(d.sim->macroWrites(), 0);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(logBefore);
+        const QString written = QString::fromUtf8(log.readAll());
+        QVERIFY2(written.contains("macro file not found"), qPrintable(written));
+        QVERIFY2(!written.contains("outside.bin"), qPrintable(written));
+    }
+
     // A stored macro of more than 150 steps (a file made by hand) opens in the editor cut back to
     // 150 steps at a point where every key is let go; the keyboard is sent the same, not the
     // steps after them that the editor never shows.
