@@ -134,6 +134,18 @@ class TestReportThreads : public QObject
         return d;
     }
 
+    // Three sample layers, the first with B holding the macro `name`.
+    static QVector<KeyMapUpload::Layer> sampleLayersWithMacroOnB(const QString &name)
+    {
+        QVector<KeyMapUpload::Layer> layers = sampleLayers(3);
+        KeyMapUpload::KeyAssignment b;
+        b.type = 3;
+        b.keyName = "KEY_B";
+        b.text = name;
+        layers[0].insert(b.keyName, b);
+        return layers;
+    }
+
     static QVector<KeyMapUpload::Layer> sampleLayers(int count)
     {
         QVector<KeyMapUpload::Layer> layers(count);
@@ -795,12 +807,7 @@ private slots:
             QVERIFY(gone.open(QIODevice::WriteOnly));
             gone.write(content);
         }
-        QVector<KeyMapUpload::Layer> layers = sampleLayers(3);
-        KeyMapUpload::KeyAssignment lost;
-        lost.type = 3;
-        lost.keyName = "KEY_B";
-        lost.text = "gone";
-        layers[0].insert(lost.keyName, lost);
+        const QVector<KeyMapUpload::Layer> layers = sampleLayersWithMacroOnB("gone");
         QHid_Threads_Manage manage;
         Dev d = syncingKeyboard(manage, receiver, layers, files.path());
         QSignalSpy pops(manage.threadForDevice(d.id), &QHid_Report_Thread::ErrorPop);
@@ -838,12 +845,7 @@ private slots:
         QVERIFY(outside.open(QIODevice::WriteOnly));
         outside.write("not a macro");
         outside.close();
-        QVector<KeyMapUpload::Layer> layers = sampleLayers(3);
-        KeyMapUpload::KeyAssignment away;
-        away.type = 3;
-        away.keyName = "KEY_B";
-        away.text = "../outside";
-        layers[0].insert(away.keyName, away);
+        const QVector<KeyMapUpload::Layer> layers = sampleLayersWithMacroOnB("../outside");
         QFile log(macroDir->filePath("Log.txt"));
         const qint64 logBefore = log.exists() ? log.size() : 0;
 
