@@ -118,6 +118,8 @@ void QEditMacroItemBase::pressEventStep(QMouseEvent *event)
         emit Rightchec(this);
         return;
     }
+    // A new press starts a new drag, also after one whose release went elsewhere.
+    mDragging = false;
     if (QEditMacroPage_Iner *owner = canvas())
         owner->setCurrentItem(this);
     SetCheck(!mSelected);

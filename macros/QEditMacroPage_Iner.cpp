@@ -638,6 +638,19 @@ void QEditMacroPage_Iner::PluginRepressEvent(QMouseEvent *event)
     mDropIndex = -1;
 }
 
+// A drag whose release will never come here: the picture and the mark go, nothing moves.
+void QEditMacroPage_Iner::cancelDrag()
+{
+    mInsertIndicator->hide();
+    mDragPointPending = false;
+    mDropIndex = -1;
+    if (!mDragCopy)
+        return;
+    mDragCopy->hide();
+    mDragCopy->deleteLater();
+    mDragCopy = nullptr;
+}
+
 void QEditMacroPage_Iner::on_DispInsetRect(QPoint pos)
 {
     // A report that comes after the drop changes nothing.
@@ -737,6 +750,9 @@ void QEditMacroPage_Iner::wheelEvent(QWheelEvent *event)
 
 void QEditMacroPage_Iner::hideEvent(QHideEvent *event)
 {
+    // Hidden in the middle of a drag (the device left, the window went to the tray), the dragged
+    // step gets no release: the drag would stay on the canvas for the next macro.
+    cancelDrag();
     // A hidden editor records nothing; its steps stay until the page is reset.
     if (mRecording) {
         stopRecording();

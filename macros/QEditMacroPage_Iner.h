@@ -113,6 +113,7 @@ private:
     void resetRepeatFilter();
     QVector<QRect> stepRects() const;
     void startDropSearch(const QPoint &point);
+    void cancelDrag();
 
     Ui::QEditMacroPage_Iner *ui;
     QList<QEditMacroItemBase *> mSteps;

@@ -937,6 +937,82 @@ private slots:
         QTRY_VERIFY(main->mHID_API->deviceById(keyboard));
     }
 
+    // The keyboard leaves in the middle of a drag, so the step never hears its release: the next
+    // macro opens without the picture of the old drag or its insertion mark, and drags as usual.
+    void deviceLeavesMidDrag()
+    {
+        // The macro was opened from this keyboard's page.
+        main->mHID_API->setCurrentDeviceForTests(main->mHID_API->deviceById(keyboard));
+        openMacro(QStringLiteral("mid"));
+        page()->loadMacro(makeMacroBuffer(QStringLiteral("mid"), records(QStringLiteral("K+65/1 K+66/2 K+67/3"))), 1, 1);
+        QEditMacroPage_Iner *c = canvas();
+        QEditMacroItemBase *step = c->stepItems().at(0);
+        const QPoint start = step->mapToGlobal(QPoint(step->width() / 2, step->height() / 2));
+        const QPoint end = c->mapToGlobal(c->stepItems().at(2)->geometry().topLeft() + QPoint(-10, 10));
+        sendMouse(step, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, start + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 4);
+
+        // The window hidden and shown again in the middle of the drag: the drag is over, and the
+        // same step's next drag moves it.
+        main->hide();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 3);
+        QVERIFY(c->insertIndicator()->isHidden());
+        drag(step, c->stepItems().at(2)->geometry().topLeft() + QPoint(-10, 10));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), QStringLiteral("K+66/2 K+65/1 K+67/3"));
+
+        // And again, the keyboard leaving this time.
+        step = c->stepItems().at(0);
+        const QPoint start2 = step->mapToGlobal(QPoint(step->width() / 2, step->height() / 2));
+        sendMouse(step, QEvent::MouseButtonPress, start2, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, start2 + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+
+        devices->unplug(keyboard);
+        QTRY_VERIFY(!main->mHID_API->deviceById(keyboard));
+        QTRY_COMPARE(main->pageContainer()->currentIndex(), 0);
+        // The steps were kept in the order they had.
+        QCOMPARE(stored(QStringLiteral("mid")),
+                 makeMacroBuffer(QStringLiteral("mid"), records(QStringLiteral("K+66/2 K+65/1 K+67/3"))));
+        for (const ProductRecord &p : productCatalogue()) {
+            if (p.ProductName == QLatin1String("PRD1"))
+                keyboard = devices->plug(SimDeviceSetup::kbdCable(p));
+        }
+        QTRY_VERIFY(main->mHID_API->deviceById(keyboard));
+
+        openMacro(QStringLiteral("next"));
+        page()->loadMacro(makeMacroBuffer(QStringLiteral("next"), records(QStringLiteral("K+68/1 K+69/2"))), 1, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+        QVERIFY(c->insertIndicator()->isHidden());
+
+        // The picture that follows the pointer is the dragged step's own.
+        QEditMacroItemBase *second = c->stepItems().at(1);
+        const QPoint from = second->mapToGlobal(QPoint(second->width() / 2, second->height() / 2));
+        sendMouse(second, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(second, QEvent::MouseMove, from + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        const QList<QEditMacroItemBase *> shown = c->findChildren<QEditMacroItemBase *>();
+        QCOMPARE(shown.size(), 3);
+        for (QEditMacroItemBase *s : shown) {
+            if (!c->stepItems().contains(s))
+                QCOMPARE(s->text(), second->text());
+        }
+        const QPoint front = c->mapToGlobal(c->stepItems().at(0)->geometry().topLeft() + QPoint(-10, 10));
+        sendMouse(second, QEvent::MouseMove, front, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+        sendMouse(second, QEvent::MouseButtonRelease, front, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), QStringLiteral("K+69/2 K+68/1"));
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+    }
+
     // Enter in the standard delay field keeps it within 10 to 999 ms.
     void standardDelayField_data()
     {
