@@ -308,7 +308,11 @@ private slots:
             // As a report thread's message comes: queued to the main window.
             QMetaObject::invokeMethod(main.get(), "on_CloroMessgBox", Qt::QueuedConnection,
                                       Q_ARG(QString, QStringLiteral("From the device")));
+            Clock::setScale(0.05);
         };
+        // The first dialog's build runs at half speed (300 ms, 30 ms at the test's clock), so that
+        // the watch's 5 ms poll finds it on a loaded machine; what comes after runs at the test's clock.
+        Clock::setScale(0.5);
         // The first: a report thread's failure with the dialog (offline, please link).
         QMetaObject::invokeMethod(main.get(), "on_ErrorMessgeBox", Qt::QueuedConnection, Q_ARG(bool, true),
                                   Q_ARG(int, 3));
