@@ -325,11 +325,6 @@ bool InputHeldBack::now()
     return t_heldBackDepth > 0;
 }
 
-bool InputHeldBack::mayBeWaiting()
-{
-    return t_heldBackSince;
-}
-
 void InputHeldBack::deliver()
 {
     if (t_heldBackDepth > 0 || !t_heldBackSince || !QCoreApplication::instance())

@@ -71,8 +71,7 @@ public:
 
     // Inside such a wait on the calling thread: a full pass of events must not run now.
     static bool now();
-    // Such a wait ran on the calling thread since the last deliver().
-    static bool mayBeWaiting();
-    // Outside such a wait: delivers at once whatever input may have been held back.
+    // Outside such a wait, and only if one ran on the calling thread since the last delivery:
+    // delivers at once whatever input it may have held back.
     static void deliver();
 };

@@ -717,7 +717,7 @@ void MainWidget::on_Hide_busy_Status()
     // Clicks made on the mask while a device command held input back are still queued: they meet
     // the mask now, as the user met it. Let through after it has gone, they would land on what the
     // window shows by then (another page, once the device has left).
-    if (m_busyMask && InputHeldBack::mayBeWaiting() && !InputHeldBack::now()) {
+    if (m_busyMask) {
         InputHeldBack::deliver();
         if (mKeepBusy)
             return;

@@ -623,13 +623,11 @@ void QEditMacroPage_Iner::PluginRepressEvent(QMouseEvent *event)
 {
     if (editTimeLocked())
         return;
-    mInsertIndicator->hide();
-    if (!mDragCopy)
+    if (!mDragCopy) {
+        mInsertIndicator->hide();
         return;
-    mDragCopy->hide();
-    mDragCopy->deleteLater();
-    mDragCopy = nullptr;
-    mDragPointPending = false;
+    }
+    cancelDrag();
     // Where the pointer is let go, found here rather than from the search thread, whose last
     // report may still be on its way.
     mDropIndex = ItemThread::locate(stepRects(), mapFromGlobal(event->globalPos())).index;
@@ -638,7 +636,8 @@ void QEditMacroPage_Iner::PluginRepressEvent(QMouseEvent *event)
     mDropIndex = -1;
 }
 
-// A drag whose release will never come here: the picture and the mark go, nothing moves.
+// Ends a drag without moving anything: the picture and the mark go. A release calls it before it
+// drops the step; a hide, whose drag will get no release here, calls it alone.
 void QEditMacroPage_Iner::cancelDrag()
 {
     mInsertIndicator->hide();

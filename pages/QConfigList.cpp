@@ -16,6 +16,7 @@
 #include "base/CurrentProduct.h"
 #include "device/files/ConfigItemList.h"
 #include "device/files/ProductFileNames.h"
+#include "device/files/QConfigBuildManage_Pro.h"
 
 #include <QCursor>
 #include <QFile>
@@ -388,29 +389,17 @@ void QConfigList::on_DragLeftRePress(QString _Cent_text, QPixmap img, QString co
         info.Lang = qint16(row->centText().isEmpty() ? leftcode : centcode);
         QString digits = code;
         digits.remove(QStringLiteral("0x"), Qt::CaseInsensitive);
-        // A code with a character that is no hexadecimal digit would reach the keyboard with that
-        // byte as 0 (a modifier without its key, or a dead key) while the key showed the function:
-        // it is not assigned, as a code of the wrong length is not.
-        const bool hexDigits = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
-            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-        });
-        if (!hexDigits) {
-            writeLog(QStringLiteral("function list: \"%1\" not assigned, its code \"%2\" is not hexadecimal")
+        // The keyboard takes one key usage or a four-byte entry. Anything else, a character that is
+        // no hexadecimal digit too, would reach it as zeros (a modifier without its key, or a dead
+        // key) while the key showed the function: such a code is not assigned.
+        if (!QConfigBuildManage_Pro::isSendableValue(digits)) {
+            writeLog(QStringLiteral("function list: \"%1\" not assigned, its code \"%2\" is not two or eight hexadecimal digits")
                          .arg(logValue(_Cent_text), logValue(code)));
             return;
         }
-        if (digits.size() == 2) {
-            info.value[0] = hexPair(digits);
-            info.valueLength = 1;
-        } else if (digits.size() == 8) {
-            for (int i = 0; i < 4; ++i)
-                info.value[i] = hexPair(digits.mid(2 * i, 2));
-            info.valueLength = 4;
-        } else {
-            // The device takes one key usage or a four-byte entry; anything else is not assigned.
-            return;
-        }
+        info.valueLength = uchar(digits.size() / 2);
+        for (int i = 0; i < info.valueLength; ++i)
+            info.value[i] = hexPair(digits.mid(2 * i, 2));
         break;
     }
     default:

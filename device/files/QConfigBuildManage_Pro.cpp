@@ -64,20 +64,6 @@ QDomElement notesElement(QDomDocument &doc)
     return notes;
 }
 
-// Whether a palette function's stored `Value` can reach the keyboard as it stands: two or eight
-// hexadecimal digits. Anything else reads as no value or as zeros, which the key-map sync would
-// send as 00 00 00 00 and leave the key dead while the page showed the function's caption.
-bool isSendableValue(const QString &value)
-{
-    if (value.size() != 2 && value.size() != 8)
-        return false;
-    for (const QChar c : value) {
-        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 0))
-            return false;
-    }
-    return true;
-}
-
 // The layer number of a `Keylevel_ID`: its ID in decimal, from 0 to MaxLayerId.
 uint layerNumber(const QDomElement &level, bool *ok)
 {
@@ -88,6 +74,20 @@ uint layerNumber(const QDomElement &level, bool *ok)
 }
 
 } // namespace
+
+// Whether a palette function's stored `Value` can reach the keyboard as it stands: two or eight
+// hexadecimal digits. Anything else reads as no value or as zeros, which the key-map sync would
+// send as 00 00 00 00 and leave the key dead while the page showed the function's caption.
+bool QConfigBuildManage_Pro::isSendableValue(const QString &value)
+{
+    if (value.size() != 2 && value.size() != 8)
+        return false;
+    for (const QChar c : value) {
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 0))
+            return false;
+    }
+    return true;
+}
 
 QConfigBuildManage_Pro::QConfigBuildManage_Pro(QObject *parent)
     : QObject(parent)
@@ -199,7 +199,7 @@ KeyAssignmentLayers QConfigBuildManage_Pro::readKeyAssignments(const QString &pa
             // A palette function whose value cannot be sent is no assignment: the key shows its own
             // legend and the sync sends the layer's default for it.
             const QString value = n.toElement().attribute(QStringLiteral("Value"));
-            if (r->type == Attrib_LogitechKey && !isSendableValue(value)) {
+            if (r->type == Attrib_LogitechKey && !QConfigBuildManage_Pro::isSendableValue(value)) {
                 writeLog(QStringLiteral("%1: layer %2, key %3: assignment that cannot be sent, read as none: %4 \"%5\"")
                              .arg(logValue(path), QString::number(k), logValue(r->KeyButtonName),
                                   logValue(r->text), logValue(value)));

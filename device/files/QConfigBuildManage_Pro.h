@@ -67,6 +67,9 @@ public:
     static std::optional<_KeyValueInfo> readKeyEdit(const QDomNode &node);
 
     // Type of a stored type name (unknown and empty names: 0), and back (outside 0..8: "").
+    // Whether a function's key value can reach the keyboard as it stands: two or eight hexadecimal
+    // digits (one key usage or a four-byte entry).
+    static bool isSendableValue(const QString &value);
     static uchar keyValueTypeFromName(const QString &name);
     static QString keyValueTypeName(uchar type);
 
