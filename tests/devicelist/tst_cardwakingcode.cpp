@@ -111,11 +111,7 @@ private slots:
 
     void init()
     {
-        Clock::setScale(0.05);
-        setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
-        sim.reset(new SimHidBackend);
-        setHidBackend(sim.get());
-        setDeviceNotifier(sim->notifier());
+        openRoad(sim);
     }
 
     void cleanup()

@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/DeviceNotifier.h"
 #include "platform/HidBackend.h"
+#include "platform/sim/SimAudioLoopback.h"
 #include "platform/sim/SimHidBackend.h"
 
 #include <QApplication>
@@ -138,6 +139,17 @@ inline void clickCard(MainWidget *main, quint32 id)
     clickOn(card->body(), QPoint(card->body()->width() / 2, 20));
     QTest::qWait(Clock::scaledMs(3500));
     QTRY_VERIFY_WITH_TIMEOUT(windowFree(main), 15000);
+}
+
+// Starts a road: the hub's clock at the test's pace, a silent sound source, and the simulated devices
+// in place of the attached ones (none plugged yet).
+inline void openRoad(std::unique_ptr<SimHidBackend> &sim, double clockScale = 0.05)
+{
+    Clock::setScale(clockScale);
+    setAudioLoopbackFactory([] { return SimAudioLoopback::idle(); });
+    sim.reset(new SimHidBackend);
+    setHidBackend(sim.get());
+    setDeviceNotifier(sim->notifier());
 }
 
 // Ends a road: the window and a notice left up go, the simulated devices are unplugged from the hub
