@@ -81,15 +81,30 @@ KeyMapSyncContext syncContextFor(const std::shared_ptr<DeviceRecord> &record)
     c.layoutPath = QStringLiteral("%1/%2_KeyBoed.xml").arg(productDir, c.productName);
     By_KeyBord_Key_Info_toXml reader;
     By_KeyBord_Key_Info_toXml::KeyLayoutMap keys = reader.readKeyArrs(c.layoutPath, &c.layerCount);
-    for (auto layer = keys.cbegin(); layer != keys.cend(); ++layer) {
+    // The keys are those the on-screen keyboard shows: the standard layer's first, each name and
+    // each entry taken by the first key that has it. A later key on bytes of an entry already
+    // taken would overwrite that key's default, and a function sent to it that key's function.
+    QList<int> order = keys.keys();
+    if (order.removeOne(0))
+        order.prepend(0);
+    for (int layer : qAsConst(order)) {
         QByteArray image(KeyMapUpload::ImageLength, '\0');
-        for (const KeyLayoutRecord *key : layer.value()) {
+        QVector<int> taken;
+        for (const KeyLayoutRecord *key : keys.value(layer)) {
+            const auto overlaps = [key](int other) { return KeyMapUpload::entriesOverlap(other, key->keypos); };
+            const bool entryTaken = KeyMapUpload::hasEntry(key->keypos)
+                                    && std::any_of(taken.cbegin(), taken.cend(), overlaps);
+            // A name whose first key sits on an entry another key has names none (-1: skipped).
             if (!c.keyPos.contains(key->KeyName))
-                c.keyPos.insert(key->KeyName, key->keypos);
+                c.keyPos.insert(key->KeyName, entryTaken ? -1 : key->keypos);
+            if (entryTaken)
+                continue;
+            if (KeyMapUpload::hasEntry(key->keypos))
+                taken << key->keypos;
             const QVector<uchar> value = KeyMapUpload::keyValueBytes(key->KeyValue);
-            KeyMapUpload::putEntry(image, key->keypos, value.constData()); // skips positions outside 8-516
+            KeyMapUpload::putEntry(image, key->keypos, value.constData()); // skips keys without an entry
         }
-        c.layerDefaults.insert(layer.key(), image);
+        c.layerDefaults.insert(layer, image);
     }
     By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(keys);
     return c;

@@ -38,11 +38,21 @@ QByteArray parseHexImage(const QStringList &pieces)
     return image;
 }
 
+bool hasEntry(int keypos)
+{
+    return keypos >= FirstKeyPos && keypos <= LastKeyPos;
+}
+
+bool entriesOverlap(int a, int b)
+{
+    return qAbs(qint64(a) - qint64(b)) < EntryLength;
+}
+
 bool putEntry(QByteArray &image, int keypos, const uchar value[4])
 {
-    if (keypos < FirstKeyPos || keypos > LastKeyPos || image.size() < keypos + 4)
+    if (!hasEntry(keypos) || image.size() < keypos + EntryLength)
         return false;
-    memcpy(image.data() + keypos, value, 4);
+    memcpy(image.data() + keypos, value, EntryLength);
     return true;
 }
 
@@ -57,7 +67,7 @@ bool applyAssignments(QByteArray &image, const Layer &layer, const std::function
         const int pos = keyPos(a.keyName);
         if (pos < 0)
             continue;
-        if (pos < FirstKeyPos || pos > LastKeyPos) {
+        if (!hasEntry(pos)) {
             if (skipped)
                 *skipped << a.keyName;
             continue;

@@ -15,7 +15,10 @@ namespace KeyMapUpload {
 
 constexpr int ImageLength = 520;
 constexpr int FirstKeyPos = 8;
-constexpr int LastKeyPos = 516; // an entry at 516 ends at 519, the last byte of the image
+// Every layer sent ends with 00 00 5A A5 at 516-519, written over whatever lies there: the last
+// entry that reaches the keyboard whole starts at 512.
+constexpr int LastKeyPos = 512;
+constexpr int EntryLength = 4;
 constexpr int MaxStreamLength = 65535;
 constexpr int MaxMacros = 256;           // the index of a macro entry is one byte
 constexpr int MaxReceiverChunks = 255;   // the chunk count of a receiver packet is one byte
@@ -41,13 +44,18 @@ QVector<uchar> keyValueBytes(const QString &text);
 // Empty when there is no piece or only one empty piece: a missing factory image is no image.
 QByteArray parseHexImage(const QStringList &pieces);
 
-// Writes `value` at `keypos`; false (nothing written) for a position outside 8 to 516.
+// Writes `value` at `keypos`; false (nothing written) for a position outside 8 to 512.
 bool putEntry(QByteArray &image, int keypos, const uchar value[4]);
+
+// Whether a key has an entry of its own in a layer: its four bytes lie inside 8 to 515.
+bool hasEntry(int keypos);
+// Whether the entries at two positions share a byte.
+bool entriesOverlap(int a, int b);
 
 // The assignments of one layer applied to its default image: type 8 writes its value, type 3 a
 // macro entry (03, run mode, count, index in `macros`, appending new names). `keyPos` gives a key
 // name's position (-1 unknown: skipped); `runMode` a macro's run mode and count (0 when missing).
-// Positions outside 8 to 516 are skipped and reported through `skipped`. False when a macro would
+// Positions outside 8 to 512 are skipped and reported through `skipped`. False when a macro would
 // need an index over 255 (the layer is then not usable).
 bool applyAssignments(QByteArray &image, const Layer &layer, const std::function<int(const QString &)> &keyPos,
                       const std::function<void(const QString &, int *, int *)> &runMode, QStringList &macros,

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -155,9 +156,18 @@ void QMultifunKeyBoard::connectAudio()
 void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, bool border)
 {
     const uchar diyNum = diyNumber();
+    // A name and a key-map entry belong to the first key of the layout that has them, shown or
+    // not: the key map gives that key the functions and the default found there.
+    QSet<QString> names;
+    QVector<int> entries;
     for (const KeyLayoutRecord *record : layout) {
         if (!record)
             continue;
+        const bool nameTaken = names.contains(record->KeyName) || keyByName(record->KeyName);
+        names.insert(record->KeyName);
+        const bool entryTaken = keyPosTaken(record->keypos, entries);
+        if (!entryTaken && KeyMapUpload::hasEntry(record->keypos))
+            entries << record->keypos;
         if (record->Effectpos < FirstLightOffset || record->Effectpos > LastLightOffset) {
             writeLog(QStringLiteral("key %1: light offset %2 lies outside a colour frame, key left out")
                          .arg(record->KeyName, QString::number(record->Effectpos)));
@@ -167,7 +177,7 @@ void QMultifunKeyBoard::buildKeyButtons(const QList<KeyLayoutRecord *> &layout, 
         // entry, and the colours reach a key by its light offset: a second key with a name,
         // entry or light offset already taken would show a function or colour that the keyboard
         // gives another key.
-        if (keyByName(record->KeyName) || keyPosTaken(record->keypos) || keyButtons.contains(ushort(record->Effectpos))) {
+        if (nameTaken || entryTaken || keyButtons.contains(ushort(record->Effectpos))) {
             writeLog(QStringLiteral("key %1: its name, key-map entry %2 or light offset %3 belongs to another key, "
                                     "key left out")
                          .arg(record->KeyName, QString::number(record->keypos),
@@ -302,13 +312,18 @@ bool QMultifunKeyBoard::diyPosTaken(int diypos) const
     return false;
 }
 
-bool QMultifunKeyBoard::keyPosTaken(int keypos) const
+bool QMultifunKeyBoard::keyPosTaken(int keypos, const QVector<int> &entries) const
 {
-    // Keys without an entry in the map (the key map skips them) share nothing.
-    if (keypos < KeyMapUpload::FirstKeyPos || keypos > KeyMapUpload::LastKeyPos)
+    // Keys without an entry in the map (the key map skips them) share nothing. An entry that
+    // shares only some of its bytes with another is taken too: a function sent to either key
+    // would change what the other one does.
+    if (!KeyMapUpload::hasEntry(keypos))
         return false;
+    for (int entry : entries)
+        if (KeyMapUpload::entriesOverlap(entry, keypos))
+            return true;
     for (const QMultifunKeyButton *key : m_keyList)
-        if (key->keypos == keypos)
+        if (KeyMapUpload::hasEntry(key->keypos) && KeyMapUpload::entriesOverlap(key->keypos, keypos))
             return true;
     return false;
 }
@@ -591,6 +606,14 @@ void QMultifunKeyBoard::on_MouseDrawRePress(QPoint pos, _KeyValueInfo info)
         return;
     target->on_disphover(false);
 
+    // A key whose entry lies outside the key map's layer (or in the bytes that close it) lights
+    // up but can do nothing else: a function would be saved and told a success while the keyboard
+    // never got it.
+    if (!KeyMapUpload::hasEntry(target->keypos)) {
+        writeLog(QStringLiteral("key %1: its key-map entry %2 lies outside the key map, no function assigned")
+                     .arg(target->objectName(), QString::number(target->keypos)));
+        return;
+    }
     QLStyleKeybordTabWidget *page = keyboardPageInstance();
     const int layer = page ? page->currentLayer() : -1;
     if (layer < 0 || layer >= keyLayers.size()) {

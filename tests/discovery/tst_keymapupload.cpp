@@ -204,7 +204,8 @@ private slots:
     }
 
     // Layer 0 of the sample configuration: F1 -> Ctrl+C, A -> macro "123"; two keys on one macro
-    // share its index; unknown keys and other types keep the default; a position past 516 is skipped.
+    // share its index; unknown keys and other types keep the default; a position whose entry reaches
+    // the closing bytes 00 00 5A A5 at 516, or lies past them, is skipped.
     void layerImage()
     {
         QByteArray image(520, '\0');
@@ -236,8 +237,12 @@ private slots:
         KeyAssignment far = f1;
         far.keyName = "KEY_FAR";
         layer.insert(far.keyName, far);
+        KeyAssignment closing = f1;
+        closing.keyName = "KEY_CLOSING";
+        layer.insert(closing.keyName, closing);
 
-        const QHash<QString, int> pos{{"KEY_F1", 12}, {"KEY_A", 16}, {"KEY_B", 20}, {"KEY_C", 24}, {"KEY_FAR", 517}};
+        const QHash<QString, int> pos{{"KEY_F1", 12}, {"KEY_A", 16}, {"KEY_B", 20}, {"KEY_C", 24}, {"KEY_FAR", 517},
+                                      {"KEY_CLOSING", 513}};
         QStringList macros{"other"};
         QStringList skipped;
         QVERIFY(applyAssignments(
@@ -250,7 +255,8 @@ private slots:
             },
             macros, &skipped));
         QCOMPARE(macros, QStringList({"other", "123"}));
-        QCOMPARE(skipped, QStringList({"KEY_FAR"}));
+        skipped.sort();
+        QCOMPARE(skipped, QStringList({"KEY_CLOSING", "KEY_FAR"}));
         setCableLayerHeader(reinterpret_cast<uchar *>(image.data()), 0x06, 0);
         QCOMPARE(image.left(28), hex("06 03 00 00 01 00 F8 01 00 00 00 29 00 01 06 00 03 01 01 01 03 01 01 01 00 00 00 00"));
         QCOMPARE(image.mid(512), hex("00 00 00 00 00 00 5A A5"));

@@ -1062,6 +1062,101 @@ private slots:
         QCOMPARE(dropped, 1);
     }
 
+    // F2 of the installed PRD1 layout moved to another key-map entry; the original comes back at
+    // the end of the test that asked.
+    QByteArray moveF2(const QString &keypos)
+    {
+        const QString layout = install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml"));
+        QFile file(layout);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray original = file.readAll();
+        file.close();
+        QStringList lines = QString::fromUtf8(original).split(QLatin1Char('\n'));
+        int edited = 0;
+        for (QString &line : lines) {
+            if (line.contains(QLatin1String("KeyName=\"KEY_F2\"")) && line.contains(QLatin1String("keypos=\"16\""))) {
+                line.replace(QLatin1String("keypos=\"16\""), QStringLiteral("keypos=\"%1\"").arg(keypos));
+                ++edited;
+            }
+        }
+        QFile out(layout);
+        if (edited != 1 || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QByteArray();
+        out.write(lines.join(QLatin1Char('\n')).toUtf8());
+        return original;
+    }
+
+    // F2 on a key-map entry that is not its own: F1's, part of F1's, the bytes 00 00 5A A5 that
+    // close every layer sent, or past the layer. On F1's entry, wholly or in part, F2 is left out,
+    // and its default no longer overwrites F1's: after any drop on the standard layer the keyboard's
+    // F1 did F2 (or nothing) while the screen showed F1's own legend. Without an entry, F2 shows
+    // and lights but takes no function: the drop was saved and told a success while the keyboard
+    // got nothing (or the closing bytes in its place).
+    void keysWithoutAnEntryOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("keypos");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("F1's entry") << "12" << false;
+        QTest::newRow("part of F1's entry") << "14" << false;
+        QTest::newRow("the layer's closing bytes") << "516" << true;
+        QTest::newRow("past the layer") << "600" << true;
+    }
+    void keysWithoutAnEntryOfTheirOwn()
+    {
+        QFETCH(QString, keypos);
+        QFETCH(bool, shown);
+        const QByteArray original = moveF2(keypos);
+        QVERIFY(!original.isEmpty());
+        const auto restore = qScopeGuard([&] {
+            QFile back(install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml")));
+            QVERIFY(back.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            back.write(original);
+        });
+
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QCOMPARE(int(board()->pageMode), 0);
+        QPointer<QMultifunKeyButton> f2 = board()->keyByName(QStringLiteral("KEY_F2"));
+        QCOMPARE(!f2.isNull(), shown);
+        SimDevice *device = hub->device(id);
+
+        // A function dropped on Esc sends the standard layer: every other key in sight with an entry
+        // does on the keyboard what its legend says.
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        const QByteArray code = QByteArray::fromHex(row->code().toLatin1());
+        const int writes = device->keyMapWrites(0);
+        dragOnto(row, esc);
+        QCOMPARE(device->keyMapWrites(0), writes + 1);
+        QCOMPARE(keyEntry(id, esc), code);
+        for (QMultifunKeyButton *k : board()->keys()) {
+            if (k == esc || k->keypos + 4 > 516)
+                continue;
+            const QVector<uchar> own = KeyMapUpload::keyValueBytes(k->KeyValue);
+            QVERIFY2(keyEntry(id, k) == QByteArray(reinterpret_cast<const char *>(own.constData()), 4),
+                     qPrintable(k->objectName()));
+        }
+        QVERIFY(!board()->keyByName(QStringLiteral("KEY_F1"))->assignment);
+        if (!shown)
+            return;
+
+        // F2 takes no function: nothing is saved or sent for it.
+        row = functionInSight();
+        QVERIFY(row);
+        dragOnto(row, f2);
+        QVERIFY(f2);
+        QVERIFY(!f2->assignment);
+        QVERIFY(!board()->keyLayer(0)->contains(QStringLiteral("KEY_F2")));
+        QCOMPARE(device->keyMapWrites(0), writes + 1);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(QStringLiteral("PRD1")),
+                                                                                     QStringLiteral("PRD1"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(!file.at(0).contains(QStringLiteral("KEY_F2")));
+        QVERIFY(file.at(0).contains(QStringLiteral("KEY_ESC")));
+    }
+
     // The keyboard leaves inside the wait of the way back from the music tab: the hub goes on, shows
     // the device list, and restarts no preview of the keyboard that has gone.
     void keyboardLeavesOnTheWayBackFromMusic()
