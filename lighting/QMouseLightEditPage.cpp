@@ -147,6 +147,9 @@ void QMouseLightEditPage::on_ClearMapBuff()
     zoneLists.clear();
     ui->listWidget->clear();
     directionEntries.clear();
+    // The checked direction was read from the mouse shown before (another mouse, maybe): left
+    // checked, it would show on this one, and its next write would put it there.
+    clearDirectionCheck();
     // The picture keeps no zone of a mode that is gone.
     ui->EditWidget->setLightZones({});
     ui->EditWidget->setZonesVisible(false);
