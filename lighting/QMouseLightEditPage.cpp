@@ -6,6 +6,7 @@
 #include "base/CurrentProduct.h"
 #include "base/QXM_Process.h"
 #include "device/HID_API.h"
+#include "device/files/ProductPicture.h"
 #include "device/protocol/MouseProtocol.h"
 #include "frame/AppFont.h"
 #include "frame/MainWidget.h"
@@ -116,8 +117,11 @@ void QMouseLightEditPage::loadMouseLightConfig()
         }
     }
 
+    // Read as the catalogue's pictures are: one whose header gives more pixels than any product
+    // picture has is refused unread (logged), as decoding it would hold the window for as long as
+    // a minute and keep gigabytes. The page then shows without its picture, as without its file.
     if (!imageName.isEmpty())
-        ui->EditWidget->setLightImage(QImage(folder + QLatin1Char('/') + imageName));
+        ui->EditWidget->setLightImage(ProductPicture::read(folder + QLatin1Char('/') + imageName));
     modeIds = QVector<int>::fromList(modeRecords.keys());
 
     if (modeIds.isEmpty()) {
