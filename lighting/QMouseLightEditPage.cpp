@@ -89,6 +89,12 @@ void QMouseLightEditPage::loadMouseLightConfig()
 {
     // A product loaded twice without leaving the page in between starts from an empty page.
     on_ClearMapBuff();
+    // What a description leaves out takes the page's defaults, not what the product loaded before
+    // gave: another mouse product's current-mode offset would have its mode written into an
+    // unrelated byte of this mouse, and its debugging mode would refuse every write here.
+    currentAddress = DefaultCurrentAddress;
+    currentValue = 0;
+    testMode = false;
     const QString folder = productFolderPath(currentProductName());
     QString imageName;
     QString directions;
