@@ -6,6 +6,7 @@
 #include "base/CurrentProduct.h"
 #include "base/QXM_Process.h"
 #include "device/HID_API.h"
+#include "device/files/ProductPicture.h"
 #include "device/protocol/MouseProtocol.h"
 #include "frame/AppFont.h"
 #include "frame/MainWidget.h"
@@ -88,6 +89,12 @@ void QMouseLightEditPage::loadMouseLightConfig()
 {
     // A product loaded twice without leaving the page in between starts from an empty page.
     on_ClearMapBuff();
+    // What a description leaves out takes the page's defaults, not what the product loaded before
+    // gave: another mouse product's current-mode offset would have its mode written into an
+    // unrelated byte of this mouse, and its debugging mode would refuse every write here.
+    currentAddress = DefaultCurrentAddress;
+    currentValue = 0;
+    testMode = false;
     const QString folder = productFolderPath(currentProductName());
     QString imageName;
     QString directions;
@@ -116,8 +123,11 @@ void QMouseLightEditPage::loadMouseLightConfig()
         }
     }
 
+    // Read as the catalogue's pictures are: one whose header gives more pixels than any product
+    // picture has is refused unread (logged), as decoding it would hold the window for as long as
+    // a minute and keep gigabytes. The page then shows without its picture, as without its file.
     if (!imageName.isEmpty())
-        ui->EditWidget->setLightImage(QImage(folder + QLatin1Char('/') + imageName));
+        ui->EditWidget->setLightImage(ProductPicture::read(folder + QLatin1Char('/') + imageName));
     modeIds = QVector<int>::fromList(modeRecords.keys());
 
     if (modeIds.isEmpty()) {
@@ -147,6 +157,9 @@ void QMouseLightEditPage::on_ClearMapBuff()
     zoneLists.clear();
     ui->listWidget->clear();
     directionEntries.clear();
+    // The checked direction was read from the mouse shown before (another mouse, maybe): left
+    // checked, it would show on this one, and its next write would put it there.
+    clearDirectionCheck();
     // The picture keeps no zone of a mode that is gone.
     ui->EditWidget->setLightZones({});
     ui->EditWidget->setZonesVisible(false);

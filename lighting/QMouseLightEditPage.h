@@ -89,7 +89,8 @@ private:
     QVector<int> modeIds;
     QMap<int, QVector<MouseLedZone>> zoneLists;
     QHash<QAbstractButton *, MouseDirectionEntry> directionEntries;
-    qint16 currentAddress = 85;
+    static constexpr qint16 DefaultCurrentAddress = 85;
+    qint16 currentAddress = DefaultCurrentAddress;
     uchar currentValue = 0;
     bool testMode = false;
     // The list row of the mode the mouse runs (read from it, or last written to it); -1 unknown.

@@ -148,6 +148,9 @@ void QLStyleMouseTabWidget::on_HideLampEffect(bool hide)
 
 void QLStyleMouseTabWidget::on_RefreshLangual()
 {
+    // The lighting page follows later switches by itself, but a page built after the start-up
+    // language was applied missed that one: its title kept its built-in Chinese caption.
+    mLightEditPage->on_RefreshLangual();
 }
 
 void QLStyleMouseTabWidget::on_ConfigDataChange()

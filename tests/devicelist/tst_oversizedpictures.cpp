@@ -1,7 +1,8 @@
 // A catalogue whose small picture of a product is far larger than any product picture (a damaged
 // or careless installation): the hub refuses it unread, says so in its log, and the user meets the
 // device's card without that picture, working as usual. Driven through the main window at its own
-// size with a keyboard on the cable and a mouse whose pictures are sound.
+// size with a keyboard on the cable and a mouse whose pictures are sound; then a mouse whose
+// lighting picture is as large.
 #include "../frame/WindowRoad.h"
 #include "TestSupport.h"
 
@@ -10,19 +11,27 @@
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
+#include "lighting/QEditLightPage.h"
+#include "lighting/QMouseLightEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QLStyleMouseTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
 #include "pages/QMultifunKeyButton.h"
 #include "platform/sim/SimAudioLoopback.h"
 
 #include <QFile>
+#include <QButtonGroup>
 #include <QLabel>
+#include <QListWidget>
 #include <QSettings>
 
 using namespace WindowRoad;
 
 namespace {
+constexpr int PageMouse = 1;
 constexpr int PageKeyboard = 2;
+// The mouse page's left button that shows the lighting page.
+constexpr int MouseLightButton = 2;
 // Just over the bound: decoded, the picture would take 64 MB, and a few times that as it is shown.
 constexpr int OversizedSide = 4100;
 } // namespace
@@ -97,6 +106,42 @@ private slots:
         QVERIFY(!board->keyboardImage.isNull());
         QVERIFY(!board->keyButtons.isEmpty());
         QVERIFY(board->keyButtons.begin().value()->isVisible());
+    }
+
+    // The mouse's lighting picture is as large: the mouse page opens at once, its lighting page
+    // shows its modes without the picture, the log says why, and a mode click reaches the mouse.
+    // (The picture was decoded as the card opened: a picture of 16000 x 16000 pixels held the
+    // window for most of a minute and kept a gigabyte while the page was open.)
+    void mouseLightingWithoutItsPicture()
+    {
+        const QString picture = install->filePath(QStringLiteral("Products/PRM1/PRM1_Light.png"));
+        QFile::remove(picture);
+        QVERIFY(TestSupport::writeBlackPng(picture, OversizedSide, OversizedSide));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
+        main.reset(new MainWidget);
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+        clickCard(main.get(), mouse);
+        QCOMPARE(main->pageContainer()->currentIndex(), PageMouse);
+        clickOn(main->mMouseTabWidget->leftButtons()->button(MouseLightButton));
+        QTRY_VERIFY(windowFree(main.get()));
+        QMouseLightEditPage *light = main->mMouseTabWidget->lightPage();
+        QVERIFY(light->isVisible());
+        auto *area = light->findChild<QEditLightPage *>(QStringLiteral("EditWidget"));
+        QVERIFY(area->drawRect().isNull());
+        QVERIFY2(log().contains(QStringLiteral("%1: refused, too large: %2 x %2 pixels").arg(picture).arg(OversizedSide)),
+                 qPrintable(log()));
+
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        const int row = light->lightModeIds().indexOf(181);
+        QVERIFY(row >= 0 && row != modes->currentRow());
+        clickOn(modes->viewport(), modes->visualItemRect(modes->item(row)).center());
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(modes->currentRow(), row);
+        QCOMPARE(int(uchar(sim->device(mouse)->mouseConfig().at(50))),
+                 int(light->lightModes().value(181).memValue & 0xFF));
     }
 };
 

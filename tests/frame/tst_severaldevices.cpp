@@ -20,6 +20,7 @@
 #include "lighting/LightEffectCode.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "lighting/QMouseLightEditPage.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
@@ -43,6 +44,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -635,6 +638,83 @@ private slots:
         clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
         QTRY_VERIFY(windowFree(main.get()));
         QTRY_VERIFY(reportsOf(sim->device(k1), SimReport::SetFeature) > 0);
+    }
+
+    // Two mice of one product: the first runs Neon to the right ("right to left", digit 2), the
+    // second has its lighting off and Neon to the left (digit 1). On the second mouse's lighting
+    // page, after a click on Neon, no direction of the first mouse shows, and a brightness change
+    // leaves the second mouse's direction as it is. (The first mouse's direction stayed checked:
+    // the page showed it for the second mouse, and the brightness write put it there.)
+    void twoMiceKeepTheirOwnLightingDirection()
+    {
+        const quint32 first = sim->plug(setupOf(Mouse));
+        const quint32 second = sim->plug(setupOf(Mouse));
+        const auto setLighting = [this](quint32 id, char mode, char direction) {
+            QByteArray config = sim->device(id)->mouseConfig();
+            config[50] = mode;      // the running mode: 1 Neon, 5 off
+            config[53] = direction; // Neon's direction digit (high), its low digit kept on writes
+            sim->device(id)->setMouseConfig(config);
+        };
+        setLighting(first, 0x01, 0x27);
+        setLighting(second, 0x05, 0x13);
+        const QByteArray firstConfig = sim->device(first)->mouseConfig();
+        showWindow();
+
+        const auto openLighting = [this](quint32 id) {
+            clickCard(main.get(), id);
+            QCOMPARE(currentId(), id);
+            QCOMPARE(currentPage(), PageMouse);
+            clickOn(main->mMouseTabWidget->leftButtons()->button(2));
+            QTRY_VERIFY(windowFree(main.get()));
+            QVERIFY(main->mMouseTabWidget->lightPage()->isVisible());
+        };
+        QMouseLightEditPage *light = main->mMouseTabWidget->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        auto *toLeft = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *toRight = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+
+        openLighting(first);
+        const int neon = light->lightModeIds().indexOf(180);
+        QVERIFY(neon >= 0);
+        QCOMPARE(modes->currentRow(), neon);
+        QVERIFY(toRight->isVisible() && toRight->isChecked());
+        backToTheList();
+
+        openLighting(second);
+        QCOMPARE(modes->currentRow(), light->lightModeIds().indexOf(98));
+        sim->device(second)->clearRecords();
+        clickOn(modes->viewport(), modes->visualItemRect(modes->item(neon)).center());
+        QTRY_VERIFY(windowFree(main.get()));
+        QCOMPARE(modes->currentRow(), neon);
+        QCOMPARE(int(uchar(sim->device(second)->mouseConfig().at(50))), 0x01);
+        QVERIFY(toLeft->isVisible() && toRight->isVisible());
+        QVERIFY(!toRight->isChecked());
+
+        // The brightness handle dragged to the other end of its groove and released.
+        QVERIFY(brightness->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = option.sliderValue = brightness->value();
+        const QRect handle =
+            brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const bool down = brightness->value() > brightness->minimum() + 100;
+        const QPoint from = brightness->mapTo(main.get(), handle.center());
+        const QPoint to = brightness->mapTo(main.get(), QPoint(down ? 0 : brightness->width() - 1, handle.center().y()));
+        QWindow *window = main->windowHandle();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, (from + to) / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_VERIFY(windowFree(main.get()));
+        const QByteArray after = sim->device(second)->mouseConfig();
+        QCOMPARE(int(uchar(after.at(52)) & 0x0F), brightness->value() / 100 - 1);
+        QCOMPARE(int(uchar(after.at(53))), 0x13);
+        QCOMPARE(sim->device(first)->mouseConfig(), firstConfig);
     }
 };
 

@@ -713,6 +713,20 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // The hub starts in English and builds the mouse page when it is first opened: the lighting
+    // page's title is in English with its modes. (It kept its built-in Chinese caption "灯光", as
+    // the page missed the start-up language.)
+    void lightingTitleInTheStartLanguage()
+    {
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        QCOMPARE(text(187), QStringLiteral("Basic Effects"));
+        QCOMPARE(light->findChild<QLabel *>(QStringLiteral("TextLabel"))->text(), text(187));
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(modes->item(light->lightModeIds().indexOf(180))->text(), text(180));
+    }
+
     // The lighting sliders show the level the mouse has. The wheel turned over the brightness
     // slider (a user scrolling past it) and the arrow keys leave it and the mouse as they were; a
     // click on its groove held longer than a quick click moves the level and writes it, so the
