@@ -461,6 +461,7 @@ bool QLStyleBoraWidget::writeLinesToMouse()
     const uchar reportId = device ? device->reportId : 0;
     const std::weak_ptr<DeviceRecord> writtenTo = device;
     device.reset();
+    const quint32 clearsBefore = m_clearCount;
 
     // The macros are read and checked before anything is written, so a refused stream never
     // leaves the buttons pointing at macros the mouse does not have.
@@ -519,6 +520,12 @@ bool QLStyleBoraWidget::writeLinesToMouse()
     if (!now || now != writtenTo.lock()) {
         writeLog(QStringLiteral("mouse left during the button write, lines not stored"));
         // The mouse did take the write; only the page to store it from is gone.
+        return true;
+    }
+    // A mouse behind the receiver that falls asleep meanwhile stays the current device, but its
+    // page is emptied all the same: stored from the empty page, every kept assignment was wiped.
+    if (m_clearCount != clearsBefore) {
+        writeLog(QStringLiteral("mouse page emptied during the button write, lines not stored"));
         return true;
     }
     notice(TextKeyPos, TextChangeSuccess);
@@ -750,6 +757,7 @@ void QLStyleBoraWidget::on_ClearItems()
 
     dragSources.clear();
     allLineList.clear();
+    ++m_clearCount;
 }
 
 void QLStyleBoraWidget::on_toEditDefinepage()
