@@ -580,6 +580,54 @@ private slots:
         QCOMPARE(storedLine("486_140_270_60"), (QStringList{"NULL", "NULL", "CODITEM"}));
         QFile::remove(productFile("moidefConfig/") + text(245) + QStringLiteral(".bin"));
     }
+
+    // A layout whose two layers each have a line at one rectangle (two pictures of one size with
+    // a button drawn at the same place), each on its own button. What the user sets on either is
+    // kept for that line alone: kept by the rectangle only, the second line's default was stored
+    // over the first one's function, and reopened, the page showed the default while the mouse
+    // had the function, and the next write took the function away again.
+    void oneRectangleOnTwoLayers()
+    {
+        QByteArray shared = builtInXml;
+        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
+        QVERIFY(shared.contains(sideLine));
+        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        writeFile(productFile("UserConfig/Broken.xml"), shared);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->layoutRect, line(1, 0)->layoutRect);
+        mapBase = road.mouse()->buttonMapWrites();
+
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 1));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00011b00"}}));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(213));
+        QCOMPARE(line(1, 0)->head->titleText(), text(253));
+
+        // The same on the other layer, shown by its arrow.
+        click(child<QPushButton>("But_Reight_Move"));
+        QTRY_VERIFY(line(1, 0)->isVisible());
+        dragCommandOnto(QStringLiteral("00010600"), line(1, 0));
+        QCOMPARE(mapWrites(), 2);
+        const QByteArray both = expectedMap({{12, "00011b00"}, {28, "00010600"}});
+        QCOMPARE(road.mouse()->buttonMap(), both);
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(213));
+        QCOMPARE(line(1, 0)->head->titleText(), text(210));
+
+        // Set back to its default, the first line alone changes.
+        const QLineInfo *right = line(0, 1);
+        click(right, right->startPoint);
+        QMouseResetDialog *dialog = resetDialogInstance();
+        QTRY_VERIFY(dialog->isVisible());
+        click(dialog->defaultButton());
+        QCOMPARE(mapWrites(), 3);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{28, "00010600"}}));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(245));
+        QCOMPARE(line(1, 0)->head->titleText(), text(210));
+    }
 };
 
 QTEST_MAIN(TestBrokenConfigs)
