@@ -628,6 +628,46 @@ private slots:
         QCOMPARE(line(0, 1)->head->titleText(), text(245));
         QCOMPARE(line(1, 0)->head->titleText(), text(210));
     }
+
+    // A function list whose code for a function is not up to eight hexadecimal digits: dropped on
+    // a line, it reached the mouse as zeros or cut short under "Change Success" while the label
+    // showed the function. It is not assigned; the line and the mouse stay as they were.
+    void functionCodeThatCannotBeSent_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("not hexadecimal") << QByteArray("00011g00");
+        QTest::newRow("ten digits") << QByteArray("0000011b00");
+        QTest::newRow("nine digits after 0x") << QByteArray("0x100011b00");
+    }
+    void functionCodeThatCannotBeSent()
+    {
+        QFETCH(QByteArray, code);
+        FileRestorer palette(productFile("ConfigItemList.xml"));
+        QByteArray xml = palette.original();
+        const QByteArray cut = "Lift_text=\"Ctrl + X\" Cent_text=\"@213\" Code=\"00011b00\"";
+        QVERIFY(xml.contains(cut));
+        xml.replace(cut, "Lift_text=\"Ctrl + X\" Cent_text=\"@213\" Code=\"" + code + "\"");
+        QVERIFY(palette.write(xml));
+        QVERIFY(road.reopen());
+        mapBase = road.mouse()->buttonMapWrites();
+
+        QPointer<QLineInfo> right = line(0, 1);
+        dragCommandOnto(QString::fromLatin1(code), right);
+        QCOMPARE(mapWrites(), 0);
+        QVERIFY(!Road::notice());
+        QVERIFY(right);
+        QCOMPARE(right->head->titleText(), text(245));
+        QVERIFY(!right->head->highlighted);
+        QVERIFY(right->changedCode.isEmpty());
+        QVERIFY(storedLine("486_140_270_60").isEmpty());
+
+        // The next function of the list goes out as ever, the right button on its default.
+        dragCommandOnto(QStringLiteral("00010600"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00010600"}}));
+        QCOMPARE(right->head->titleText(), text(245));
+        QCOMPARE(storedLine("486_140_270_60"), (QStringList{"NULL", "NULL", "CODITEM"}));
+    }
 };
 
 QTEST_MAIN(TestBrokenConfigs)
