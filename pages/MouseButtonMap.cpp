@@ -122,6 +122,30 @@ bool rectFromKey(const QString &key, QRect *rect)
     return true;
 }
 
+QString storeKey(const QRect &rect, int line)
+{
+    return storeKey(rect) + QLatin1Char('_') + QString::number(line);
+}
+
+bool lineFromKey(const QString &key, QRect *rect, int *line)
+{
+    const int cut = key.lastIndexOf(QLatin1Char('_'));
+    if (rectFromKey(key, rect)) {
+        if (line)
+            *line = -1;
+        return true;
+    }
+    if (cut < 0)
+        return false;
+    bool ok = false;
+    const int n = key.mid(cut + 1).toInt(&ok);
+    if (!ok || n < 0 || !rectFromKey(key.left(cut), rect))
+        return false;
+    if (line)
+        *line = n;
+    return true;
+}
+
 bool applyStoreValue(const QStringList &value, LeaderLineRecord *record)
 {
     if (value.size() != 3 || !record)

@@ -56,6 +56,13 @@ QString storeKey(const QRect &rect);
 QStringList storeValue(const LeaderLineRecord &record);
 // The rectangle of a key; false for a key that is not four numbers.
 bool rectFromKey(const QString &key, QRect *rect);
+// A line whose rectangle another line of the page shares (one on each of two layers, say) is
+// kept under its rectangle and its place among the page's lines, "x_y_w_h_n": by the rectangle
+// alone the lines took each other's assignments.
+QString storeKey(const QRect &rect, int line);
+// The rectangle and the line's place of either kind of key (`line` -1 for a rectangle alone);
+// false for any other key.
+bool lineFromKey(const QString &key, QRect *rect, int *line);
 // Fills reName, reCode and valueType of `record` from a stored value; false (record untouched)
 // for a value that is not three parts.
 bool applyStoreValue(const QStringList &value, LeaderLineRecord *record);

@@ -6,6 +6,7 @@
 #include "QLineInfo.h"
 #include "QLineLabelHead.h"
 #include "QMouseResetDialog.h"
+#include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 
 #include <QLineF>
@@ -326,6 +327,21 @@ void QGradualChangeLine::on_MouseDragRePress(QString text, QString code, uchar b
         return;
     QLineInfo *line = dropLine;
     QLineLabelHead *head = dropHead ? dropHead : line->head;
+    // The button map takes up to eight hexadecimal digits. Any other code (a damaged function
+    // list) reached the mouse as zeros or cut short while the label showed the function and the
+    // page said "Change Success": such a function is not assigned.
+    if (buttonTyp == CODITEM && !MouseButtonMap::isSendableCode(code)) {
+        writeLog(QStringLiteral("mouse button %1: \"%2\" not assigned, its code \"%3\" is not up to eight hexadecimal digits")
+                     .arg(line->sendAddress)
+                     .arg(logValue(text), logValue(code)));
+        line->setIdleColours();
+        head->setHighlighted(false);
+        dropLine = nullptr;
+        dropHead = nullptr;
+        endSelectionByDrop(line);
+        update();
+        return;
+    }
     const quint16 id = leftcode != 0 ? leftcode : centcode;
     line->changedTitle = text;
     head->setTitle(text);

@@ -248,23 +248,45 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     m_layoutInfo.images = images;
     m_layoutInfo.minImage = minImage;
 
-    // What the user set last time goes over the layout, line by line (by rectangle).
+    // The records of each layer page, in the order they become lines (a picture named twice
+    // gets its lines twice).
+    const QStringList imageList = images.split(QLatin1Char('|'));
+    QVector<QVector<LeaderLineRecord>> pageRecords;
+    for (const QString &image : imageList)
+        pageRecords.append(groups.value(image).mid(0, QGradualChangeLine::MaxLines));
+
+    // What the user set last time goes over the layout, line by line: by rectangle, and for a
+    // line whose rectangle another line shares, by its place among the lines too.
     if (std::unique_ptr<QSettings> settings = productSettings()) {
         settings->beginGroup(kLinesGroup);
         const QStringList keys = settings->childKeys();
+        QMap<int, QPair<QRect, QStringList>> byPlace;
         for (const QString &key : keys) {
             QRect rect;
-            if (!MouseButtonMap::rectFromKey(key, &rect))
+            int place = -1;
+            if (!MouseButtonMap::lineFromKey(key, &rect, &place))
                 continue;
             const QStringList value = settings->value(key).toStringList();
-            for (auto it = groups.begin(); it != groups.end(); ++it) {
-                for (LeaderLineRecord &record : it.value()) {
+            if (place >= 0) {
+                byPlace.insert(place, qMakePair(rect, value));
+                continue;
+            }
+            for (QVector<LeaderLineRecord> &records : pageRecords) {
+                for (LeaderLineRecord &record : records) {
                     if (record.rect == rect)
                         MouseButtonMap::applyStoreValue(value, &record);
                 }
             }
         }
         settings->endGroup();
+        int place = 0;
+        for (QVector<LeaderLineRecord> &records : pageRecords) {
+            for (LeaderLineRecord &record : records) {
+                const auto kept = byPlace.constFind(place++);
+                if (kept != byPlace.constEnd() && kept->first == record.rect)
+                    MouseButtonMap::applyStoreValue(kept->second, &record);
+            }
+        }
     }
 
     if (names != QLatin1String("NULL")) {
@@ -275,13 +297,14 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     }
 
     const QString folder = productDir();
-    for (const QString &image : images.split(QLatin1Char('|'))) {
+    for (int i = 0; i < imageList.size(); ++i) {
+        const QString &image = imageList.at(i);
         auto *page = new QGradualChangeLine;
         ui->TabBackImageWidget->addWidget(page);
         page->setLayoutScale(kLayerScale);
         page->setBackgroundImage(folder + QLatin1Char('/') + image);
         page->imageName = image;
-        page->buildLines(groups.value(image));
+        page->buildLines(pageRecords.at(i));
         connect(page, &QGradualChangeLine::LineValueDtdaChange, this, &QLStyleBoraWidget::on_LineValueDtdaChange);
         for (QConfigList *list : qAsConst(dragSources)) {
             connect(list, &QConfigList::DragLeftMove, page, &QGradualChangeLine::on_MouseDragMove);
@@ -461,6 +484,7 @@ bool QLStyleBoraWidget::writeLinesToMouse()
     const uchar reportId = device ? device->reportId : 0;
     const std::weak_ptr<DeviceRecord> writtenTo = device;
     device.reset();
+    const quint32 clearsBefore = m_clearCount;
 
     // The macros are read and checked before anything is written, so a refused stream never
     // leaves the buttons pointing at macros the mouse does not have.
@@ -521,6 +545,12 @@ bool QLStyleBoraWidget::writeLinesToMouse()
         // The mouse did take the write; only the page to store it from is gone.
         return true;
     }
+    // A mouse behind the receiver that falls asleep meanwhile stays the current device, but its
+    // page is emptied all the same: stored from the empty page, every kept assignment was wiped.
+    if (m_clearCount != clearsBefore) {
+        writeLog(QStringLiteral("mouse page emptied during the button write, lines not stored"));
+        return true;
+    }
     notice(TextKeyPos, TextChangeSuccess);
     emit ConfigDataChange();
     on_ConfigChangeTofile();
@@ -533,13 +563,22 @@ void QLStyleBoraWidget::storeLines()
     std::unique_ptr<QSettings> settings = productSettings();
     if (!settings)
         return;
+    // Rectangles that more than one line has: those lines are kept by their place as well.
+    QMap<QString, int> lineCount;
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (line)
+            ++lineCount[MouseButtonMap::storeKey(line->layoutRect)];
+    }
     settings->remove(kLinesGroup);
     settings->beginGroup(kLinesGroup);
-    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+    for (int place = 0; place < allLineList.size(); ++place) {
+        const QLineInfo *line = allLineList.at(place);
         if (!line)
             continue;
         const LeaderLineRecord record = recordOf(line);
-        settings->setValue(MouseButtonMap::storeKey(record.rect), MouseButtonMap::storeValue(record));
+        const QString key = MouseButtonMap::storeKey(record.rect);
+        settings->setValue(lineCount.value(key) > 1 ? MouseButtonMap::storeKey(record.rect, place) : key,
+                           MouseButtonMap::storeValue(record));
     }
     settings->endGroup();
     settings->sync();
@@ -750,6 +789,7 @@ void QLStyleBoraWidget::on_ClearItems()
 
     dragSources.clear();
     allLineList.clear();
+    ++m_clearCount;
 }
 
 void QLStyleBoraWidget::on_toEditDefinepage()

@@ -145,6 +145,9 @@ private:
     QConfigDirs *configDirs = nullptr;
     LeaderLineLayoutInfo m_layoutInfo;
     QString m_configName;
+    // Counts the times the page was emptied: a write that waits sees by it whether the lines it
+    // sent are still the page's.
+    quint32 m_clearCount = 0;
     // The name the label stands for, whole (it is also the label's tool tip).
     QString m_configCaption;
 };

@@ -580,6 +580,94 @@ private slots:
         QCOMPARE(storedLine("486_140_270_60"), (QStringList{"NULL", "NULL", "CODITEM"}));
         QFile::remove(productFile("moidefConfig/") + text(245) + QStringLiteral(".bin"));
     }
+
+    // A layout whose two layers each have a line at one rectangle (two pictures of one size with
+    // a button drawn at the same place), each on its own button. What the user sets on either is
+    // kept for that line alone: kept by the rectangle only, the second line's default was stored
+    // over the first one's function, and reopened, the page showed the default while the mouse
+    // had the function, and the next write took the function away again.
+    void oneRectangleOnTwoLayers()
+    {
+        QByteArray shared = builtInXml;
+        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
+        QVERIFY(shared.contains(sideLine));
+        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        writeFile(productFile("UserConfig/Broken.xml"), shared);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->layoutRect, line(1, 0)->layoutRect);
+        mapBase = road.mouse()->buttonMapWrites();
+
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 1));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00011b00"}}));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(213));
+        QCOMPARE(line(1, 0)->head->titleText(), text(253));
+
+        // The same on the other layer, shown by its arrow.
+        click(child<QPushButton>("But_Reight_Move"));
+        QTRY_VERIFY(line(1, 0)->isVisible());
+        dragCommandOnto(QStringLiteral("00010600"), line(1, 0));
+        QCOMPARE(mapWrites(), 2);
+        const QByteArray both = expectedMap({{12, "00011b00"}, {28, "00010600"}});
+        QCOMPARE(road.mouse()->buttonMap(), both);
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(213));
+        QCOMPARE(line(1, 0)->head->titleText(), text(210));
+
+        // Set back to its default, the first line alone changes.
+        const QLineInfo *right = line(0, 1);
+        click(right, right->startPoint);
+        QMouseResetDialog *dialog = resetDialogInstance();
+        QTRY_VERIFY(dialog->isVisible());
+        click(dialog->defaultButton());
+        QCOMPARE(mapWrites(), 3);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{28, "00010600"}}));
+        QVERIFY(road.reopen());
+        QCOMPARE(line(0, 1)->head->titleText(), text(245));
+        QCOMPARE(line(1, 0)->head->titleText(), text(210));
+    }
+
+    // A function list whose code for a function is not up to eight hexadecimal digits: dropped on
+    // a line, it reached the mouse as zeros or cut short under "Change Success" while the label
+    // showed the function. It is not assigned; the line and the mouse stay as they were.
+    void functionCodeThatCannotBeSent_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("not hexadecimal") << QByteArray("00011g00");
+        QTest::newRow("ten digits") << QByteArray("0000011b00");
+        QTest::newRow("nine digits after 0x") << QByteArray("0x100011b00");
+    }
+    void functionCodeThatCannotBeSent()
+    {
+        QFETCH(QByteArray, code);
+        FileRestorer palette(productFile("ConfigItemList.xml"));
+        QByteArray xml = palette.original();
+        const QByteArray cut = "Lift_text=\"Ctrl + X\" Cent_text=\"@213\" Code=\"00011b00\"";
+        QVERIFY(xml.contains(cut));
+        xml.replace(cut, "Lift_text=\"Ctrl + X\" Cent_text=\"@213\" Code=\"" + code + "\"");
+        QVERIFY(palette.write(xml));
+        QVERIFY(road.reopen());
+        mapBase = road.mouse()->buttonMapWrites();
+
+        QPointer<QLineInfo> right = line(0, 1);
+        dragCommandOnto(QString::fromLatin1(code), right);
+        QCOMPARE(mapWrites(), 0);
+        QVERIFY(!Road::notice());
+        QVERIFY(right);
+        QCOMPARE(right->head->titleText(), text(245));
+        QVERIFY(!right->head->highlighted);
+        QVERIFY(right->changedCode.isEmpty());
+        QVERIFY(storedLine("486_140_270_60").isEmpty());
+
+        // The next function of the list goes out as ever, the right button on its default.
+        dragCommandOnto(QStringLiteral("00010600"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00010600"}}));
+        QCOMPARE(right->head->titleText(), text(245));
+        QCOMPARE(storedLine("486_140_270_60"), (QStringList{"NULL", "NULL", "CODITEM"}));
+    }
 };
 
 QTEST_MAIN(TestBrokenConfigs)

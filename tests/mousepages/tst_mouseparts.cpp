@@ -430,6 +430,26 @@ private slots:
         QCOMPARE(record.reName, QStringLiteral("kept"));
     }
 
+    // Keys of lines that share a rectangle carry the line's place; both kinds read back.
+    void storedLineKeys()
+    {
+        QCOMPARE(MouseButtonMap::storeKey(QRect(486, 140, 270, 60), 5), QStringLiteral("486_140_270_60_5"));
+        QRect rect;
+        int place = 0;
+        QVERIFY(MouseButtonMap::lineFromKey("486_140_270_60", &rect, &place));
+        QCOMPARE(rect, QRect(486, 140, 270, 60));
+        QCOMPARE(place, -1);
+        QVERIFY(MouseButtonMap::lineFromKey("486_140_270_60_5", &rect, &place));
+        QCOMPARE(rect, QRect(486, 140, 270, 60));
+        QCOMPARE(place, 5);
+        rect = QRect(1, 2, 3, 4);
+        place = 9;
+        for (const char *key : {"1_2_3", "1_2_3_4_x", "1_2_3_4_-1", "1_2_3_4_5_6", "a_2_3_4_5", ""})
+            QVERIFY2(!MouseButtonMap::lineFromKey(key, &rect, &place), key);
+        QCOMPARE(rect, QRect(1, 2, 3, 4));
+        QCOMPARE(place, 9);
+    }
+
     // The macro reports, byte for byte, and what the simulated mouse makes of them.
     void macroReports_data()
     {
