@@ -286,7 +286,11 @@ void EditDpiLine::on_RemoveListItem(uchar pindex)
 
 void EditDpiLine::mousePressEvent(QMouseEvent *event)
 {
-    m_moved = false;
+    // Another button pressed while a level is held leaves that drag to a release: dropped here,
+    // the level would keep a value it was dragged to that no write ever took to the mouse.
+    const bool holding = m_dragPoint && event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton);
+    if (!holding)
+        m_moved = false;
     const QPoint pos = event->pos();
     if (event->button() == Qt::LeftButton) {
         for (int i = 0; i < m_points.size(); ++i) {
@@ -338,7 +342,8 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
             }
         }
     }
-    m_dragPoint = nullptr;
+    if (!holding)
+        m_dragPoint = nullptr;
     event->ignore();
 }
 

@@ -547,6 +547,46 @@ private slots:
         QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 3200, 4800, 8000}));
     }
 
+    // Another button pressed and released while a level is held along the scale, away from every
+    // level: the drag ends there as with its own release, and what the page then shows is what
+    // the mouse has, also after the held button's release; opened again, the page shows the same.
+    void otherButtonDuringADrag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void otherButtonDuringADrag()
+    {
+        QFETCH(int, button);
+        const auto other = Qt::MouseButton(button);
+        const QVector<int> expected{800, 1600, 3200, 4800, 8000};
+        const QPoint from = pointPos(6400);
+        // Below the scale, out of every level's reach, yet near enough not to remove the level.
+        const QPoint to(xOf(8000), row() + 35);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(8000), row()), Qt::NoButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        QVERIFY(!editor()->removeMode());
+        for (const QDpiPoint *p : editor()->activePoints())
+            QVERIFY(QLineF(to, QPoint(p->x(), p->y())).length() >= 25);
+        mouse(QEvent::MouseButtonPress, to, other);
+        mouse(QEvent::MouseButtonRelease, to, other);
+        waitForWrites(1);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        QTest::qWait(20);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(writes(), 1);
+        QCOMPARE(activeValues(), expected);
+        QCOMPARE(mouseLevels(), expected);
+        QCOMPARE(mouseCurrent(), 2);
+
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QCOMPARE(activeValues(), expected);
+    }
+
     // Opened again, the level strip shows exactly the levels the mouse reports: not fewer, when a
     // level was taken off the page by Delete (nothing written) before it was left, nor more, when
     // the mouse now has fewer levels than the page last showed.
