@@ -155,6 +155,36 @@ void EditDpiLine::showEvent(QShowEvent *event)
     m_editsLocked = true;
 }
 
+void EditDpiLine::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden in the middle of a drag (the mouse left, the window was minimised or went to the
+    // tray), the release goes elsewhere or comes to a page that is gone: the drag is dropped.
+    cancelDrag();
+}
+
+// A drag whose release is not to be taken: the level goes back to the value it had at the press,
+// on the scale, and nothing is written.
+void EditDpiLine::cancelDrag()
+{
+    QDpiPoint *point = m_dragPoint;
+    if (!point && !m_removeMode)
+        return;
+    m_dragPoint = nullptr;
+    m_removeMode = false;
+    m_moved = false;
+    m_deleteIcon->hide();
+    if (point) {
+        point->setValue(m_dragStartValue);
+        point->setLabelLevel(0);
+        if (point->active)
+            point->edit()->show();
+    }
+    reportValues();
+    layoutPoints();
+    applyOverlapRule();
+}
+
 void EditDpiLine::on_outTiemr()
 {
     ++m_riseCounter;
@@ -256,7 +286,11 @@ void EditDpiLine::on_RemoveListItem(uchar pindex)
 
 void EditDpiLine::mousePressEvent(QMouseEvent *event)
 {
-    m_moved = false;
+    // Another button pressed while a level is held leaves that drag to a release: dropped here,
+    // the level would keep a value it was dragged to that no write ever took to the mouse.
+    const bool holding = m_dragPoint && event->button() != Qt::LeftButton && (event->buttons() & Qt::LeftButton);
+    if (!holding)
+        m_moved = false;
     const QPoint pos = event->pos();
     if (event->button() == Qt::LeftButton) {
         for (int i = 0; i < m_points.size(); ++i) {
@@ -264,6 +298,7 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
             if (point->active && QLineF(pos, QPoint(point->x(), point->y())).length() < HitRadius) {
                 m_dragPoint = point;
                 m_dragIndex = uchar(i);
+                m_dragStartValue = point->value();
                 point->setX(int(pos.x() - point->size() / 2));
                 update();
                 event->ignore();
@@ -307,7 +342,8 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
             }
         }
     }
-    m_dragPoint = nullptr;
+    if (!holding)
+        m_dragPoint = nullptr;
     event->ignore();
 }
 

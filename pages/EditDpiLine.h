@@ -68,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void layoutPoints();
@@ -77,12 +78,14 @@ private:
     void reportValues();
     void endChangeLater(int value);
     QDpiPoint *firstActive() const;
+    void cancelDrag();
 
     Ui::EditDpiLine *ui;
     DpiAxis m_axis;
     QVector<QDpiPoint *> m_points;
     QDpiPoint *m_dragPoint = nullptr;
     uchar m_dragIndex = 0;
+    ushort m_dragStartValue = 0;
     bool m_moved = false;
     bool m_removeMode = false;
     QLabel *m_deleteIcon = nullptr;

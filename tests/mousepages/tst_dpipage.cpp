@@ -474,6 +474,119 @@ private slots:
         QCOMPARE(activeValues().size(), 1);
     }
 
+    // The page goes away in the middle of a drag, so the level never hears its release: the mouse
+    // leaves (the device list comes), or the window is hidden and shown again. The drag is over:
+    // no delete mark stays on the scale, the levels are the mouse's, and a plain click on a level
+    // afterwards neither removes it nor moves it.
+    void pageGoesAwayMidDrag_data()
+    {
+        QTest::addColumn<bool>("mouseLeaves");
+        QTest::addColumn<bool>("offTheScale"); // held in the remove zone, else along the scale
+        QTest::newRow("mouse leaves, level off the scale") << true << true;
+        QTest::newRow("mouse leaves, level along the scale") << true << false;
+        QTest::newRow("window hidden, level off the scale") << false << true;
+        QTest::newRow("window hidden, level along the scale") << false << false;
+    }
+    void pageGoesAwayMidDrag()
+    {
+        QFETCH(bool, mouseLeaves);
+        QFETCH(bool, offTheScale);
+        const QVector<int> levels{800, 1600, 3200, 4800, 6400};
+        const QPoint from = pointPos(3200);
+        const QPoint to = offTheScale ? from + QPoint(0, -80) : QPoint(xOf(5500), row());
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        QCOMPARE(editor()->removeMode(), offTheScale);
+        QCOMPARE(editor()->deleteIcon()->isVisible(), offTheScale);
+
+        QSignalSpy ends(editor(), &EditDpiLine::DpiChangeEnd);
+        if (mouseLeaves) {
+            road.sim->unplug(road.mouseId);
+            QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+            // Released over the device list.
+            QTest::mouseRelease(road.main->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                editor()->mapTo(road.main.get(), to));
+            // No write is started for a mouse that is gone.
+            QTest::qWait(20);
+            QCOMPARE(ends.count(), 0);
+            QVERIFY(road.main->mMaskGrayLabel->isHidden());
+            road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+            QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+            QVERIFY(road.openCard());
+            road.mousePage()->leftButtons()->button(1)->click();
+        } else {
+            road.main->hide();
+            // Released while the window is away: the hub does not see it.
+            road.main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(road.main.get()));
+        }
+        QTRY_VERIFY(!editor()->editsLocked());
+        QVERIFY(!editor()->removeMode());
+        QVERIFY(!editor()->changing());
+        QVERIFY(editor()->deleteIcon()->isHidden());
+        QCOMPARE(activeValues(), levels);
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+        for (const QDpiPoint *p : editor()->activePoints()) {
+            QCOMPARE(p->x(), int(xOf(p->value()) - 12.5));
+            QCOMPARE(p->y(), row());
+            QVERIFY(p->edit()->isVisible());
+        }
+        road.mouse()->clearRecords();
+
+        // A plain click on a level: nothing changes, nothing is written.
+        const QPoint at = pointPos(4800);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(activeValues(), levels);
+        QCOMPARE(writes(), 0);
+        // And the next drag goes to the mouse as usual.
+        drag(pointPos(6400), QPoint(xOf(8000), row()));
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{800, 1600, 3200, 4800, 8000}));
+    }
+
+    // Another button pressed and released while a level is held along the scale, away from every
+    // level: the drag ends there as with its own release, and what the page then shows is what
+    // the mouse has, also after the held button's release; opened again, the page shows the same.
+    void otherButtonDuringADrag_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void otherButtonDuringADrag()
+    {
+        QFETCH(int, button);
+        const auto other = Qt::MouseButton(button);
+        const QVector<int> expected{800, 1600, 3200, 4800, 8000};
+        const QPoint from = pointPos(6400);
+        // Below the scale, out of every level's reach, yet near enough not to remove the level.
+        const QPoint to(xOf(8000), row() + 35);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(8000), row()), Qt::NoButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton);
+        QVERIFY(!editor()->removeMode());
+        for (const QDpiPoint *p : editor()->activePoints())
+            QVERIFY(QLineF(to, QPoint(p->x(), p->y())).length() >= 25);
+        mouse(QEvent::MouseButtonPress, to, other);
+        mouse(QEvent::MouseButtonRelease, to, other);
+        waitForWrites(1);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        QTest::qWait(20);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(writes(), 1);
+        QCOMPARE(activeValues(), expected);
+        QCOMPARE(mouseLevels(), expected);
+        QCOMPARE(mouseCurrent(), 2);
+
+        QVERIFY(road.reopen());
+        road.mousePage()->leftButtons()->button(1)->click();
+        QTRY_VERIFY(!editor()->editsLocked());
+        QCOMPARE(activeValues(), expected);
+    }
+
     // Opened again, the level strip shows exactly the levels the mouse reports: not fewer, when a
     // level was taken off the page by Delete (nothing written) before it was left, nor more, when
     // the mouse now has fewer levels than the page last showed.
