@@ -205,27 +205,47 @@ private slots:
     void keyboardFallsAsleepDuringTheCardWait()
     {
         QFETCH(int, atMs);
-        startHub();
-        SimDevice *keyboard = sim->device(ids[Receiver]);
-        WindowWatch watch(main.get());
-        // The hub hears of the sleep through the keyboard's report thread; the timer waits until it
-        // has, so that the sleep is known inside the card's wait however busy the machine is (a
-        // sleep heard only after the wait closes the opened page, another road).
-        const quint32 id = ids[Receiver];
-        QTimer::singleShot(Clock::scaledMs(atMs), sim->notifier(), [this, keyboard, id] {
-            keyboard->setOnline(false);
-            QElapsedTimer heard;
-            heard.start();
-            for (;;) {
-                const std::shared_ptr<DeviceRecord> record = api() ? api()->deviceById(id) : nullptr;
-                if (!record || record->link.load() == LinkWirelessOffline || heard.elapsed() > 5000)
-                    break;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                QThread::msleep(1);
+        // The timer that brings the sleep is due inside the card's wait, but the wait ends on its
+        // own clock: a loaded machine can hold the GUI thread past that end before the timer fires.
+        // The page has then been opened and the late sleep closes it, another road. Such a run is
+        // tried again, with the hub started afresh, a few times at most.
+        bool insideTheWait = false;
+        std::unique_ptr<WindowWatch> watchHolder;
+        for (int attempt = 0; attempt < 5 && !insideTheWait; ++attempt) {
+            if (attempt > 0) {
+                QCOMPARE(sim->totalErrors(), 0);
+                watchHolder.reset();
+                closeRoad(main, sim);
+                openRoad(sim);
+                QFile::remove(install->filePath(QStringLiteral("Log.txt")));
             }
-        });
-        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
-        settle();
+            startHub();
+            SimDevice *keyboard = sim->device(ids[Receiver]);
+            watchHolder.reset(new WindowWatch(main.get()));
+            // The hub hears of the sleep through the keyboard's report thread; the timer waits until
+            // it has, so that the sleep is known inside the card's wait however busy the machine is.
+            const quint32 id = ids[Receiver];
+            QTimer::singleShot(Clock::scaledMs(atMs), Qt::PreciseTimer, sim->notifier(),
+                               [this, keyboard, id, &insideTheWait] {
+                // The card opens the page right after its wait, with this line.
+                insideTheWait = !log().contains(QStringLiteral("toKeybordEditPage(dirpath);"));
+                keyboard->setOnline(false);
+                QElapsedTimer heard;
+                heard.start();
+                for (;;) {
+                    const std::shared_ptr<DeviceRecord> record = api() ? api()->deviceById(id) : nullptr;
+                    if (!record || record->link.load() == LinkWirelessOffline || heard.elapsed() > 5000)
+                        break;
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    QThread::msleep(1);
+                }
+            });
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
+            settle();
+        }
+        QVERIFY2(insideTheWait, "the sleep never came inside the card's wait");
+        WindowWatch &watch = *watchHolder;
+        SimDevice *keyboard = sim->device(ids[Receiver]);
 
         QCOMPARE(currentPage(), PageDeviceList);
         QCOMPARE(watch.dialogs.size(), 1);
