@@ -3,7 +3,8 @@
 // Roads: the receiver's keyboard falling asleep while its card waits for the configuration read;
 // quick clicks on two cards that both wait in the window's queue; a device pulled out at any moment
 // of its card's flow and then plugged back and opened; two mice of one product, each written alone;
-// two keyboards of one product, each page showing and writing its own keyboard.
+// two keyboards of one product, each page showing and writing its own keyboard; a device replaced
+// at once by another in the hidraw node it left.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -416,6 +417,77 @@ private slots:
         clickCard(main.get(), back);
         QCOMPARE(currentPage(), which == Mouse ? PageMouse : PageKeyboard);
         QCOMPARE(currentId(), back);
+    }
+
+    // A device pulled out and another of its product plugged at once into the hidraw node it
+    // left, while the first one's page is open or while its card waits for its reads: the hub
+    // follows the node's new device (its own id), shows its card alone and writes to it.
+    void replugIntoTheSameNode_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("atMs"); // into the card's flow; -1: with the page open
+        const char *names[] = {"cable keyboard", "receiver keyboard", "mouse"};
+        for (int which : {int(Cable), int(Receiver), int(Mouse)}) {
+            QTest::addRow("%s, page open", names[which]) << which << -1;
+            QTest::addRow("%s, in the card's wait", names[which]) << which << 1000;
+        }
+    }
+
+    void replugIntoTheSameNode()
+    {
+        QFETCH(int, which);
+        QFETCH(int, atMs);
+        SimDeviceSetup setup = setupOf(Which(which));
+        setup.pathStyle = SimDeviceSetup::HidrawPath;
+        setup.path = QStringLiteral("/dev/hidraw7");
+        for (Which w : {Cable, Receiver, Mouse})
+            ids[w] = w == which ? sim->plug(setup) : sim->plug(setupOf(w));
+        showWindow();
+        for (quint32 id : ids)
+            QVERIFY(shownCard(main.get(), id));
+        const quint32 old = ids[which];
+        quint32 fresh = 0;
+        SimHidBackend *simulator = sim.get();
+        const auto replug = [simulator, old, setup, &fresh] {
+            simulator->unplug(old);
+            fresh = simulator->plug(setup);
+        };
+        if (atMs < 0) {
+            clickCard(main.get(), old);
+            QCOMPARE(currentId(), old);
+            replug();
+        } else {
+            QTimer::singleShot(Clock::scaledMs(atMs), simulator->notifier(), replug);
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(old));
+        }
+        settle();
+        QVERIFY(fresh != 0 && fresh != old);
+        QVERIFY(shownCard(main.get(), fresh));
+        QCOMPARE(currentPage(), PageDeviceList);
+        QVERIFY(!api()->deviceById(old));
+        QVERIFY(!api()->deviceCards().value(old));
+        QCOMPARE(api()->deviceCards().size(), 3);
+
+        clickCard(main.get(), fresh);
+        QCOMPARE(currentId(), fresh);
+        QCOMPARE(currentPage(), which == Mouse ? PageMouse : PageKeyboard);
+        for (quint32 id : ids)
+            sim->device(id)->clearRecords();
+        sim->device(fresh)->clearRecords();
+        if (which == Mouse) {
+            clickOtherReportRate();
+        } else {
+            QLightConfigWIdget *light = main->mKeybordTabWidget->lightPage();
+            auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+            const int row = light->effectCodes().indexOf(uchar(EffectSelfDefine));
+            QVERIFY(row >= 0);
+            effects->scrollToItem(effects->item(row));
+            clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+            QTRY_VERIFY(windowFree(main.get()));
+        }
+        QTRY_VERIFY(!sim->device(fresh)->received().isEmpty());
+        for (quint32 id : ids)
+            QCOMPARE(sim->device(id)->received().size(), 0);
     }
 
     // Two mice and two keyboards of one product each: every card opens its own device, and a
