@@ -347,6 +347,8 @@ private slots:
         QTest::newRow("cable keyboard, then receiver keyboard") << int(Cable) << int(Receiver);
         QTest::newRow("receiver keyboard, then cable keyboard") << int(Receiver) << int(Cable);
         QTest::newRow("the mouse twice") << int(Mouse) << int(Mouse);
+        QTest::newRow("the cable keyboard twice") << int(Cable) << int(Cable);
+        QTest::newRow("the receiver keyboard twice") << int(Receiver) << int(Receiver);
     }
 
     void quickClicksOnTwoCards()
@@ -373,6 +375,9 @@ private slots:
         QCOMPARE(currentId(), ids[second]);
         QCOMPARE(currentPage(), second == Mouse ? PageMouse : PageKeyboard);
         QCOMPARE(main->productName(), api()->currentDevice()->productDir());
+        // The page is opened once, by the flow of the click handled last: the earlier click's flow,
+        // which waited meanwhile, does not open it again over the page the user now has.
+        QCOMPARE(log().count(QStringLiteral("toKeybordEditPage(dirpath);")), second == Mouse ? 0 : 1);
         if (second == Mouse) {
             // The page writes to the mouse.
             sim->device(ids[Mouse])->clearRecords();
