@@ -364,4 +364,8 @@ void waitWithEvents(int ms)
         wake.start(int((leftNs + 999999) / 1000000));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    // A pass that began before the end may have been held up past it (a long paint, a busy
+    // machine) without looking at what fell due meanwhile: one more pass, without blocking,
+    // so that what came within the wait is handled within it, before the caller goes on.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -108,4 +108,7 @@ void processEventsWithoutInput(qint64 us)
         wake.start(int((leftNs + 999999) / 1000000));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
+    // What fell due within the pause is handled within it, even when the machine held the passes
+    // above up past its end (or let none of them start).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -28,6 +28,11 @@ constexpr int TextReadFailed = 329;
 constexpr int TextConnected = 331;
 constexpr int TextUnconnected = 332;
 constexpr int AfterOpenWaitMs = 1000;
+
+// Counts the pages that card clicks have opened: a click's flow that sees another one open a page
+// inside its waits (a second click on a card, queued before the first was handled) leaves the
+// user on that page instead of opening its own over it.
+quint64 g_pagesOpened = 0;
 // The status bar's gaps as the card is drawn, and the least they shrink to.
 constexpr int StatusSpacing = 20;
 constexpr int StatusLeftMargin = 20;
@@ -318,6 +323,7 @@ void QKeyLableItem::on_test()
     // Nothing of the card or of its record is used across the waits below: the device may leave
     // and its card go while they run. The device is looked up again by its id afterwards.
     const quint32 id = mDeviceId;
+    const quint64 opened = g_pagesOpened;
     const QString dir = dirpath;
     const uchar kind = record->kind;
     const uchar link = record->link.load();
@@ -339,11 +345,13 @@ void QKeyLableItem::on_test()
         // (the link event of the current device does that): its page is not opened after the
         // fact, for a keyboard that takes nothing. It fails as a read that lost the link does.
         const bool wentOffline = now && link == LinkWirelessOnline && now->link.load() == LinkWirelessOffline;
-        if (!now || !main || api->currentDevice() != now) {
-            // The device left, or another card made its device current meanwhile.
+        if (!now || !main || api->currentDevice() != now || opened != g_pagesOpened) {
+            // The device left, or another click made its device current meanwhile, or opened
+            // the page meanwhile: it is not opened again over the page the user has.
             writeLog(QStringLiteral("QKeyLableItem open of device %1 abandoned").arg(id));
         } else if (ended && now->configRead.load() != 0 && !wentOffline) {
             writeLog(QStringLiteral("QKeyLableItem GETMAININSTANCE->toKeybordEditPage(dirpath);"));
+            ++g_pagesOpened;
             main->toKeybordEditPage(dir);
         } else {
             main->showMessageBox(QColor(178, 179, 180), textById(TextReadFailed), true);
@@ -352,7 +360,8 @@ void QKeyLableItem::on_test()
         const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
         if (!readResult || mouseConfig.levels.isEmpty()) {
             notice(textById(TextMouse), textById(TextMouseFailed));
-        } else if (now && main && api->currentDevice() == now) {
+        } else if (now && main && api->currentDevice() == now && opened == g_pagesOpened) {
+            ++g_pagesOpened;
             main->toMouseEditPage(dir);
             main->setDpiPageLevels(mouseConfig.levels, mouseConfig.currentLevel);
             main->setDpiPageRateButton(mouseConfig.reportRate);

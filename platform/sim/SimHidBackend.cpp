@@ -304,9 +304,11 @@ quint32 SimHidBackend::deviceIdForPath(const QString &path)
 {
     if (HidPaths::isWindowsPath(path))
         return HidPaths::deviceIdFromWindowsPath(path);
+    // As sysfs tells it: the device that holds the node now; a node whose device has gone names
+    // none (a device plugged in again at once may get the node of the one that left).
     QMutexLocker lock(&m_mutex);
     for (const auto &d : qAsConst(m_devices)) {
-        if (d->path() == path)
+        if (d->path() == path && d->isPlugged())
             return d->id();
     }
     return 0;

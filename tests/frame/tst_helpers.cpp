@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
+#include "device/DeviceExchange.h"
 #include "frame/AppFont.h"
 #include "MainWidget.h"
 #include "platform/Clock.h"
@@ -201,6 +202,34 @@ private slots:
         QVERIFY(fired);
         QVERIFY2(took >= 100, qPrintable(QString::number(took)));
         QVERIFY2(took < 1000, qPrintable(QString::number(took)));
+    }
+
+    // A pass of the wait that is held up past the wait's end (a long paint, a busy machine; here a
+    // queued call of 60 ms in a wait of 30 ms) must not make the wait end without handling what
+    // fell due within it: a timer due 10 ms in fires before the wait returns. The pause of the
+    // device commands, which keeps user input back, promises the same.
+    void aWaitHandlesWhatFellDueWithinIt_data()
+    {
+        QTest::addColumn<bool>("withoutInput");
+        QTest::newRow("wait with events") << false;
+        QTest::newRow("pause without user input") << true;
+    }
+
+    void aWaitHandlesWhatFellDueWithinIt()
+    {
+        QFETCH(bool, withoutInput);
+        bool fired = false;
+        QTimer due;
+        due.setSingleShot(true);
+        due.setTimerType(Qt::PreciseTimer);
+        connect(&due, &QTimer::timeout, this, [&] { fired = true; });
+        QMetaObject::invokeMethod(this, [] { QThread::msleep(60); }, Qt::QueuedConnection);
+        due.start(10);
+        if (withoutInput)
+            processEventsWithoutInput(30000);
+        else
+            waitWithEvents(30);
+        QVERIFY(fired);
     }
 
     void waitLastsItsLengthWhileQuitting()

@@ -3,7 +3,8 @@
 // Roads: the receiver's keyboard falling asleep while its card waits for the configuration read;
 // quick clicks on two cards that both wait in the window's queue; a device pulled out at any moment
 // of its card's flow and then plugged back and opened; two mice of one product, each written alone;
-// two keyboards of one product, each page showing and writing its own keyboard.
+// two keyboards of one product, each page showing and writing its own keyboard; a device replaced
+// at once by another in the hidraw node it left.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -208,27 +209,47 @@ private slots:
     void keyboardFallsAsleepDuringTheCardWait()
     {
         QFETCH(int, atMs);
-        startHub();
-        SimDevice *keyboard = sim->device(ids[Receiver]);
-        WindowWatch watch(main.get());
-        // The hub hears of the sleep through the keyboard's report thread; the timer waits until it
-        // has, so that the sleep is known inside the card's wait however busy the machine is (a
-        // sleep heard only after the wait closes the opened page, another road).
-        const quint32 id = ids[Receiver];
-        QTimer::singleShot(Clock::scaledMs(atMs), sim->notifier(), [this, keyboard, id] {
-            keyboard->setOnline(false);
-            QElapsedTimer heard;
-            heard.start();
-            for (;;) {
-                const std::shared_ptr<DeviceRecord> record = api() ? api()->deviceById(id) : nullptr;
-                if (!record || record->link.load() == LinkWirelessOffline || heard.elapsed() > 5000)
-                    break;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                QThread::msleep(1);
+        // The timer that brings the sleep is due inside the card's wait, but the wait ends on its
+        // own clock: a loaded machine can hold the GUI thread past that end before the timer fires.
+        // The page has then been opened and the late sleep closes it, another road. Such a run is
+        // tried again, with the hub started afresh, a few times at most.
+        bool insideTheWait = false;
+        std::unique_ptr<WindowWatch> watchHolder;
+        for (int attempt = 0; attempt < 5 && !insideTheWait; ++attempt) {
+            if (attempt > 0) {
+                QCOMPARE(sim->totalErrors(), 0);
+                watchHolder.reset();
+                closeRoad(main, sim);
+                openRoad(sim);
+                QFile::remove(install->filePath(QStringLiteral("Log.txt")));
             }
-        });
-        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
-        settle();
+            startHub();
+            SimDevice *keyboard = sim->device(ids[Receiver]);
+            watchHolder.reset(new WindowWatch(main.get()));
+            // The hub hears of the sleep through the keyboard's report thread; the timer waits until
+            // it has, so that the sleep is known inside the card's wait however busy the machine is.
+            const quint32 id = ids[Receiver];
+            QTimer::singleShot(Clock::scaledMs(atMs), Qt::PreciseTimer, sim->notifier(),
+                               [this, keyboard, id, &insideTheWait] {
+                // The card opens the page right after its wait, with this line.
+                insideTheWait = !log().contains(QStringLiteral("toKeybordEditPage(dirpath);"));
+                keyboard->setOnline(false);
+                QElapsedTimer heard;
+                heard.start();
+                for (;;) {
+                    const std::shared_ptr<DeviceRecord> record = api() ? api()->deviceById(id) : nullptr;
+                    if (!record || record->link.load() == LinkWirelessOffline || heard.elapsed() > 5000)
+                        break;
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    QThread::msleep(1);
+                }
+            });
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(ids[Receiver]));
+            settle();
+        }
+        QVERIFY2(insideTheWait, "the sleep never came inside the card's wait");
+        WindowWatch &watch = *watchHolder;
+        SimDevice *keyboard = sim->device(ids[Receiver]);
 
         QCOMPARE(currentPage(), PageDeviceList);
         QCOMPARE(watch.dialogs.size(), 1);
@@ -329,6 +350,8 @@ private slots:
         QTest::newRow("cable keyboard, then receiver keyboard") << int(Cable) << int(Receiver);
         QTest::newRow("receiver keyboard, then cable keyboard") << int(Receiver) << int(Cable);
         QTest::newRow("the mouse twice") << int(Mouse) << int(Mouse);
+        QTest::newRow("the cable keyboard twice") << int(Cable) << int(Cable);
+        QTest::newRow("the receiver keyboard twice") << int(Receiver) << int(Receiver);
     }
 
     void quickClicksOnTwoCards()
@@ -355,6 +378,9 @@ private slots:
         QCOMPARE(currentId(), ids[second]);
         QCOMPARE(currentPage(), second == Mouse ? PageMouse : PageKeyboard);
         QCOMPARE(main->productName(), api()->currentDevice()->productDir());
+        // The page is opened once, by the flow of the click handled last: the earlier click's flow,
+        // which waited meanwhile, does not open it again over the page the user now has.
+        QCOMPARE(log().count(QStringLiteral("toKeybordEditPage(dirpath);")), second == Mouse ? 0 : 1);
         if (second == Mouse) {
             // The page writes to the mouse.
             sim->device(ids[Mouse])->clearRecords();
@@ -399,6 +425,77 @@ private slots:
         clickCard(main.get(), back);
         QCOMPARE(currentPage(), which == Mouse ? PageMouse : PageKeyboard);
         QCOMPARE(currentId(), back);
+    }
+
+    // A device pulled out and another of its product plugged at once into the hidraw node it
+    // left, while the first one's page is open or while its card waits for its reads: the hub
+    // follows the node's new device (its own id), shows its card alone and writes to it.
+    void replugIntoTheSameNode_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<int>("atMs"); // into the card's flow; -1: with the page open
+        const char *names[] = {"cable keyboard", "receiver keyboard", "mouse"};
+        for (int which : {int(Cable), int(Receiver), int(Mouse)}) {
+            QTest::addRow("%s, page open", names[which]) << which << -1;
+            QTest::addRow("%s, in the card's wait", names[which]) << which << 1000;
+        }
+    }
+
+    void replugIntoTheSameNode()
+    {
+        QFETCH(int, which);
+        QFETCH(int, atMs);
+        SimDeviceSetup setup = setupOf(Which(which));
+        setup.pathStyle = SimDeviceSetup::HidrawPath;
+        setup.path = QStringLiteral("/dev/hidraw7");
+        for (Which w : {Cable, Receiver, Mouse})
+            ids[w] = w == which ? sim->plug(setup) : sim->plug(setupOf(w));
+        showWindow();
+        for (quint32 id : ids)
+            QVERIFY(shownCard(main.get(), id));
+        const quint32 old = ids[which];
+        quint32 fresh = 0;
+        SimHidBackend *simulator = sim.get();
+        const auto replug = [simulator, old, setup, &fresh] {
+            simulator->unplug(old);
+            fresh = simulator->plug(setup);
+        };
+        if (atMs < 0) {
+            clickCard(main.get(), old);
+            QCOMPARE(currentId(), old);
+            replug();
+        } else {
+            QTimer::singleShot(Clock::scaledMs(atMs), simulator->notifier(), replug);
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, Qt::NoModifier, cardPoint(old));
+        }
+        settle();
+        QVERIFY(fresh != 0 && fresh != old);
+        QVERIFY(shownCard(main.get(), fresh));
+        QCOMPARE(currentPage(), PageDeviceList);
+        QVERIFY(!api()->deviceById(old));
+        QVERIFY(!api()->deviceCards().value(old));
+        QCOMPARE(api()->deviceCards().size(), 3);
+
+        clickCard(main.get(), fresh);
+        QCOMPARE(currentId(), fresh);
+        QCOMPARE(currentPage(), which == Mouse ? PageMouse : PageKeyboard);
+        for (quint32 id : ids)
+            sim->device(id)->clearRecords();
+        sim->device(fresh)->clearRecords();
+        if (which == Mouse) {
+            clickOtherReportRate();
+        } else {
+            QLightConfigWIdget *light = main->mKeybordTabWidget->lightPage();
+            auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+            const int row = light->effectCodes().indexOf(uchar(EffectSelfDefine));
+            QVERIFY(row >= 0);
+            effects->scrollToItem(effects->item(row));
+            clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+            QTRY_VERIFY(windowFree(main.get()));
+        }
+        QTRY_VERIFY(!sim->device(fresh)->received().isEmpty());
+        for (quint32 id : ids)
+            QCOMPARE(sim->device(id)->received().size(), 0);
     }
 
     // Two mice and two keyboards of one product each: every card opens its own device, and a
