@@ -1205,6 +1205,69 @@ private slots:
         QCOMPARE(main()->pageContainer()->currentIndex(), 2);
     }
 
+    // A selection is painted and the keyboard goes inside the paint's wait: the one behind the
+    // receiver falls asleep, the one on the cable is pulled out. The hub goes back to the list
+    // with the mask gone; the keyboard kept its colours, and once back the page shows those, not
+    // the selection it never got.
+    void keyboardGoesInsideThePaintWait_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("receiver keyboard falls asleep") << true;
+        QTest::newRow("cable keyboard pulled out") << false;
+    }
+    void keyboardGoesInsideThePaintWait()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
+        chooseEffect(97);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(board()->paintEnabled);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        const QColor before = deviceColour(id, f1);
+        QVERIFY(before != picked);
+        const QByteArray diyBefore = hub->device(id)->diy();
+
+        // The mask shows for the paint's wait alone: the keyboard goes as soon as it is up.
+        bool gone = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (gone || !busy())
+                return;
+            gone = true;
+            if (receiver)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+        });
+        watch.start(1);
+        drag(inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2)), inWindow(f3, f3->rect().center()));
+        watch.stop();
+        QVERIFY(gone);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        if (!receiver)
+            return;
+        QCOMPARE(hub->device(id)->diy(), diyBefore);
+
+        hub->device(id)->setOnline(true);
+        QTRY_VERIFY(hub->api()->deviceById(id) && hub->api()->deviceById(id)->link.load() == LinkWirelessOnline);
+        clickCard(id);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), 97);
+        for (const char *name : {"KEY_F1", "KEY_F2", "KEY_F3"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QCOMPARE(k->buttonColor(), deviceColour(id, k));
+        }
+    }
+
     // The reset asked for and confirmed while the configuration cannot be written: the keys keep
     // their functions, on screen and in the board's layers, and no reset task starts.
     void aFailedResetKeepsTheKeys()
