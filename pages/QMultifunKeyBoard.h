@@ -171,6 +171,8 @@ protected:
 private:
     // Takes away the key popup of the keyboard page this board is on.
     void hideOwnKeyPopup();
+    // Ends a selection being dragged without painting it.
+    void dropSelection();
     // Whether a key built so far sends its function to the key-map entry at `keypos`.
     bool keyPosTaken(int keypos) const;
     // Whether a paintable key built so far has its red at `diypos` of the DIY map.

@@ -37,10 +37,11 @@ using namespace KeyboardPageFixture;
 // else (on an Fn layer, or while it holds another function); the key popup follows the layer
 // shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
 // screen and on the keyboard, on the cable and through the receiver, and shows again when the
-// lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
-// firmware update button, which has no action, looks and acts inactive; the lighting sliders show
-// the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
-// the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
+// lighting view comes back, and a selection cut short by minimising the window paints nothing; a
+// reset whose file cannot be written leaves the keys as they were; the firmware update button,
+// which has no action, looks and acts inactive; the lighting sliders show the level the keyboard
+// has, whether the wheel turns over them or a click on the groove is held; the effect list moves
+// by clicks only, and after a reset shows the effect the keyboard runs.
 // Runs an action from the event loop once the watched widget shows (the busy overlay: the page's
 // next wait has begun).
 class OnShow : public QObject
@@ -1440,6 +1441,54 @@ private slots:
         QTRY_VERIFY(page()->keyInfoPopup());
         QCOMPARE(popupShown(), 1);
         QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + q->assignment->text);
+    }
+
+    // A selection being dragged over the painted effect when the window is minimised (a key of
+    // the desktop): the button comes up elsewhere, so the board never gets its release. Back in
+    // sight the board shows no selection, and a click on a key paints that key alone, on screen
+    // and on the keyboard. (The selection stayed drawn, and the click's release, which the key
+    // passes on to the board, painted and sent every key of it.)
+    void aSelectionCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        QTRY_VERIFY(board()->paintEnabled);
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        QMap<QString, QColor> before;
+        for (const char *name : {"KEY_F1", "KEY_F2", "KEY_F3"})
+            before.insert(QString::fromLatin1(name), deviceColour(id, board()->keyByName(QString::fromLatin1(name))));
+        const QPoint from = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        const QPoint to = inWindow(f3, f3->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+        QVERIFY(board()->rubberBandVisible);
+        // A point of the board's margin that the selection covers.
+        const QPoint margin = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2 + 2));
+        const QColor selectionFill(main()->grab().toImage().pixel(margin));
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(QColor(main()->grab().toImage().pixel(margin)) != selectionFill);
+        QVERIFY(!board()->rubberBandVisible);
+
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        click(esc);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const QColor paint(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]);
+        QTRY_COMPARE(deviceColour(id, esc), paint);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QCOMPARE(deviceColour(id, board()->keyByName(it.key())), it.value());
+            QVERIFY(onScreen(board()->keyByName(it.key())) != paint);
+        }
     }
 
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
