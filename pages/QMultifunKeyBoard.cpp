@@ -685,6 +685,11 @@ void QMultifunKeyBoard::hideEvent(QHideEvent *event)
     // would stay drawn, and the release of the next click on a key, which the key passes on to
     // the board, would paint it and send it to the keyboard.
     dropSelection();
+    // Likewise a function dragged from the lists: the key it was over stays lit no longer.
+    if (dropTarget) {
+        dropTarget->on_disphover(false);
+        dropTarget = nullptr;
+    }
 }
 
 void QMultifunKeyBoard::hideOwnKeyPopup()

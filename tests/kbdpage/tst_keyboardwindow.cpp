@@ -5,6 +5,7 @@
 #include "frame/QLR_PopWidget.h"
 #include "QComandeItem.h"
 #include "QDisplayInformation.h"
+#include "frame/QTextAndpictue.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
 #include "device/KeyMapUpload.h"
@@ -37,11 +38,11 @@ using namespace KeyboardPageFixture;
 // else (on an Fn layer, or while it holds another function); the key popup follows the layer
 // shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
 // screen and on the keyboard, on the cable and through the receiver, and shows again when the
-// lighting view comes back, and a selection cut short by minimising the window paints nothing; a
-// reset whose file cannot be written leaves the keys as they were; the firmware update button,
-// which has no action, looks and acts inactive; the lighting sliders show the level the keyboard
-// has, whether the wheel turns over them or a click on the groove is held; the effect list moves
-// by clicks only, and after a reset shows the effect the keyboard runs.
+// lighting view comes back; a selection or a dragged function cut short by minimising the window
+// leaves nothing behind; a reset whose file cannot be written leaves the keys as they were; the
+// firmware update button, which has no action, looks and acts inactive; the lighting sliders show
+// the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
+// the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
 // Runs an action from the event loop once the watched widget shows (the busy overlay: the page's
 // next wait has begun).
 class OnShow : public QObject
@@ -115,6 +116,16 @@ class TestKeyboardWindow : public QObject
         for (int step = 1; step <= 4; ++step)
             moveTo(from + (to - from) * step / 4);
         QTest::mouseRelease(window(), button, Qt::NoModifier, to);
+    }
+
+    // The button comes up over another program's window, as after the hub was minimised during a
+    // drag: the hub never hears of it.
+    void releaseElsewhere(Qt::MouseButton button)
+    {
+        QWindow other;
+        other.setGeometry(0, 0, 50, 50);
+        other.show();
+        QTest::mouseRelease(&other, button, Qt::NoModifier, QPoint(25, 25));
     }
 
     bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
@@ -1472,6 +1483,7 @@ private slots:
         main()->setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(main()->isMinimized());
         QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
         main()->setWindowState(Qt::WindowNoState);
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
@@ -1489,6 +1501,60 @@ private slots:
             QCOMPARE(deviceColour(id, board()->keyByName(it.key())), it.value());
             QVERIFY(onScreen(board()->keyByName(it.key())) != paint);
         }
+    }
+
+    // A function dragged from the list over a key when the window is minimised: the release comes
+    // elsewhere. Back in sight neither the dragged label nor the lit key is left over the board,
+    // and a right click on the key that lay under the label frees that key, on the keyboard too.
+    // (The label came back with the window and took the clicks on the keys under it.)
+    void aFunctionDragCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        QMultifunKeyButton *e = board()->keyByName(QStringLiteral("KEY_E"));
+        const QPoint over = inWindow(e, e->rect().center());
+        // Where the label shows with the pointer on E: beside the pointer, as wide as its text.
+        const QString labelText = row->centText().isEmpty() ? row->liftText() : row->centText();
+        const QSize labelSize(15 * labelText.size(), 30);
+        const QPoint labelMiddle = over + QPoint(10, 10) + QPoint(labelSize.width() / 2, labelSize.height() / 2);
+        QMultifunKeyButton *under = board()->keyAt(main()->mapToGlobal(labelMiddle));
+        QVERIFY(under && under != e);
+        // A freed key sends its own code.
+        const QByteArray ownEntry = QByteArray::fromHex(under->KeyValue.mid(2).toLatin1());
+        QCOMPARE(ownEntry.size(), 4);
+        dragOnto(row, under);
+        QVERIFY(under->assignment);
+        QVERIFY(keyEntry(id, under) != ownEntry);
+
+        const QPoint from = inWindow(row, row->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (over - from) * step / 4);
+        QTextAndpictue *label = page()->listPages().value(0)->dragLabel();
+        QVERIFY(label->isVisible());
+        QVERIFY(label->geometry().contains(labelMiddle));
+        QVERIFY(e->hover);
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(!label->isVisible());
+        QVERIFY(!e->hover);
+
+        click(main()->childAt(labelMiddle), Qt::RightButton, main()->childAt(labelMiddle)->mapFrom(main(), labelMiddle));
+        QTRY_VERIFY(!under->assignment);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(keyEntry(id, under), ownEntry);
     }
 
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
