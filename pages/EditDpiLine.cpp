@@ -155,6 +155,34 @@ void EditDpiLine::showEvent(QShowEvent *event)
     m_editsLocked = true;
 }
 
+void EditDpiLine::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A drag cut short by the page going out of sight (the window minimised) gets no release,
+    // which is what sends a moved level: the page would go on showing a level the mouse does
+    // not have.
+    cancelDrag();
+}
+
+void EditDpiLine::cancelDrag()
+{
+    if (!m_dragPoint)
+        return;
+    QDpiPoint *point = m_dragPoint;
+    m_dragPoint = nullptr;
+    m_removeMode = false;
+    m_deleteIcon->hide();
+    point->edit()->show();
+    if (m_moved) {
+        m_moved = false;
+        point->setValue(m_dragStartValue);
+        emit DpivalueChange(m_dragIndex, m_dragStartValue);
+    }
+    reorderPoints();
+    reportValues();
+    layoutPoints();
+}
+
 void EditDpiLine::on_outTiemr()
 {
     ++m_riseCounter;
@@ -264,6 +292,7 @@ void EditDpiLine::mousePressEvent(QMouseEvent *event)
             if (point->active && QLineF(pos, QPoint(point->x(), point->y())).length() < HitRadius) {
                 m_dragPoint = point;
                 m_dragIndex = uchar(i);
+                m_dragStartValue = point->value();
                 point->setX(int(pos.x() - point->size() / 2));
                 update();
                 event->ignore();

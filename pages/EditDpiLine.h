@@ -68,9 +68,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void layoutPoints();
+    // Puts a level being dragged back where it was, unsent.
+    void cancelDrag();
     void reorderPoints();
     void applyOverlapRule();
     int crowdingDistance(const QDpiPoint *a, const QDpiPoint *b) const;
@@ -83,6 +86,8 @@ private:
     QVector<QDpiPoint *> m_points;
     QDpiPoint *m_dragPoint = nullptr;
     uchar m_dragIndex = 0;
+    // The dragged level's value when its drag began: what the mouse has.
+    ushort m_dragStartValue = 0;
     bool m_moved = false;
     bool m_removeMode = false;
     QLabel *m_deleteIcon = nullptr;
