@@ -1603,6 +1603,51 @@ private slots:
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
     }
 
+    // The brightness handle dragged when the window is minimised: the button comes up over
+    // another program, so the slider never gets the release that sends its level. Back in sight
+    // it shows the level the keyboard has. (It showed the dragged level, never sent.)
+    void aSliderDragCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        const QByteArray before = hub->device(id)->config();
+        const int levelBefore = brightness->value();
+
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle = brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const QPoint from = inWindow(brightness, handle.center());
+        const QPoint to = inWindow(brightness, QPoint(levelBefore > brightness->maximum() / 2 ? 2 : brightness->width() - 2,
+                                                      handle.center().y()));
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+        QVERIFY(brightness->isSliderDown());
+        QVERIFY(brightness->value() != levelBefore);
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(hub->device(id)->config(), before);
+        QCOMPARE(brightness->value(), levelBefore);
+        QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(levelBefore / 10));
+    }
+
     // A slow receiver keyboard (every echo just inside its time-out) is still taking an effect when
     // the user moves the brightness slider, picks another effect and comes back: the slider shows
     // the level it was moved to, which is the level the keyboard ends with, not the one the
