@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 namespace {
@@ -42,6 +43,22 @@ void QSliderAlter::mouseReleaseEvent(QMouseEvent *event)
         // same: unreported, the page would show a level the keyboard does not have.
         emit sliderReleased();
     pressStamp = 0;
+}
+
+void QSliderAlter::hideEvent(QHideEvent *event)
+{
+    QSlider::hideEvent(event);
+    // A handle dragged when the slider goes out of sight (the window minimised) gets no release,
+    // which is what sends its level: it would go on showing a level the device does not have. It
+    // goes back to the level it had, and nothing is reported.
+    pressStamp = 0;
+    if (!isSliderDown())
+        return;
+    {
+        const QSignalBlocker quiet(this);
+        setSliderDown(false);
+    }
+    setValue(valueAtPress);
 }
 
 void QSliderAlter::wheelEvent(QWheelEvent *event)

@@ -82,6 +82,16 @@ QConfigList::~QConfigList()
     delete dragGhost.data();
 }
 
+void QConfigList::hideEvent(QHideEvent *event)
+{
+    QListWidget::hideEvent(event);
+    // A drag cut short by the list going out of sight (the window minimised) gets no release:
+    // the label, a child of the main window, would come back with the window and stay over the
+    // page, taking the clicks meant for what lies under it.
+    if (dragGhost && !dragGhost->isHidden())
+        dragGhost->hide();
+}
+
 QTextAndpictue *QConfigList::dragLabel() const
 {
     return dragGhost.data();

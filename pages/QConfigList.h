@@ -76,6 +76,9 @@ public slots:
     // The cursor moved during a drag: the floating label follows it.
     void on_DragLeftMove(QPoint GlobalPos);
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QListWidgetItem *itemForWidget(const QWidget *widget) const;
     QListWidgetItem *findRowByText(const QString &name) const;

@@ -454,6 +454,23 @@ void QGradualChangeLine::showEvent(QShowEvent *event)
     emit DispLineAnimation();
 }
 
+void QGradualChangeLine::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A drag cut short by the page going out of sight (the window minimised) gets no release:
+    // the line it was over would stay the drop target, and the release of a mere click on a row
+    // of the lists, which always drops, would give that line the row's function.
+    if (!dropLine)
+        return;
+    if (lines.indexOf(dropLine) != selectedIndex) {
+        dropLine->setIdleColours();
+        if (dropHead)
+            dropHead->setHighlighted(false);
+    }
+    dropLine = nullptr;
+    dropHead = nullptr;
+}
+
 void QGradualChangeLine::paintEvent(QPaintEvent *)
 {
     if (background.isNull())

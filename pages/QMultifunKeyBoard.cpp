@@ -704,6 +704,15 @@ void QMultifunKeyBoard::hideEvent(QHideEvent *event)
     // The key popup is a window of its own, on top of every other: with the board out of sight
     // (the hub minimised or in the tray, another view) its key gets no leave to take it away.
     hideOwnKeyPopup();
+    // A window minimised during a selection drag never gets the button's release: the selection
+    // would stay drawn, and the release of the next click on a key, which the key passes on to
+    // the board, would paint it and send it to the keyboard.
+    dropSelection();
+    // Likewise a function dragged from the lists: the key it was over stays lit no longer.
+    if (dropTarget) {
+        dropTarget->on_disphover(false);
+        dropTarget = nullptr;
+    }
 }
 
 void QMultifunKeyBoard::hideOwnKeyPopup()

@@ -171,6 +171,8 @@ protected:
 private:
     // Takes away the key popup of the keyboard page this board is on.
     void hideOwnKeyPopup();
+    // Ends a selection being dragged without painting it.
+    void dropSelection();
     // Whether the key-map entry at `keypos` shares a byte with one of `entries` or with a built key's.
     bool keyPosTaken(int keypos, const QVector<int> &entries) const;
     // Whether a paintable key built so far has its red at `diypos` of the DIY map.

@@ -349,6 +349,17 @@ void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
         hideMainBusy();
 }
 
+void QMultifunKeyBoard::dropSelection()
+{
+    if (!pressed && !rubberBandVisible)
+        return;
+    rubberBandVisible = false;
+    pressPoint[0] = pressPoint[1] = 0;
+    rubberBand = QRect();
+    pressed = false;
+    updateBoard();
+}
+
 void QMultifunKeyBoard::uploadSelection(const QList<QMultifunKeyButton *> &keys)
 {
     HID_API *api = GETUSBINSTANCE();

@@ -5,6 +5,7 @@
 #include "frame/QLR_PopWidget.h"
 #include "QComandeItem.h"
 #include "QDisplayInformation.h"
+#include "frame/QTextAndpictue.h"
 #include "QExPandeItem.h"
 #include "lighting/QEditColourDialog.h"
 #include "device/KeyMapUpload.h"
@@ -37,7 +38,8 @@ using namespace KeyboardPageFixture;
 // else (on an Fn layer, or while it holds another function); the key popup follows the layer
 // shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
 // screen and on the keyboard, on the cable and through the receiver, and shows again when the
-// lighting view comes back; a reset whose file cannot be written leaves the keys as they were; the
+// lighting view comes back; a selection or a dragged function cut short by minimising the window
+// leaves nothing behind; a reset whose file cannot be written leaves the keys as they were; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
@@ -114,6 +116,16 @@ class TestKeyboardWindow : public QObject
         for (int step = 1; step <= 4; ++step)
             moveTo(from + (to - from) * step / 4);
         QTest::mouseRelease(window(), button, Qt::NoModifier, to);
+    }
+
+    // The button comes up over another program's window, as after the hub was minimised during a
+    // drag: the hub never hears of it.
+    void releaseElsewhere(Qt::MouseButton button)
+    {
+        QWindow other;
+        other.setGeometry(0, 0, 50, 50);
+        other.show();
+        QTest::mouseRelease(&other, button, Qt::NoModifier, QPoint(25, 25));
     }
 
     bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
@@ -1600,6 +1612,109 @@ private slots:
         QCOMPARE(page()->keyInfoPopup()->currentText(), text(3) + q->assignment->text);
     }
 
+    // A selection being dragged over the painted effect when the window is minimised (a key of
+    // the desktop): the button comes up elsewhere, so the board never gets its release. Back in
+    // sight the board shows no selection, and a click on a key paints that key alone, on screen
+    // and on the keyboard. (The selection stayed drawn, and the click's release, which the key
+    // passes on to the board, painted and sent every key of it.)
+    void aSelectionCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        QTRY_VERIFY(board()->paintEnabled);
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        QMap<QString, QColor> before;
+        for (const char *name : {"KEY_F1", "KEY_F2", "KEY_F3"})
+            before.insert(QString::fromLatin1(name), deviceColour(id, board()->keyByName(QString::fromLatin1(name))));
+        const QPoint from = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        const QPoint to = inWindow(f3, f3->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+        QVERIFY(board()->rubberBandVisible);
+        // A point of the board's margin that the selection covers.
+        const QPoint margin = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2 + 2));
+        const QColor selectionFill(main()->grab().toImage().pixel(margin));
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(QColor(main()->grab().toImage().pixel(margin)) != selectionFill);
+        QVERIFY(!board()->rubberBandVisible);
+
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        click(esc);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const QColor paint(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]);
+        QTRY_COMPARE(deviceColour(id, esc), paint);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QCOMPARE(deviceColour(id, board()->keyByName(it.key())), it.value());
+            QVERIFY(onScreen(board()->keyByName(it.key())) != paint);
+        }
+    }
+
+    // A function dragged from the list over a key when the window is minimised: the release comes
+    // elsewhere. Back in sight neither the dragged label nor the lit key is left over the board,
+    // and a right click on the key that lay under the label frees that key, on the keyboard too.
+    // (The label came back with the window and took the clicks on the keys under it.)
+    void aFunctionDragCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        QMultifunKeyButton *e = board()->keyByName(QStringLiteral("KEY_E"));
+        const QPoint over = inWindow(e, e->rect().center());
+        // Where the label shows with the pointer on E: beside the pointer, as wide as its text.
+        const QString labelText = row->centText().isEmpty() ? row->liftText() : row->centText();
+        const QSize labelSize(15 * labelText.size(), 30);
+        const QPoint labelMiddle = over + QPoint(10, 10) + QPoint(labelSize.width() / 2, labelSize.height() / 2);
+        QMultifunKeyButton *under = board()->keyAt(main()->mapToGlobal(labelMiddle));
+        QVERIFY(under && under != e);
+        // A freed key sends its own code.
+        const QByteArray ownEntry = QByteArray::fromHex(under->KeyValue.mid(2).toLatin1());
+        QCOMPARE(ownEntry.size(), 4);
+        dragOnto(row, under);
+        QVERIFY(under->assignment);
+        QVERIFY(keyEntry(id, under) != ownEntry);
+
+        const QPoint from = inWindow(row, row->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (over - from) * step / 4);
+        QTextAndpictue *label = page()->listPages().value(0)->dragLabel();
+        QVERIFY(label->isVisible());
+        QVERIFY(label->geometry().contains(labelMiddle));
+        QVERIFY(e->hover);
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(!label->isVisible());
+        QVERIFY(!e->hover);
+
+        click(main()->childAt(labelMiddle), Qt::RightButton, main()->childAt(labelMiddle)->mapFrom(main(), labelMiddle));
+        QTRY_VERIFY(!under->assignment);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(keyEntry(id, under), ownEntry);
+    }
+
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
     // scrolling the page does) leaves it and the keyboard as they were; a click on the groove held
     // longer than a quick click moves the level and sends it, so the keyboard's speed byte is the
@@ -1644,6 +1759,51 @@ private slots:
         QTRY_VERIFY(!busy());
         QTRY_COMPARE(int(uchar(hub->device(id)->config().at(speedByte + 1)) >> 4), brightness->value() / 10);
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
+    }
+
+    // The brightness handle dragged when the window is minimised: the button comes up over
+    // another program, so the slider never gets the release that sends its level. Back in sight
+    // it shows the level the keyboard has. (It showed the dragged level, never sent.)
+    void aSliderDragCutShortByMinimising()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
+        QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        const QByteArray before = hub->device(id)->config();
+        const int levelBefore = brightness->value();
+
+        QStyleOptionSlider option;
+        option.initFrom(brightness);
+        option.orientation = brightness->orientation();
+        option.minimum = brightness->minimum();
+        option.maximum = brightness->maximum();
+        option.sliderPosition = brightness->value();
+        option.sliderValue = brightness->value();
+        const QRect handle = brightness->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, brightness);
+        const QPoint from = inWindow(brightness, handle.center());
+        const QPoint to = inWindow(brightness, QPoint(levelBefore > brightness->maximum() / 2 ? 2 : brightness->width() - 2,
+                                                      handle.center().y()));
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (to - from) * step / 4);
+        QVERIFY(brightness->isSliderDown());
+        QVERIFY(brightness->value() != levelBefore);
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(hub->device(id)->config(), before);
+        QCOMPARE(brightness->value(), levelBefore);
+        QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(levelBefore / 10));
     }
 
     // A slow receiver keyboard (every echo just inside its time-out) is still taking an effect when

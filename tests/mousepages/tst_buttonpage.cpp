@@ -17,6 +17,7 @@
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLayerNavigationBar.h"
 #include "pages/QLeftMuenTabWidget.h"
+#include "frame/QAnimationEffectsLable.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
 #include "pages/QMacro_Item.h"
@@ -744,6 +745,50 @@ private slots:
         QCOMPARE(layer(0)->selectedIndex, -1);
         QVERIFY(target->isEnabled());
         QCOMPARE(mapWrites(), 2);
+    }
+
+    // A function dragged over a line when the window is minimised: the button comes up over
+    // another program, so the page never gets the release. Back in sight the line is not marked
+    // as the drop target, and a plain click on a row of the list gives it no function: the
+    // mouse and the label keep theirs. (The click's release, which always drops, gave the line
+    // the clicked row's function and wrote it to the mouse.)
+    void aDragCutShortByMinimising()
+    {
+        QPointer<QLineInfo> target = line(0, 1);
+        const QByteArray mapBefore = road.mouse()->buttonMap();
+        QConfigListItemBase *cut = commandRow(0, QStringLiteral("00011b00"));
+        QVERIFY(cut);
+        settle();
+        const QPoint start = at(cut, cut->rect().center());
+        const QPoint over = at(target->head, target->head->rect().center());
+        QTest::mousePress(window(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(window(), start + QPoint(8, 0));
+        QTest::mouseMove(window(), over);
+        QVERIFY(target->head->highlighted);
+
+        road.main->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(road.main->isMinimized());
+        QCoreApplication::processEvents();
+        {
+            // The release, over another program's window.
+            QWindow other;
+            other.setGeometry(0, 0, 50, 50);
+            other.show();
+            QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(25, 25));
+        }
+        road.main->setWindowState(Qt::WindowNoState);
+        road.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(road.main.get()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(!target->head->highlighted);
+
+        QConfigListItemBase *copy = commandRow(0, QStringLiteral("00010600"));
+        QVERIFY(copy);
+        click(copy);
+        QCoreApplication::processEvents();
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->buttonMap(), mapBefore);
+        QCOMPARE(target->head->titleText(), text(245));
     }
 
     // A macro whose file is gone is not sent as an empty macro: the write is refused with "The

@@ -4,6 +4,7 @@
 // scroll-speed tool; a failed write, a mouse leaving during a write's wait, and a refused scale.
 #include "MousePageFixture.h"
 
+#include "frame/QAnimationEffectsLable.h"
 #include "pages/DpiLevels.h"
 #include "pages/EditDpiLine.h"
 #include "pages/QDpiPoint.h"
@@ -295,6 +296,42 @@ private slots:
         waitForWrites(2);
         QCOMPARE(mouseLevels().last(), 26000);
         QCOMPARE(editor()->points().at(4)->x(), int(xOf(26000) - 12.5));
+    }
+
+    // A level being dragged when the window is minimised: the button comes up over another
+    // program, so the page never gets the release that sends the level. Back in sight the page
+    // shows the levels the mouse has, the dragged one where it was. (It showed the dragged
+    // value, which the mouse never got.)
+    void aDragCutShortByMinimising()
+    {
+        const QVector<int> before = mouseLevels();
+        QCOMPARE(activeValues(), before);
+        mouse(QEvent::MouseButtonPress, pointPos(3200), Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(3800), row()), Qt::NoButton);
+        mouse(QEvent::MouseMove, QPoint(xOf(4400), row()), Qt::NoButton);
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "4400", "4800", "6400"}));
+
+        road.main->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(road.main->isMinimized());
+        QCoreApplication::processEvents();
+        {
+            // The release, over another program's window.
+            QWindow other;
+            other.setGeometry(0, 0, 50, 50);
+            other.show();
+            QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+        }
+        road.main->setWindowState(Qt::WindowNoState);
+        road.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(road.main.get()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(writes(), 0);
+        QCOMPARE(mouseLevels(), before);
+        QCOMPARE(activeValues(), before);
+        QCOMPARE(listLabels(), (QStringList{"800", "1600", "3200", "4800", "6400"}));
+        QCOMPARE(editor()->points().at(2)->x(), int(xOf(3200) - 12.5));
+        QVERIFY(pointsInOrder());
     }
 
     // A level added by a press on the scale reaches the mouse in value order, with the colours of
