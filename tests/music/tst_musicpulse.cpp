@@ -195,15 +195,32 @@ private slots:
 
         // Each sine's level: |10 log10(bin magnitude) - 10|, the magnitude being n / 2 times the
         // amplitude (120 for 0.5); the keys get M times that level.
+        //
+        // That holds for a packet the sine fills whole. The packet in which the sine starts, and one
+        // with a gap (the player falls behind on a loaded machine and the sink plays silence), spread
+        // the sine over all twelve bands the level sums, and read up to 3.5 higher (0.8: 14 to 16.4
+        // against 12.8); such frames come one or two at a time. The keys' colour is therefore the one
+        // most of the sine's frames carry, not whichever frame happened to come last.
         const auto playAndMeasure = [&](double amplitude, QColor *colour) {
+            const int sentBefore = musicFrames().size();
             PulseTest::Player player;
             QVERIFY(player.play(SineHz, 3.0, amplitude));
             const int before = receiver.peaks.size();
             QTRY_VERIFY_WITH_TIMEOUT(receiver.peaks.mid(before).count(SineBin) >= 10, 15000);
-            const QVector<QByteArray> sent = musicFrames();
+            const QVector<QByteArray> sent = musicFrames().mid(sentBefore);
             QVERIFY(!sent.isEmpty());
-            *colour = fieldColour(sent.last());
-            QVERIFY2(colour->isValid(), sent.last().toHex().constData());
+            QHash<QRgb, int> seen;
+            for (const QByteArray &frame : sent) {
+                const QColor c = fieldColour(frame);
+                QVERIFY2(c.isValid(), frame.toHex().constData());
+                ++seen[c.rgb()];
+            }
+            int most = 0;
+            for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+                if (it.value() > most) {
+                    most = it.value();
+                    *colour = QColor::fromRgb(it.key());
+                }
             // The sine stops and its last spectra are taken before the next sine plays: both fall
             // on one bin, so spectra of this one still queued for the GUI thread (it is held up
             // while the players stop and start) would count as the next one's, and its colour
