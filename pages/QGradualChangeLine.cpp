@@ -295,27 +295,27 @@ bool QGradualChangeLine::dropAllowed()
     QLineInfo *line = dropLine;
     QLineLabelHead *head = dropHead;
     if (!line->change) {
-        line->setIdleColours();
-        if (head)
-            head->setHighlighted(false);
-        dropLine = nullptr;
-        dropHead = nullptr;
-        endSelectionByDrop(line);
-        update();
+        refuseDrop(line, head);
         // The message runs its own event loop; nothing of this page is used after it.
         ListMessage::show(NotChangeableText);
         return false;
     }
     if (line->isDisabledLine()) {
-        line->setIdleColours();
-        if (head)
-            head->setHighlighted(false);
-        dropLine = nullptr;
-        endSelectionByDrop(line);
-        update();
+        refuseDrop(line, head);
         return false;
     }
     return true;
+}
+
+void QGradualChangeLine::refuseDrop(QLineInfo *line, QLineLabelHead *head)
+{
+    line->setIdleColours();
+    if (head)
+        head->setHighlighted(false);
+    dropLine = nullptr;
+    dropHead = nullptr;
+    endSelectionByDrop(line);
+    update();
 }
 
 void QGradualChangeLine::on_MouseDragRePress(QString text, QString code, uchar buttonTyp, ushort leftcode,
@@ -334,12 +334,7 @@ void QGradualChangeLine::on_MouseDragRePress(QString text, QString code, uchar b
         writeLog(QStringLiteral("mouse button %1: \"%2\" not assigned, its code \"%3\" is not up to eight hexadecimal digits")
                      .arg(line->sendAddress)
                      .arg(logValue(text), logValue(code)));
-        line->setIdleColours();
-        head->setHighlighted(false);
-        dropLine = nullptr;
-        dropHead = nullptr;
-        endSelectionByDrop(line);
-        update();
+        refuseDrop(line, head);
         return;
     }
     const quint16 id = leftcode != 0 ? leftcode : centcode;

@@ -80,6 +80,8 @@ private:
     // Steps 1 to 3 of a drop: whether the drop target may take a new function. Shows why not
     // for a button that cannot be changed; `self` tells whether the page survived that message.
     bool dropAllowed();
+    // Ends a drop that is not taken: the line and its label go back to idle, the selection ends.
+    void refuseDrop(QLineInfo *line, QLineLabelHead *head);
     // A drop (taken or refused) ends the selection; `target` is the line it was meant for.
     void endSelectionByDrop(const QLineInfo *target);
     void enableAll();
