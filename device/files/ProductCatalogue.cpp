@@ -44,11 +44,16 @@ std::optional<UsbIdRecord> parseUsbIdString(const QString &text)
         return std::nullopt;
     auto hex = [](const QString &part) -> quint16 {
         // Plain hexadecimal digits only: Qt would also take a "0X" prefix, which the catalogue's
-        // form does not strip and so must not read as a number.
-        static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]{1,4}$"));
-        if (!digits.match(part).hasMatch())
+        // form does not strip and so must not read as a number. Spaces around a number and
+        // leading zeros are still the number (a hand-written "0x1209 | 0x0001" names its device);
+        // a number beyond 16 bits is none.
+        static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]+$"));
+        const QString trimmed = part.trimmed();
+        if (!digits.match(trimmed).hasMatch())
             return 0;
-        return quint16(part.toUShort(nullptr, 16));
+        bool ok = false;
+        const quint16 value = trimmed.toUShort(&ok, 16);
+        return ok ? value : 0;
     };
     UsbIdRecord record;
     record.vendorId = hex(parts.at(0));

@@ -52,6 +52,11 @@ private slots:
         QTest::newRow("empty") << "" << false << 0 << 0 << 0;
         QTest::newRow("empty parts kept") << "||" << true << 0 << 0 << 0;
         QTest::newRow("too wide") << "0x12345|0x1|0x2" << true << 0 << 1 << 2;
+        QTest::newRow("spaces around the numbers") << " 0x1234 | 0xABCD\t|0x13 " << true << 0x1234 << 0xabcd << 0x13;
+        QTest::newRow("leading zeros") << "0x00001234|0x0ABCD|0x0013" << true << 0x1234 << 0xabcd << 0x13;
+        QTest::newRow("too wide with leading zeros") << "0x0012345|0x1|0x2" << true << 0 << 1 << 2;
+        QTest::newRow("space inside a number") << "0x12 34|0xAB CD|0x1 3" << true << 0 << 0 << 0;
+        QTest::newRow("sign") << "+0x1234|-0x1|0x13" << true << 0 << 0 << 0x13;
     }
 
     void idStrings()
