@@ -31,6 +31,14 @@ QDottomMessgDlg::QDottomMessgDlg(QWidget *parent, QColor colour, QString text, b
     connect(this, SIGNAL(Stop_Animat()), ui->Dottom_Inerwidget, SLOT(on_Stop_Animat()));
     connect(ui->Dottom_Inerwidget, SIGNAL(end_Animat()), this, SLOT(on_end_Animat()));
 
+    // The buttons answer clicks only. With the keyboard focus, the first of them (cancel) took
+    // Enter and Return as its own click and Space as well, so a question confirmed with Enter was
+    // answered no: keys go to the dialog, where Enter and Return are yes and the rest does nothing.
+    for (QPushButton *button : {ui->But_Cancel, ui->But_Yes}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+    }
+
     ui->Messgeinfo->setText(text);
     ui->But_Yes->setText(languageTableInstance()->codeById(1));
     ui->But_Cancel->setText(languageTableInstance()->codeById(2));

@@ -64,6 +64,11 @@ QWidget *QTitleWin::mainWindow() const
 
 bool QTitleWin::eventFilter(QObject *watched, QEvent *event)
 {
+    // A window minimised or hidden with the button held never gets the release (the window system
+    // drops the pointer grab): the drag ends here, or the next drag with any other button, or a
+    // move the window system makes meanwhile, would move the window from the old press.
+    if (watched == ui->widgetTitle && event->type() == QEvent::Hide)
+        mDragging = false;
     if (watched != ui->widgetTitle || leftMenuPopInstance())
         return QWidget::eventFilter(watched, event);
     QWidget *window = mainWindow();
@@ -84,6 +89,12 @@ bool QTitleWin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
         if (mDragging) {
             auto *me = static_cast<QMouseEvent *>(event);
+            // The left button is up: its release went elsewhere (a modal dialog opened under the
+            // drag took it), so the drag is over.
+            if (!(me->buttons() & Qt::LeftButton)) {
+                mDragging = false;
+                break;
+            }
             window->move(me->globalPos() - mPressPos + mWindowOrigin);
         }
         break;

@@ -24,6 +24,7 @@
 #include "pages/QLStyleKeybordTabWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
 
+#include <QDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
@@ -460,6 +461,72 @@ private slots:
         QVERIFY(!w->titleWidget()->isDragging());
         QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(400, 20));
         Q_UNUSED(start);
+    }
+
+    // A title drag whose release never comes: the window is minimised with the button held (the
+    // window system drops the grab), or a modal dialog opens under the drag and takes the release.
+    // Afterwards a drag with the right button on the title must not move the window from the old
+    // press.
+    void aTitleDragCutShort_data()
+    {
+        QTest::addColumn<bool>("minimise");
+        QTest::newRow("window minimised") << true;
+        QTest::newRow("modal dialog took the release") << false;
+    }
+
+    void aTitleDragCutShort()
+    {
+        QFETCH(bool, minimise);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(w->size(), QSize(1100, 904));
+        QWindow *window = w->windowHandle();
+        const QPoint at = w->titleWidget()->titleArea()->mapTo(w.get(), QPoint(400, 20));
+        const QPoint start = w->pos();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(window, at + QPoint(30, 20));
+        QTRY_COMPARE(w->pos(), start + QPoint(30, 20));
+        const QPoint dragged = w->pos();
+
+        if (minimise) {
+            w->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(w->isMinimized());
+            QCoreApplication::processEvents();
+            QWindow other;
+            other.setGeometry(0, 0, 50, 50);
+            other.show();
+            QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+            w->setWindowState(Qt::WindowNoState);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        } else {
+            QDialog dialog;
+            dialog.setModal(true);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+            dialog.hide();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w->pos(), dragged);
+
+        const QPoint press = w->titleWidget()->titleArea()->mapTo(w.get(), QPoint(500, 20));
+        QTest::mousePress(window, Qt::RightButton, Qt::NoModifier, press);
+        QTest::mouseMove(window, press + QPoint(60, 40));
+        QTest::mouseRelease(window, Qt::RightButton, Qt::NoModifier, press + QPoint(60, 40));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->pos(), dragged);
+        QVERIFY(!w->titleWidget()->isDragging());
+
+        // A plain left drag still moves it (the window follows the pointer, so the release comes
+        // where the press was in the window).
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+        QTest::mouseMove(window, press + QPoint(-20, 10));
+        QTRY_COMPARE(w->pos(), dragged + QPoint(-20, 10));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, press);
+        QVERIFY(!w->titleWidget()->isDragging());
+        QCOMPARE(w->pos(), dragged + QPoint(-20, 10));
     }
 
     void systemMinimiseAndRestorePlayOneFlightEach()

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -149,6 +150,48 @@ private slots:
         QCOMPARE(cancelShown, !oneButton);
         QVERIFY(!w->popup);
         QVERIFY(!w->mMaskGrayLabel->isVisibleTo(w.get()));
+    }
+
+    // Keys as the user types them reach the widget that has the keyboard focus, not the dialog
+    // itself: Enter and Return answer yes, any other key leaves the question open.
+    void keysTypedIntoTheDialog_data()
+    {
+        QTest::addColumn<bool>("oneButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Return") << false << int(Qt::Key_Return) << false << true;
+        QTest::newRow("Enter") << false << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Space") << false << int(Qt::Key_Space) << true << false;
+        QTest::newRow("Escape") << false << int(Qt::Key_Escape) << true << false;
+        QTest::newRow("Tab, then Space") << false << int(Qt::Key_Tab) << true << false;
+        QTest::newRow("one button, Space") << true << int(Qt::Key_Space) << true << false;
+        QTest::newRow("one button, Return") << true << int(Qt::Key_Return) << false << true;
+    }
+
+    void keysTypedIntoTheDialog()
+    {
+        QFETCH(bool, oneButton);
+        QFETCH(int, key);
+        QFETCH(bool, open);
+        QFETCH(bool, answer);
+        ModalAnswerer answerer;
+        bool openAfter = false;
+        answerer.forClass("QDottomMessgDlg").run([&](QWidget *d) {
+            QPointer<QDottomMessgDlg> dlg = static_cast<QDottomMessgDlg *>(d);
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            QTest::keyClick(dlg->windowHandle(), Qt::Key(key));
+            if (key == Qt::Key_Tab && dlg)
+                QTest::keyClick(dlg->windowHandle(), Qt::Key_Space);
+            QTest::qWait(30);
+            openAfter = dlg && dlg->isVisible();
+            if (openAfter)
+                dlg->cancelButton()->click();
+        });
+        const bool result = w->showMessageBox(QColor(0, 169, 224), QStringLiteral("Keys"), oneButton);
+        QVERIFY(answerer.acted());
+        QCOMPARE(openAfter, open);
+        QCOMPARE(result, answer);
     }
 
     void escapeAndOtherKeysLeaveTheDialogOpen()
