@@ -142,3 +142,12 @@ void BasicWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
 }
+
+void BasicWindow::hideEvent(QHideEvent *event)
+{
+    // A window minimised or hidden with the left button held never hears the release: the
+    // window system gives the pointer back. The drag ends here, or the next drag with another
+    // button, which never moves the window, would move it from the old press point.
+    m_pressed = false;
+    QDialog::hideEvent(event);
+}

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QtTest>
 
 #include <pwd.h>
@@ -196,6 +197,53 @@ private slots:
         sendMouse(&w, QEvent::MouseMove, QPoint(60, 50), Qt::NoButton, Qt::LeftButton);
         QTRY_COMPARE(w.size(), QSize(1000, 800));
         QCOMPARE(w.pos(), QPoint(110, 120));
+    }
+
+    // Minimised with the left button held (under a window manager), the window never hears the
+    // release: X drops the pointer grab and the release goes elsewhere. The drag used to stay on,
+    // so after the restore a drag with the right or middle button, which never moves the window,
+    // moved it by the old press point.
+    void aDragCutShortByMinimising()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWindow *win = w.windowHandle();
+        const QPoint onAnimation = w.findChild<QWidget *>("m_pgifLabel")->geometry().center();
+        const QPoint start = w.pos();
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QTest::mouseMove(win, onAnimation + QPoint(10, 5));
+        QTRY_COMPARE(w.pos(), start + QPoint(10, 5));
+
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(w.isMinimized());
+        QCoreApplication::processEvents();
+        {
+            QWindow other;
+            other.setGeometry(0, 0, 50, 50);
+            other.show();
+            QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+        }
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.isPressed());
+        const QPoint restored = w.pos();
+
+        const QPoint elsewhere = onAnimation + QPoint(100, 60);
+        for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(win, other, Qt::NoModifier, elsewhere);
+            QTest::mouseMove(win, elsewhere + QPoint(40, 20));
+            QCoreApplication::processEvents();
+            QCOMPARE(w.pos(), restored);
+            QTest::mouseRelease(win, other, Qt::NoModifier, elsewhere + QPoint(40, 20));
+        }
+        // A left drag moves it as before.
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QTest::mouseMove(win, onAnimation + QPoint(20, 0));
+        QTRY_COMPARE(w.pos(), restored + QPoint(20, 0));
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, onAnimation + QPoint(20, 0));
+        QVERIFY(!w.isPressed());
     }
 
     void foldAndUnfold()
