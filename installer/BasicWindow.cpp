@@ -70,8 +70,13 @@ void BasicWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
-        m_dragOffset = event->globalPos() - pos();
-        m_dragGeometry = geometry();
+        // The window's position is taken from the event, which carries both the pointer's place on
+        // the screen and in the window as the window system has them. pos() is only what Qt last
+        // heard, and a window manager can leave it behind: after placing the window it read (0, 0)
+        // while the window stood centred, and the first drag threw the window into the corner.
+        m_windowOrigin = event->globalPos() - event->pos();
+        m_dragOffset = event->globalPos() - m_windowOrigin;
+        m_dragGeometry = QRect(m_windowOrigin, size());
     }
     QWidget::mousePressEvent(event);
 }
@@ -89,7 +94,8 @@ void BasicWindow::mouseMoveEvent(QMouseEvent *event)
     if (!m_pressed) {
         updateEdgeCursor(p);
     } else if (m_zone != None) {
-        m_pointer = mapToGlobal(p);
+        m_windowOrigin = event->globalPos() - p;
+        m_pointer = event->globalPos();
         resizeByEdge();
     } else {
         move(event->globalPos() - m_dragOffset);
@@ -118,11 +124,11 @@ void BasicWindow::resizeByEdge()
     default: break;
     }
     if (right - left + 1 < 1000) {
-        left = this->x();
+        left = m_windowOrigin.x();
         right = left + 999;
     }
     if (bottom - top + 1 < 800) {
-        top = this->y();
+        top = m_windowOrigin.y();
         bottom = top + 799;
     }
     move(left, top);

@@ -42,4 +42,5 @@ private:
     QPoint m_dragOffset;
     QRect m_dragGeometry;
     QPoint m_pointer;
+    QPoint m_windowOrigin; // where the window stands, as the last mouse event told
 };

@@ -199,6 +199,50 @@ private slots:
         QCOMPARE(w.pos(), QPoint(110, 120));
     }
 
+    // Under a window manager the position Qt last heard of can lag behind where the manager put
+    // the window: right after the start it read (0, 0) while the window stood centred, and the
+    // first drag threw the window into the screen's corner (a resize with a zone found before, to
+    // the corner's column). Events carry the window system's own positions: the pointer at global
+    // (700, 300) over the window's point (146, 90) means the window stands at (554, 210).
+    void dragFollowsWhereTheWindowSystemHasTheWindow()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.move(0, 0); // what Qt believes
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.pos(), QPoint(0, 0));
+        const QPoint standing(554, 210); // where the window system has it
+        const auto at = [&](const QPoint &local) { return standing + local; };
+        const auto send = [&](QEvent::Type type, const QPoint &local, const QPoint &global, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&w, &event);
+        };
+
+        const QPoint onAnimation(146, 90);
+        send(QEvent::MouseButtonPress, onAnimation, at(onAnimation), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+        QTRY_COMPARE(w.pos(), standing + QPoint(10, 5));
+        send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
+
+        // The same with a zone found by a right-button move over the right band: the left drag
+        // widens the window to 1000 at its own place.
+        w.move(0, 0);
+        QTRY_COMPARE(w.pos(), QPoint(0, 0));
+        const QPoint rightBand(w.width() - 2, 200);
+        send(QEvent::MouseButtonPress, rightBand, at(rightBand), Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, rightBand, at(rightBand), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(w.edgeZone(), int(BasicWindow::Right));
+        send(QEvent::MouseButtonRelease, rightBand, at(rightBand), Qt::RightButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, onAnimation, at(onAnimation), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, onAnimation + QPoint(20, 0), at(onAnimation) + QPoint(20, 0), Qt::NoButton,
+             Qt::LeftButton);
+        QTRY_COMPARE(w.width(), 1000);
+        QCOMPARE(w.height(), 580);
+        QCOMPARE(w.pos(), standing);
+        send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
     // Minimised with the left button held (under a window manager), the window never hears the
     // release: X drops the pointer grab and the release goes elsewhere. The drag used to stay on,
     // so after the restore a drag with the right or middle button, which never moves the window,
