@@ -1,5 +1,6 @@
 #include "BasicWindow.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,27 @@ BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("*{font-family: Microsoft YaHei;}"));
     updateEdgeZones();
+    // Presses on the window's children as well: see eventFilter.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool BasicWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt sends every resize of a window with the position it holds for it, and a window manager
+    // can leave that position behind: after placing the window it read (0, 0) while the window
+    // stood centred, so unfolding the panel threw the window into the screen's corner. A press
+    // carries the pointer's place on the screen and in the widget as the window system has them;
+    // before the press acts (a button that folds the window), Qt learns where the window stands.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->window() == this) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            const QPoint standing = press->globalPos() - widget->mapTo(this, press->pos());
+            if (standing != pos())
+                move(standing);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void BasicWindow::onShowClose(bool)
@@ -70,10 +92,8 @@ void BasicWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
-        // The window's position is taken from the event, which carries both the pointer's place on
-        // the screen and in the window as the window system has them. pos() is only what Qt last
-        // heard, and a window manager can leave it behind: after placing the window it read (0, 0)
-        // while the window stood centred, and the first drag threw the window into the corner.
+        // The window's position is taken from the event, as the window system has it, not from
+        // pos() (see eventFilter): the first drag threw the window into the corner.
         m_windowOrigin = event->globalPos() - event->pos();
         m_dragOffset = event->globalPos() - m_windowOrigin;
         m_dragGeometry = QRect(m_windowOrigin, size());

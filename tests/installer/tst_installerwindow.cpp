@@ -243,6 +243,41 @@ private slots:
         send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
     }
 
+    // Every resize of a window goes out with the position Qt holds for it, so with that position
+    // left at (0, 0) a press on "自定义选项" unfolded the panel with the window thrown into the
+    // screen's corner, and so did the fold and the install's own fold. A press anywhere on the
+    // window now tells Qt where the window system has it, before the button acts.
+    void unfoldingKeepsTheWindowWhereItStands()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.move(0, 0); // what Qt believes
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QPoint standing(554, 210); // where the window system has it
+        QPushButton *custom = button(&w, "customBtn");
+        const auto clickAt = [&](QWidget *target) {
+            const QPoint local = target->rect().center();
+            const QPoint global = standing + target->mapTo(&w, local);
+            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+        };
+
+        clickAt(custom);
+        QTRY_COMPARE(w.height(), 700);
+        QCOMPARE(w.pos(), standing);
+        QTRY_VERIFY(w.findChild<QWidget *>("customWidget")->isVisible());
+        clickAt(custom);
+        QTRY_COMPARE(w.height(), 580);
+        QCOMPARE(w.pos(), standing);
+        // A press on the animation, which passes it on to the window, does the same.
+        w.move(0, 0);
+        QTRY_COMPARE(w.pos(), QPoint(0, 0));
+        clickAt(w.findChild<QWidget *>("m_pgifLabel"));
+        QCOMPARE(w.pos(), standing);
+    }
+
     // Minimised with the left button held (under a window manager), the window never hears the
     // release: X drops the pointer grab and the release goes elsewhere. The drag used to stay on,
     // so after the restore a drag with the right or middle button, which never moves the window,
