@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QWindow>
 
 BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
 {
@@ -13,7 +14,7 @@ BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("*{font-family: Microsoft YaHei;}"));
     updateEdgeZones();
-    // Presses on the window's children as well: see eventFilter.
+    // The pointer's events reach the window's QWindow before any child: see eventFilter.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -21,15 +22,19 @@ bool BasicWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt sends every resize of a window with the position it holds for it, and a window manager
     // can leave that position behind: after placing the window it read (0, 0) while the window
-    // stood centred, so unfolding the panel threw the window into the screen's corner. A press
-    // carries the pointer's place on the screen and in the widget as the window system has them;
-    // before the press acts (a button that folds the window), Qt learns where the window stands.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget->window() == this) {
-            const auto *press = static_cast<QMouseEvent *>(event);
-            const QPoint standing = press->globalPos() - widget->mapTo(this, press->pos());
-            if (standing != pos())
+    // stood centred, so unfolding the panel threw the window into the screen's corner. The
+    // pointer's events carry its place on the screen and in the window as the window system has
+    // them; from a press (before it acts: a button that folds the window) or from the pointer
+    // passing over the window, Qt learns where the window stands. Moves with a button held are
+    // left alone: they follow a drag that moves the window itself.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && watched == static_cast<QObject *>(windowHandle())) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress || mouse->buttons() == Qt::NoButton) {
+            // From the unrounded positions, and a pixel's difference is left alone: with a
+            // fractional scale the rounded ones can differ by one, and the window would creep.
+            const QPoint standing = (mouse->screenPos() - mouse->localPos()).toPoint();
+            if ((standing - pos()).manhattanLength() > 1)
                 move(standing);
         }
     }

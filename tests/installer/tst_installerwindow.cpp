@@ -245,36 +245,48 @@ private slots:
 
     // Every resize of a window goes out with the position Qt holds for it, so with that position
     // left at (0, 0) a press on "自定义选项" unfolded the panel with the window thrown into the
-    // screen's corner, and so did the fold and the install's own fold. A press anywhere on the
-    // window now tells Qt where the window system has it, before the button acts.
+    // screen's corner, and so did the fold. The pointer's events now tell Qt where the window
+    // system has the window: a press before it acts, and the pointer passing over the window, so
+    // that the keyboard's Space on the button keeps the window in place too.
     void unfoldingKeepsTheWindowWhereItStands()
     {
         InstallBase w(nullptr, m_payload);
         w.move(0, 0); // what Qt believes
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWindow *win = w.windowHandle();
         const QPoint standing(554, 210); // where the window system has it
-        QPushButton *custom = button(&w, "customBtn");
-        const auto clickAt = [&](QWidget *target) {
-            const QPoint local = target->rect().center();
-            const QPoint global = standing + target->mapTo(&w, local);
-            QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &press);
-            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(target, &release);
+        const auto send = [&](QEvent::Type type, const QPoint &inWindow, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, inWindow, standing + inWindow, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(win, &event);
         };
+        const auto believe = [&](const QPoint &p) {
+            w.move(p);
+            QTRY_COMPARE(w.pos(), p);
+        };
+        QPushButton *custom = button(&w, "customBtn");
+        const QPoint onCustom = custom->geometry().center();
 
-        clickAt(custom);
+        send(QEvent::MouseButtonPress, onCustom, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, onCustom, Qt::LeftButton, Qt::NoButton);
         QTRY_COMPARE(w.height(), 700);
         QCOMPARE(w.pos(), standing);
         QTRY_VERIFY(w.findChild<QWidget *>("customWidget")->isVisible());
-        clickAt(custom);
+
+        believe(QPoint(0, 0));
+        const QPoint onCustomUnfolded = custom->geometry().center();
+        send(QEvent::MouseButtonPress, onCustomUnfolded, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, onCustomUnfolded, Qt::LeftButton, Qt::NoButton);
         QTRY_COMPARE(w.height(), 580);
         QCOMPARE(w.pos(), standing);
-        // A press on the animation, which passes it on to the window, does the same.
-        w.move(0, 0);
-        QTRY_COMPARE(w.pos(), QPoint(0, 0));
-        clickAt(w.findChild<QWidget *>("m_pgifLabel"));
+
+        // The pointer passes over the animation; then the keyboard unfolds the panel.
+        believe(QPoint(0, 0));
+        send(QEvent::MouseMove, QPoint(300, 200), Qt::NoButton, Qt::NoButton);
+        custom->setFocus();
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_COMPARE(w.height(), 700);
         QCOMPARE(w.pos(), standing);
     }
 
