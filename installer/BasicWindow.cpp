@@ -26,11 +26,15 @@ bool BasicWindow::eventFilter(QObject *watched, QEvent *event)
     // pointer's events carry its place on the screen and in the window as the window system has
     // them; from a press (before it acts: a button that folds the window) or from the pointer
     // passing over the window, Qt learns where the window stands. Moves with a button held are
-    // left alone: they follow a drag that moves the window itself.
+    // left alone, and so is the pointer passing over after a drag until the next press: the
+    // window's last moves may still be on their way, and the pointer would put it back.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && watched == static_cast<QObject *>(windowHandle())) {
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove)
+        && watched == static_cast<QObject *>(windowHandle())) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (type == QEvent::MouseButtonPress || mouse->buttons() == Qt::NoButton) {
+        if (type == QEvent::MouseButtonPress)
+            m_movedByDrag = false;
+        if (type == QEvent::MouseButtonPress || (mouse->buttons() == Qt::NoButton && !m_movedByDrag)) {
             // From the unrounded positions, and a pixel's difference is left alone: with a
             // fractional scale the rounded ones can differ by one, and the window would creep.
             const QPoint standing = (mouse->screenPos() - mouse->localPos()).toPoint();
@@ -121,8 +125,10 @@ void BasicWindow::mouseMoveEvent(QMouseEvent *event)
     } else if (m_zone != None) {
         m_windowOrigin = event->globalPos() - p;
         m_pointer = event->globalPos();
+        m_movedByDrag = true;
         resizeByEdge();
     } else {
+        m_movedByDrag = true;
         move(event->globalPos() - m_dragOffset);
     }
     updateEdgeZones();

@@ -44,4 +44,5 @@ private:
     QRect m_dragGeometry;
     QPoint m_pointer;
     QPoint m_windowOrigin; // where the window stands, as the last mouse event told
+    bool m_movedByDrag = false; // the window moved or resized under a drag since the last press
 };

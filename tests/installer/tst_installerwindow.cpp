@@ -224,6 +224,12 @@ private slots:
         send(QEvent::MouseMove, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
         QTRY_COMPARE(w.pos(), standing + QPoint(10, 5));
         send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
+        // The pointer passing over right after, in an event from before the window's last move
+        // was carried out, does not put the window back.
+        QMouseEvent late(QEvent::MouseMove, QPoint(300, 300), standing + QPoint(300, 300), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w.windowHandle(), &late);
+        QCOMPARE(w.pos(), standing + QPoint(10, 5));
 
         // The same with a zone found by a right-button move over the right band: the left drag
         // widens the window to 1000 at its own place.
