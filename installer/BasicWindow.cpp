@@ -1,9 +1,11 @@
 #include "BasicWindow.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QWindow>
 
 BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
 {
@@ -12,6 +14,35 @@ BasicWindow::BasicWindow(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("*{font-family: Microsoft YaHei;}"));
     updateEdgeZones();
+    // The pointer's events reach the window's QWindow before any child: see eventFilter.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool BasicWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt sends every resize of a window with the position it holds for it, and a window manager
+    // can leave that position behind: after placing the window it read (0, 0) while the window
+    // stood centred, so unfolding the panel threw the window into the screen's corner. The
+    // pointer's events carry its place on the screen and in the window as the window system has
+    // them; from a press (before it acts: a button that folds the window) or from the pointer
+    // passing over the window, Qt learns where the window stands. Moves with a button held are
+    // left alone, and so is the pointer passing over after a drag until the next press: the
+    // window's last moves may still be on their way, and the pointer would put it back.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove)
+        && watched == static_cast<QObject *>(windowHandle())) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseButtonPress)
+            m_movedByDrag = false;
+        if (type == QEvent::MouseButtonPress || (mouse->buttons() == Qt::NoButton && !m_movedByDrag)) {
+            // From the unrounded positions, and a pixel's difference is left alone: with a
+            // fractional scale the rounded ones can differ by one, and the window would creep.
+            const QPoint standing = (mouse->screenPos() - mouse->localPos()).toPoint();
+            if ((standing - pos()).manhattanLength() > 1)
+                move(standing);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void BasicWindow::onShowClose(bool)
@@ -70,8 +101,11 @@ void BasicWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
-        m_dragOffset = event->globalPos() - pos();
-        m_dragGeometry = geometry();
+        // The window's position is taken from the event, as the window system has it, not from
+        // pos() (see eventFilter): the first drag threw the window into the corner.
+        m_windowOrigin = event->globalPos() - event->pos();
+        m_dragOffset = event->globalPos() - m_windowOrigin;
+        m_dragGeometry = QRect(m_windowOrigin, size());
     }
     QWidget::mousePressEvent(event);
 }
@@ -89,9 +123,12 @@ void BasicWindow::mouseMoveEvent(QMouseEvent *event)
     if (!m_pressed) {
         updateEdgeCursor(p);
     } else if (m_zone != None) {
-        m_pointer = mapToGlobal(p);
+        m_windowOrigin = event->globalPos() - p;
+        m_pointer = event->globalPos();
+        m_movedByDrag = true;
         resizeByEdge();
     } else {
+        m_movedByDrag = true;
         move(event->globalPos() - m_dragOffset);
     }
     updateEdgeZones();
@@ -118,11 +155,11 @@ void BasicWindow::resizeByEdge()
     default: break;
     }
     if (right - left + 1 < 1000) {
-        left = this->x();
+        left = m_windowOrigin.x();
         right = left + 999;
     }
     if (bottom - top + 1 < 800) {
-        top = this->y();
+        top = m_windowOrigin.y();
         bottom = top + 799;
     }
     move(left, top);
@@ -141,4 +178,13 @@ void BasicWindow::paintEvent(QPaintEvent *)
 void BasicWindow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+}
+
+void BasicWindow::hideEvent(QHideEvent *event)
+{
+    // A window minimised or hidden with the left button held never hears the release: the
+    // window system gives the pointer back. The drag ends here, or the next drag with another
+    // button, which never moves the window, would move it from the old press point.
+    m_pressed = false;
+    QDialog::hideEvent(event);
 }

@@ -29,6 +29,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     void updateEdgeZones();
     int updateEdgeCursor(const QPoint &p);
@@ -41,4 +43,6 @@ private:
     QPoint m_dragOffset;
     QRect m_dragGeometry;
     QPoint m_pointer;
+    QPoint m_windowOrigin; // where the window stands, as the last mouse event told
+    bool m_movedByDrag = false; // the window moved or resized under a drag since the last press
 };

@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/QtTest>
 
 #include <pwd.h>
@@ -196,6 +197,150 @@ private slots:
         sendMouse(&w, QEvent::MouseMove, QPoint(60, 50), Qt::NoButton, Qt::LeftButton);
         QTRY_COMPARE(w.size(), QSize(1000, 800));
         QCOMPARE(w.pos(), QPoint(110, 120));
+    }
+
+    // Under a window manager the position Qt last heard of can lag behind where the manager put
+    // the window: right after the start it read (0, 0) while the window stood centred, and the
+    // first drag threw the window into the screen's corner (a resize with a zone found before, to
+    // the corner's column). Events carry the window system's own positions: the pointer at global
+    // (700, 300) over the window's point (146, 90) means the window stands at (554, 210).
+    void dragFollowsWhereTheWindowSystemHasTheWindow()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.move(0, 0); // what Qt believes
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.pos(), QPoint(0, 0));
+        const QPoint standing(554, 210); // where the window system has it
+        const auto at = [&](const QPoint &local) { return standing + local; };
+        const auto send = [&](QEvent::Type type, const QPoint &local, const QPoint &global, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, global, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&w, &event);
+        };
+
+        const QPoint onAnimation(146, 90);
+        send(QEvent::MouseButtonPress, onAnimation, at(onAnimation), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+        QTRY_COMPARE(w.pos(), standing + QPoint(10, 5));
+        send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(10, 5), Qt::LeftButton, Qt::NoButton);
+        // The pointer passing over right after, in an event from before the window's last move
+        // was carried out, does not put the window back.
+        QMouseEvent late(QEvent::MouseMove, QPoint(300, 300), standing + QPoint(300, 300), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w.windowHandle(), &late);
+        QCOMPARE(w.pos(), standing + QPoint(10, 5));
+
+        // The same with a zone found by a right-button move over the right band: the left drag
+        // widens the window to 1000 at its own place.
+        w.move(0, 0);
+        QTRY_COMPARE(w.pos(), QPoint(0, 0));
+        const QPoint rightBand(w.width() - 2, 200);
+        send(QEvent::MouseButtonPress, rightBand, at(rightBand), Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, rightBand, at(rightBand), Qt::NoButton, Qt::RightButton);
+        QCOMPARE(w.edgeZone(), int(BasicWindow::Right));
+        send(QEvent::MouseButtonRelease, rightBand, at(rightBand), Qt::RightButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, onAnimation, at(onAnimation), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, onAnimation + QPoint(20, 0), at(onAnimation) + QPoint(20, 0), Qt::NoButton,
+             Qt::LeftButton);
+        QTRY_COMPARE(w.width(), 1000);
+        QCOMPARE(w.height(), 580);
+        QCOMPARE(w.pos(), standing);
+        send(QEvent::MouseButtonRelease, onAnimation, at(onAnimation) + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
+    }
+
+    // Every resize of a window goes out with the position Qt holds for it, so with that position
+    // left at (0, 0) a press on "自定义选项" unfolded the panel with the window thrown into the
+    // screen's corner, and so did the fold. The pointer's events now tell Qt where the window
+    // system has the window: a press before it acts, and the pointer passing over the window, so
+    // that the keyboard's Space on the button keeps the window in place too.
+    void unfoldingKeepsTheWindowWhereItStands()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.move(0, 0); // what Qt believes
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWindow *win = w.windowHandle();
+        const QPoint standing(554, 210); // where the window system has it
+        const auto send = [&](QEvent::Type type, const QPoint &inWindow, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+            QMouseEvent event(type, inWindow, standing + inWindow, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(win, &event);
+        };
+        const auto believe = [&](const QPoint &p) {
+            w.move(p);
+            QTRY_COMPARE(w.pos(), p);
+        };
+        QPushButton *custom = button(&w, "customBtn");
+        const QPoint onCustom = custom->geometry().center();
+
+        send(QEvent::MouseButtonPress, onCustom, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, onCustom, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(w.height(), 700);
+        QCOMPARE(w.pos(), standing);
+        QTRY_VERIFY(w.findChild<QWidget *>("customWidget")->isVisible());
+
+        believe(QPoint(0, 0));
+        const QPoint onCustomUnfolded = custom->geometry().center();
+        send(QEvent::MouseButtonPress, onCustomUnfolded, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, onCustomUnfolded, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(w.height(), 580);
+        QCOMPARE(w.pos(), standing);
+
+        // The pointer passes over the animation; then the keyboard unfolds the panel.
+        believe(QPoint(0, 0));
+        send(QEvent::MouseMove, QPoint(300, 200), Qt::NoButton, Qt::NoButton);
+        custom->setFocus();
+        QTest::keyClick(custom, Qt::Key_Space);
+        QTRY_COMPARE(w.height(), 700);
+        QCOMPARE(w.pos(), standing);
+    }
+
+    // Minimised with the left button held (under a window manager), the window never hears the
+    // release: X drops the pointer grab and the release goes elsewhere. The drag used to stay on,
+    // so after the restore a drag with the right or middle button, which never moves the window,
+    // moved it by the old press point.
+    void aDragCutShortByMinimising()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWindow *win = w.windowHandle();
+        const QPoint onAnimation = w.findChild<QWidget *>("m_pgifLabel")->geometry().center();
+        const QPoint start = w.pos();
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QTest::mouseMove(win, onAnimation + QPoint(10, 5));
+        QTRY_COMPARE(w.pos(), start + QPoint(10, 5));
+
+        w.setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(w.isMinimized());
+        QCoreApplication::processEvents();
+        {
+            QWindow other;
+            other.setGeometry(0, 0, 50, 50);
+            other.show();
+            QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+        }
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.isPressed());
+        const QPoint restored = w.pos();
+
+        const QPoint elsewhere = onAnimation + QPoint(100, 60);
+        for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(win, other, Qt::NoModifier, elsewhere);
+            QTest::mouseMove(win, elsewhere + QPoint(40, 20));
+            QCoreApplication::processEvents();
+            QCOMPARE(w.pos(), restored);
+            QTest::mouseRelease(win, other, Qt::NoModifier, elsewhere + QPoint(40, 20));
+        }
+        // A left drag moves it as before.
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QTest::mouseMove(win, onAnimation + QPoint(20, 0));
+        QTRY_COMPARE(w.pos(), restored + QPoint(20, 0));
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, onAnimation + QPoint(20, 0));
+        QVERIFY(!w.isPressed());
     }
 
     void foldAndUnfold()
