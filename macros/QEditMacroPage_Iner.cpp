@@ -489,6 +489,11 @@ void QEditMacroPage_Iner::discardStep(QEditMacroItemBase *step)
 {
     if (mCurrent == step)
         mCurrent = nullptr;
+    // A step removed while it is dragged (Delete, or a right press, with the button still held)
+    // hears no release: its drag ends here, or its picture would stay on the canvas as a step the
+    // macro no longer holds, and follow the pointer in the next drag in place of the step dragged.
+    if (step == mDragSource)
+        cancelDrag();
     step->hide();
     // Deleted once control is back in the event loop: the step may be inside its own handler.
     step->close();
@@ -603,6 +608,7 @@ void QEditMacroPage_Iner::PluginPressEvent(QWidget *plugin)
     mDropIndex = -1;
     mDragPointPending = false;
     mDragCopy = copy;
+    mDragSource = step;
     copy->setParent(this);
     copy->move(mapFromGlobal(QCursor::pos()) + QPoint(3, 3));
     copy->show();
@@ -643,6 +649,7 @@ void QEditMacroPage_Iner::cancelDrag()
     mInsertIndicator->hide();
     mDragPointPending = false;
     mDropIndex = -1;
+    mDragSource = nullptr;
     if (!mDragCopy)
         return;
     mDragCopy->hide();

@@ -128,6 +128,8 @@ private:
     uint mLastKeyTime = 0;
     QLabel *mInsertIndicator = nullptr;
     QPointer<QWidget> mDragCopy;
+    // The step whose picture the drag copy is.
+    QPointer<QEditMacroItemBase> mDragSource;
     ItemThread *mItemThread = nullptr;
     int mDropIndex = -1;
     // The pointer of a drag move that came while the search still ran for an earlier one.

@@ -1013,6 +1013,75 @@ private slots:
         QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
     }
 
+    // The dragged step is removed before the release (Delete, a right press on it, or Ctrl+A and
+    // Delete, with the left button still held), and the release comes over no step: the drag ends
+    // with it. Its picture does not stay on the canvas as a step the macro no longer holds, nor
+    // follow the pointer in the next drag in place of the step dragged then.
+    void stepRemovedMidDrag_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("Delete") << "delete" << "K+66/2 K+67/3";
+        QTest::newRow("right press") << "right" << "K+66/2 K+67/3";
+        QTest::newRow("Ctrl+A, Delete") << "all" << "";
+    }
+
+    void stepRemovedMidDrag()
+    {
+        QFETCH(QString, removal);
+        QFETCH(QString, left);
+        openMacro(QStringLiteral("gone"));
+        page()->loadMacro(makeMacroBuffer(QStringLiteral("gone"), records(QStringLiteral("K+65/1 K+66/2 K+67/3"))), 1, 1);
+        QEditMacroPage_Iner *c = canvas();
+        c->setFocus();
+        QEditMacroItemBase *step = c->stepItems().at(0);
+        const QPoint start = step->mapToGlobal(QPoint(step->width() / 2, step->height() / 2));
+        // Below the steps, where no step lies.
+        const QPoint empty = c->mapToGlobal(QPoint(400, 400));
+        sendMouse(step, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, start + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(step, QEvent::MouseMove, empty, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 4);
+
+        if (removal == QLatin1String("delete")) {
+            QTest::keyClick(c, Qt::Key_Delete);
+        } else if (removal == QLatin1String("right")) {
+            sendMouse(step, QEvent::MouseButtonPress, empty, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+            // The step is hidden now: the window hands the release to what lies under the pointer.
+            sendMouse(c, QEvent::MouseButtonRelease, empty, Qt::RightButton, Qt::LeftButton);
+        } else {
+            QTest::keyClick(c, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(c, Qt::Key_Delete);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sendMouse(c, QEvent::MouseButtonRelease, empty, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), left);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), c->stepItems().size());
+        QVERIFY(c->insertIndicator()->isHidden());
+        if (c->stepItems().size() < 2)
+            return;
+
+        // The next drag shows the step dragged and moves it.
+        QEditMacroItemBase *second = c->stepItems().at(1);
+        const QPoint from = second->mapToGlobal(QPoint(second->width() / 2, second->height() / 2));
+        sendMouse(second, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(second, QEvent::MouseMove, from + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        const QList<QEditMacroItemBase *> shown = c->findChildren<QEditMacroItemBase *>();
+        QCOMPARE(shown.size(), 3);
+        for (QEditMacroItemBase *s : shown) {
+            if (!c->stepItems().contains(s))
+                QCOMPARE(s->text(), second->text());
+        }
+        const QPoint front = c->mapToGlobal(c->stepItems().at(0)->geometry().topLeft() + QPoint(-10, 10));
+        sendMouse(second, QEvent::MouseMove, front, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+        sendMouse(second, QEvent::MouseButtonRelease, front, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), QStringLiteral("K+67/3 K+66/2"));
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+    }
+
     // Enter in the standard delay field keeps it within 10 to 999 ms.
     void standardDelayField_data()
     {
