@@ -23,6 +23,7 @@
 #include "device/KeyMapUpload.h"
 #include "device/files/ConfigItemList.h"
 #include "device/files/ProductFileNames.h"
+#include "device/files/ProductPicture.h"
 #include "device/files/QBackLineMange.h"
 #include "device/files/QDpiConfigMange.h"
 #include "device/files/QJsonConfing.h"
@@ -33,6 +34,7 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSettings>
@@ -297,12 +299,19 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     }
 
     const QString folder = productDir();
+    // Each picture is read once, however many layers show it: read again for every layer, a
+    // layout naming one picture on a few thousand layers (a 40 KB file) held the window for
+    // minutes and took gigabytes. The layers share the pixels.
+    QHash<QString, QImage> pictures;
     for (int i = 0; i < imageList.size(); ++i) {
         const QString &image = imageList.at(i);
         auto *page = new QGradualChangeLine;
         ui->TabBackImageWidget->addWidget(page);
         page->setLayoutScale(kLayerScale);
-        page->setBackgroundImage(folder + QLatin1Char('/') + image);
+        auto picture = pictures.constFind(image);
+        if (picture == pictures.constEnd())
+            picture = pictures.insert(image, ProductPicture::read(folder + QLatin1Char('/') + image));
+        page->setBackgroundImage(*picture);
         page->imageName = image;
         page->buildLines(pageRecords.at(i));
         connect(page, &QGradualChangeLine::LineValueDtdaChange, this, &QLStyleBoraWidget::on_LineValueDtdaChange);

@@ -629,6 +629,43 @@ private slots:
         QCOMPARE(line(1, 0)->head->titleText(), text(210));
     }
 
+    // A layout naming one picture on many layers (hand-edited or imported): read once per layer,
+    // a 40 KB file of 2000 such layers held the window for minutes and took gigabytes. The layers
+    // share one read of the picture.
+    void onePictureOnManyLayers()
+    {
+        constexpr int Layers = 40;
+        QStringList names, images;
+        for (int i = 0; i < Layers; ++i) {
+            names << QStringLiteral("L%1").arg(i);
+            images << QStringLiteral("PRM1_Top.png");
+        }
+        QByteArray many = builtInXml;
+        const QByteArray namesAttr = "Names=\"Top|Side\"";
+        const QByteArray imagesAttr = "Images=\"PRM1_Top.png|PRM1_Side.png\"";
+        QVERIFY(many.contains(namesAttr) && many.contains(imagesAttr));
+        many.replace(namesAttr, "Names=\"" + names.join('|').toUtf8() + '"');
+        many.replace(imagesAttr, "Images=\"" + images.join('|').toUtf8() + '"');
+        writeFile(productFile("UserConfig/Broken.xml"), many);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+
+        const QVector<QGradualChangeLine *> layers = page()->layerPages();
+        QCOMPARE(layers.size(), Layers);
+        const QImage first = layers.first()->backgroundImage();
+        QVERIFY(!first.isNull());
+        for (QGradualChangeLine *layer : layers) {
+            QCOMPARE(layer->lineWidgets().size(), 5);
+            QCOMPARE(layer->backgroundImage().cacheKey(), first.cacheKey());
+        }
+
+        // Paged on by its arrow, the next layer shows the picture and its lines.
+        click(child<QPushButton>("But_Reight_Move"));
+        QPointer<QLineInfo> next = line(1, 1);
+        QTRY_VERIFY(next && next->isVisible());
+        QCOMPARE(mapWrites(), 0);
+    }
+
     // A function list whose code for a function is not up to eight hexadecimal digits: dropped on
     // a line, it reached the mouse as zeros or cut short under "Change Success" while the label
     // showed the function. It is not assigned; the line and the mouse stay as they were.
