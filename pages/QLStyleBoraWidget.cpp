@@ -230,13 +230,29 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     // An active configuration that reads as no layout (damaged, empty, cut short, missing or not
     // a layout at all) left the page without a picture or a line, and the next write then sent
     // a map with every button of the mouse blank. The built-in configuration stands in for it
-    // and is the active one again, as after the active one's file was deleted.
-    if (groups.isEmpty()) {
+    // and is the active one again, as after the active one's file was deleted. So it does for a
+    // layout whose picture list names none of the pictures its lines belong to: it showed no
+    // line, and without a line no configuration could be applied again.
+    const auto showsALine = [](const QMap<QString, QVector<LeaderLineRecord>> &layout, const QString &pictures) {
+        for (const QString &image : pictures.split(QLatin1Char('|'))) {
+            if (!layout.value(image).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    if (!showsALine(groups, images)) {
         const QString builtIn = productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml");
         if (QFileInfo(path) != QFileInfo(builtIn)) {
-            groups = QBackLineMange().readLineLayout(builtIn, &names, &images, &minImage);
-            if (!groups.isEmpty()) {
-                writeLog(QStringLiteral("configuration unreadable, the built-in one is shown: ") + logValue(path));
+            QString builtInNames = names, builtInImages = images, builtInMinImage = minImage;
+            const QMap<QString, QVector<LeaderLineRecord>> builtInGroups =
+                QBackLineMange().readLineLayout(builtIn, &builtInNames, &builtInImages, &builtInMinImage);
+            if (!builtInGroups.isEmpty()) {
+                groups = builtInGroups;
+                names = builtInNames;
+                images = builtInImages;
+                minImage = builtInMinImage;
+                writeLog(QStringLiteral("configuration unreadable or showing no line, the built-in one is shown: ")
+                         + logValue(path));
                 layoutPath = builtIn;
                 if (std::unique_ptr<QSettings> settings = productSettings()) {
                     settings->setValue(QStringLiteral("default/UserConfig"), kBuiltInName);

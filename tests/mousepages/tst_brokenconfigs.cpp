@@ -177,6 +177,9 @@ private slots:
         static const char garbage[] = "\x01\x02\xff\xfe garbage \x00\x7f";
         QTest::newRow("not xml") << true << QByteArray(garbage, sizeof garbage - 1);
         QTest::newRow("missing file") << false << QByteArray();
+        // Its lines fit the mouse, but its picture list names none of the pictures they belong
+        // to: no line would be shown, and with no line no configuration could be applied again.
+        QTest::newRow("pictures of no lines") << true << QByteArray(); // filled from the shipped layout below
     }
     void unreadableActiveConfiguration()
     {
@@ -184,6 +187,11 @@ private slots:
         QFETCH(QByteArray, content);
         if (QByteArray(QTest::currentDataTag()) == "cut short")
             content = builtInXml.left(builtInXml.size() / 3);
+        if (QByteArray(QTest::currentDataTag()) == "pictures of no lines") {
+            content = builtInXml;
+            content.replace("Images=\"PRM1_Top.png|PRM1_Side.png\"", "Images=\"Top.png|Side.png\"");
+            QVERIFY(content != builtInXml);
+        }
         if (exists)
             writeFile(productFile("UserConfig/Broken.xml"), content);
         setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
