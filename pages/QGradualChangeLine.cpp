@@ -8,6 +8,7 @@
 #include "QMouseResetDialog.h"
 #include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
+#include "device/files/ProductPicture.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -52,7 +53,12 @@ bool QGradualChangeLine::isShownLayer() const
 
 void QGradualChangeLine::setBackgroundImage(const QString &path)
 {
-    background = QImage(path);
+    setBackgroundImage(ProductPicture::read(path));
+}
+
+void QGradualChangeLine::setBackgroundImage(const QImage &image)
+{
+    background = image;
     m_scaledBackground = QImage();
 }
 

@@ -28,7 +28,11 @@ public:
     explicit QGradualChangeLine(QWidget *parent = nullptr);
     ~QGradualChangeLine() override;
 
+    // The picture is read as the catalogue's pictures are: one larger than any product picture
+    // is refused unread (logged), and the layer shows its lines without it.
     void setBackgroundImage(const QString &path);
+    // A picture already read; layers showing the same picture share its pixels.
+    void setBackgroundImage(const QImage &image);
     // The page shows the layout (picture and lines) at this scale of its own coordinates: 1 shows
     // it as the layout file gives it. Set before the lines are built.
     void setLayoutScale(qreal scale);

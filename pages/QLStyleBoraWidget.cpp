@@ -23,6 +23,7 @@
 #include "device/KeyMapUpload.h"
 #include "device/files/ConfigItemList.h"
 #include "device/files/ProductFileNames.h"
+#include "device/files/ProductPicture.h"
 #include "device/files/QBackLineMange.h"
 #include "device/files/QDpiConfigMange.h"
 #include "device/files/QJsonConfing.h"
@@ -33,6 +34,7 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QSettings>
@@ -228,13 +230,29 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     // An active configuration that reads as no layout (damaged, empty, cut short, missing or not
     // a layout at all) left the page without a picture or a line, and the next write then sent
     // a map with every button of the mouse blank. The built-in configuration stands in for it
-    // and is the active one again, as after the active one's file was deleted.
-    if (groups.isEmpty()) {
+    // and is the active one again, as after the active one's file was deleted. So it does for a
+    // layout whose picture list names none of the pictures its lines belong to: it showed no
+    // line, and without a line no configuration could be applied again.
+    const auto showsALine = [](const QMap<QString, QVector<LeaderLineRecord>> &layout, const QString &pictures) {
+        for (const QString &image : pictures.split(QLatin1Char('|'))) {
+            if (!layout.value(image).isEmpty())
+                return true;
+        }
+        return false;
+    };
+    if (!showsALine(groups, images)) {
         const QString builtIn = productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml");
         if (QFileInfo(path) != QFileInfo(builtIn)) {
-            groups = QBackLineMange().readLineLayout(builtIn, &names, &images, &minImage);
-            if (!groups.isEmpty()) {
-                writeLog(QStringLiteral("configuration unreadable, the built-in one is shown: ") + logValue(path));
+            QString builtInNames = names, builtInImages = images, builtInMinImage = minImage;
+            const QMap<QString, QVector<LeaderLineRecord>> builtInGroups =
+                QBackLineMange().readLineLayout(builtIn, &builtInNames, &builtInImages, &builtInMinImage);
+            if (!builtInGroups.isEmpty()) {
+                groups = builtInGroups;
+                names = builtInNames;
+                images = builtInImages;
+                minImage = builtInMinImage;
+                writeLog(QStringLiteral("configuration unreadable or showing no line, the built-in one is shown: ")
+                         + logValue(path));
                 layoutPath = builtIn;
                 if (std::unique_ptr<QSettings> settings = productSettings()) {
                     settings->setValue(QStringLiteral("default/UserConfig"), kBuiltInName);
@@ -297,12 +315,19 @@ void QLStyleBoraWidget::loadLineLayout(const QString &path)
     }
 
     const QString folder = productDir();
+    // Each picture is read once, however many layers show it: read again for every layer, a
+    // layout naming one picture on a few thousand layers (a 40 KB file) held the window for
+    // minutes and took gigabytes. The layers share the pixels.
+    QHash<QString, QImage> pictures;
     for (int i = 0; i < imageList.size(); ++i) {
         const QString &image = imageList.at(i);
         auto *page = new QGradualChangeLine;
         ui->TabBackImageWidget->addWidget(page);
         page->setLayoutScale(kLayerScale);
-        page->setBackgroundImage(folder + QLatin1Char('/') + image);
+        auto picture = pictures.constFind(image);
+        if (picture == pictures.constEnd())
+            picture = pictures.insert(image, ProductPicture::read(folder + QLatin1Char('/') + image));
+        page->setBackgroundImage(*picture);
         page->imageName = image;
         page->buildLines(pageRecords.at(i));
         connect(page, &QGradualChangeLine::LineValueDtdaChange, this, &QLStyleBoraWidget::on_LineValueDtdaChange);

@@ -2,7 +2,7 @@
 // or careless installation): the hub refuses it unread, says so in its log, and the user meets the
 // device's card without that picture, working as usual. Driven through the main window at its own
 // size with a keyboard on the cable and a mouse whose pictures are sound; then a mouse whose
-// lighting picture is as large.
+// lighting picture, or the picture of a layer of its button page, is as large.
 #include "../frame/WindowRoad.h"
 #include "TestSupport.h"
 
@@ -13,7 +13,10 @@
 #include "frame/MainWidget.h"
 #include "lighting/QEditLightPage.h"
 #include "lighting/QMouseLightEditPage.h"
+#include "pages/QGradualChangeLine.h"
+#include "pages/QLStyleBoraWidget.h"
 #include "pages/QLStyleKeybordTabWidget.h"
+#include "pages/QLineInfo.h"
 #include "pages/QLStyleMouseTabWidget.h"
 #include "pages/QMultifunKeyBoard.h"
 #include "pages/QMultifunKeyButton.h"
@@ -142,6 +145,34 @@ private slots:
         QCOMPARE(modes->currentRow(), row);
         QCOMPARE(int(uchar(sim->device(mouse)->mouseConfig().at(50))),
                  int(light->lightModes().value(181).memValue & 0xFF));
+    }
+
+    // A picture of a layer of the button page as large: the page opens with its lines over no
+    // picture, the log says why, and the other layer keeps its own picture.
+    void buttonPageWithoutItsLayerPicture()
+    {
+        const QString picture = install->filePath(QStringLiteral("Products/PRM1/PRM1_Top.png"));
+        QFile::remove(picture);
+        QVERIFY(TestSupport::writeBlackPng(picture, OversizedSide, OversizedSide));
+        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
+        main.reset(new MainWidget);
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+        clickCard(main.get(), mouse);
+        QCOMPARE(main->pageContainer()->currentIndex(), PageMouse);
+        QTRY_VERIFY(windowFree(main.get()));
+        QLStyleBoraWidget *buttons = boraWidgetInstance();
+        QVERIFY(buttons);
+        const QVector<QGradualChangeLine *> layers = buttons->layerPages();
+        QCOMPARE(layers.size(), 2);
+        QVERIFY(layers.at(0)->backgroundImage().isNull());
+        QCOMPARE(layers.at(0)->lineWidgets().size(), 5);
+        QVERIFY(layers.at(0)->lineWidgets().at(0)->isVisible());
+        QVERIFY(!layers.at(1)->backgroundImage().isNull());
+        QVERIFY2(log().contains(QStringLiteral("%1: refused, too large: %2 x %2 pixels").arg(picture).arg(OversizedSide)),
+                 qPrintable(log()));
     }
 };
 

@@ -177,6 +177,9 @@ private slots:
         static const char garbage[] = "\x01\x02\xff\xfe garbage \x00\x7f";
         QTest::newRow("not xml") << true << QByteArray(garbage, sizeof garbage - 1);
         QTest::newRow("missing file") << false << QByteArray();
+        // Its lines fit the mouse, but its picture list names none of the pictures they belong
+        // to: no line would be shown, and with no line no configuration could be applied again.
+        QTest::newRow("pictures of no lines") << true << QByteArray(); // filled from the shipped layout below
     }
     void unreadableActiveConfiguration()
     {
@@ -184,6 +187,11 @@ private slots:
         QFETCH(QByteArray, content);
         if (QByteArray(QTest::currentDataTag()) == "cut short")
             content = builtInXml.left(builtInXml.size() / 3);
+        if (QByteArray(QTest::currentDataTag()) == "pictures of no lines") {
+            content = builtInXml;
+            content.replace("Images=\"PRM1_Top.png|PRM1_Side.png\"", "Images=\"Top.png|Side.png\"");
+            QVERIFY(content != builtInXml);
+        }
         if (exists)
             writeFile(productFile("UserConfig/Broken.xml"), content);
         setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
@@ -627,6 +635,43 @@ private slots:
         QVERIFY(road.reopen());
         QCOMPARE(line(0, 1)->head->titleText(), text(245));
         QCOMPARE(line(1, 0)->head->titleText(), text(210));
+    }
+
+    // A layout naming one picture on many layers (hand-edited or imported): read once per layer,
+    // a 40 KB file of 2000 such layers held the window for minutes and took gigabytes. The layers
+    // share one read of the picture.
+    void onePictureOnManyLayers()
+    {
+        constexpr int Layers = 40;
+        QStringList names, images;
+        for (int i = 0; i < Layers; ++i) {
+            names << QStringLiteral("L%1").arg(i);
+            images << QStringLiteral("PRM1_Top.png");
+        }
+        QByteArray many = builtInXml;
+        const QByteArray namesAttr = "Names=\"Top|Side\"";
+        const QByteArray imagesAttr = "Images=\"PRM1_Top.png|PRM1_Side.png\"";
+        QVERIFY(many.contains(namesAttr) && many.contains(imagesAttr));
+        many.replace(namesAttr, "Names=\"" + names.join('|').toUtf8() + '"');
+        many.replace(imagesAttr, "Images=\"" + images.join('|').toUtf8() + '"');
+        writeFile(productFile("UserConfig/Broken.xml"), many);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+
+        const QVector<QGradualChangeLine *> layers = page()->layerPages();
+        QCOMPARE(layers.size(), Layers);
+        const QImage first = layers.first()->backgroundImage();
+        QVERIFY(!first.isNull());
+        for (QGradualChangeLine *layer : layers) {
+            QCOMPARE(layer->lineWidgets().size(), 5);
+            QCOMPARE(layer->backgroundImage().cacheKey(), first.cacheKey());
+        }
+
+        // Paged on by its arrow, the next layer shows the picture and its lines.
+        click(child<QPushButton>("But_Reight_Move"));
+        QPointer<QLineInfo> next = line(1, 1);
+        QTRY_VERIFY(next && next->isVisible());
+        QCOMPARE(mapWrites(), 0);
     }
 
     // A function list whose code for a function is not up to eight hexadecimal digits: dropped on
