@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTabWidget>
 
 namespace {
 
@@ -329,6 +330,12 @@ void QKeyLableItem::on_test()
     const uchar link = record->link.load();
     record.reset();
 
+    // The user may leave the device list while the flow waits (the read ends before the wait does
+    // and lifts the busy overlay, so the menu can take them to the settings page): a page opened
+    // then would take them away from where they went, with the menu button still up on it.
+    const auto stillOnTheList = [&main, &api] {
+        return main && api && main->pageContainer()->currentWidget() == static_cast<QWidget *>(api.data());
+    };
     bool mouseOnline = true;
     MouseDpiState mouseConfig;
     bool readResult = false;
@@ -345,9 +352,10 @@ void QKeyLableItem::on_test()
         // (the link event of the current device does that): its page is not opened after the
         // fact, for a keyboard that takes nothing. It fails as a read that lost the link does.
         const bool wentOffline = now && link == LinkWirelessOnline && now->link.load() == LinkWirelessOffline;
-        if (!now || !main || api->currentDevice() != now || opened != g_pagesOpened) {
+        if (!now || !main || api->currentDevice() != now || opened != g_pagesOpened || !stillOnTheList()) {
             // The device left, or another click made its device current meanwhile, or opened
-            // the page meanwhile: it is not opened again over the page the user has.
+            // the page meanwhile, or the user went to another page: it is not opened over the
+            // page the user has.
             writeLog(QStringLiteral("QKeyLableItem open of device %1 abandoned").arg(id));
         } else if (ended && now->configRead.load() != 0 && !wentOffline) {
             writeLog(QStringLiteral("QKeyLableItem GETMAININSTANCE->toKeybordEditPage(dirpath);"));
@@ -360,7 +368,7 @@ void QKeyLableItem::on_test()
         const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
         if (!readResult || mouseConfig.levels.isEmpty()) {
             notice(textById(TextMouse), textById(TextMouseFailed));
-        } else if (now && main && api->currentDevice() == now && opened == g_pagesOpened) {
+        } else if (now && main && api->currentDevice() == now && opened == g_pagesOpened && stillOnTheList()) {
             ++g_pagesOpened;
             main->toMouseEditPage(dir);
             main->setDpiPageLevels(mouseConfig.levels, mouseConfig.currentLevel);

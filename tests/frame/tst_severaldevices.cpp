@@ -17,6 +17,8 @@
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/QLeftMenuPop.h"
+#include "frame/QTitleWin.h"
 #include "frame/QWaitGifWidget.h"
 #include "lighting/LightEffectCode.h"
 #include "lighting/QBaseEffctThread.h"
@@ -387,6 +389,84 @@ private slots:
             clickOtherReportRate();
             QVERIFY(reportsOf(sim->device(ids[Mouse]), SimReport::SetFeature) > 0);
         }
+    }
+
+    // A keyboard's read ends before its card's wait does and lifts the busy overlay, so the user
+    // can take the slide-in menu to the settings page while the card still waits. The card then
+    // leaves the user there: the keyboard page opened over the settings page with the menu button
+    // still up on it (its exit never ran when the menu led back to the list).
+    void settingsChosenWhileTheCardWaits_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("cable keyboard") << int(Cable);
+        QTest::newRow("receiver keyboard") << int(Receiver);
+    }
+
+    void settingsChosenWhileTheCardWaits()
+    {
+        QFETCH(int, which);
+        startHub();
+        QTRY_VERIFY(windowFree(main.get()));
+        // At the real pace the card's wait outlasts the read by far.
+        Clock::setScale(1.0);
+        const quint32 id = ids[which];
+        QPushButton *menuButton = main->titleWidget()->menuButton();
+        bool menuClicked = false;
+        bool settingsClicked = false;
+        QTimer menuOpened;
+        menuOpened.setInterval(5);
+        connect(&menuOpened, &QTimer::timeout, this, [&] {
+            QLeftMenuPop *menu = leftMenuPopInstance();
+            if (!menu || menu->width() < 300)
+                return;
+            menuOpened.stop();
+            settingsClicked = true;
+            clickOn(menu->settingButton());
+        });
+        QTimer readOver;
+        readOver.setInterval(5);
+        connect(&readOver, &QTimer::timeout, this, [&] {
+            const std::shared_ptr<DeviceRecord> device = api()->currentDevice();
+            if (!device || device->deviceId != id || device->configRead.load() == 0 || !windowFree(main.get())
+                || !menuButton->isVisible())
+                return;
+            readOver.stop();
+            menuClicked = true;
+            menuOpened.start();
+            clickOn(menuButton);
+        });
+        readOver.start();
+        QWindow *window = main->windowHandle();
+        const QPoint at = cardPoint(id);
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, window->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, window->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTRY_VERIFY_WITH_TIMEOUT(settingsClicked, 10000);
+        QVERIFY(menuClicked);
+        Clock::setScale(0.05);
+        settle();
+        QCOMPARE(currentPage(), int(GlobalSetPageId));
+        QCOMPARE(log().count(QStringLiteral("toKeybordEditPage(dirpath);")), 0);
+        QVERIFY(log().contains(QStringLiteral("open of device %1 abandoned").arg(id)));
+
+        // The menu leads home, and the card opens its page as ever.
+        QTimer homeShown;
+        homeShown.setInterval(5);
+        connect(&homeShown, &QTimer::timeout, this, [&] {
+            QLeftMenuPop *menu = leftMenuPopInstance();
+            if (!menu || menu->width() < 300)
+                return;
+            homeShown.stop();
+            clickOn(menu->homeButton());
+        });
+        homeShown.start();
+        clickOn(menuButton);
+        QTRY_COMPARE(currentPage(), PageDeviceList);
+        clickCard(main.get(), id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(currentId(), id);
+        QVERIFY(!menuButton->isVisible());
     }
 
     // A device pulled out at any moment of its card's flow (the reads, the card's wait, the page

@@ -282,6 +282,73 @@ private slots:
         setDeviceNotifier(nullptr);
         setHidBackend(nullptr);
     }
+
+    // The keyboard is pulled out while the board still changes into its music mode: the window
+    // is back on the device list, and no capture may be left running for a page that is gone.
+    void keyboardLeavesWithinTheMusicTabsChange()
+    {
+        const QString ini = install->filePath(QStringLiteral("Products/PRD1/rhythmLight.ini"));
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setIniCodec("utf-8");
+            s.setValue(QStringLiteral("AudioParam/OPen"), true);
+            s.setValue(QStringLiteral("Light_Field_Change/GrabAudioTime"), 20);
+        }
+        Clock::setScale(0.05);
+        SimHidBackend sim;
+        setHidBackend(&sim);
+        setDeviceNotifier(sim.notifier());
+        const quint32 music = sim.plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        {
+            MainWidget main;
+            main.resize(1100, 904);
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            clickCard(&main, music);
+            QCOMPARE(main.pageContainer()->currentIndex(), 2);
+            QLStyleKeybordTabWidget *page = main.mKeybordTabWidget;
+            auto *musicTab = page->findChild<QRadioButton *>(QStringLiteral("ButAudionLight"));
+            QVERIFY(musicTab && musicTab->isEnabled());
+            auto *backlightTab = page->findChild<QRadioButton *>(QStringLiteral("ButBaseLight"));
+            QLightConfigWIdget *light = page->lightPage();
+            // Music chosen once, then the backlight tab: the next music tab click starts the capture.
+            clickOn(musicTab);
+            QTRY_COMPARE(int(page->keyBoard()->pageMode), 2);
+            auto *list = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
+            QTRY_VERIFY(list->isVisible());
+            const int row = light->musicCodes().indexOf(uint(MusicLightFieldChange));
+            QVERIFY(row >= 0);
+            list->scrollToItem(list->item(row));
+            clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
+            QTRY_VERIFY_WITH_TIMEOUT(musicFrames(sim, music) >= 3, 15000);
+            QTRY_VERIFY(windowFree(&main));
+            clickOn(backlightTab);
+            QTRY_COMPARE(int(page->keyBoard()->pageMode), 1);
+            QTRY_VERIFY(!audioMonitorInstance()->isGrabbing());
+            QTRY_VERIFY(windowFree(&main));
+
+            bool pulled = false;
+            QMetaObject::Connection leave = connect(
+                light, &QLightConfigWIdget::PageChange, this,
+                [&](uchar mode) {
+                    if (mode != 2 || pulled)
+                        return;
+                    pulled = true;
+                    sim.unplug(music);
+                },
+                Qt::QueuedConnection);
+            clickOn(musicTab);
+            QTRY_VERIFY(pulled);
+            disconnect(leave);
+            QTRY_COMPARE_WITH_TIMEOUT(main.pageContainer()->currentIndex(), 0, 10000);
+            QTest::qWait(Clock::scaledMs(2000));
+            QCOMPARE(main.pageContainer()->currentIndex(), 0);
+            QVERIFY(!audioMonitorInstance() || !audioMonitorInstance()->isGrabbing());
+            QCOMPARE(sim.totalErrors(), 0);
+        }
+        setDeviceNotifier(nullptr);
+        setHidBackend(nullptr);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMusicRoads)
