@@ -1661,6 +1661,64 @@ private slots:
         }
     }
 
+    // The other button clicked while a selection is dragged (a right click during a left drag, a
+    // left one during an erase, the middle one): the selection goes on, and the release of the
+    // button that holds it paints or blacks out every key dragged over, on the keyboard too. (The
+    // right click restarted the selection at its own point as an erase and its release blacked out
+    // the keys dragged so far, on the keyboard as well, while the left release then painted
+    // nothing; a middle click dropped the selection.)
+    void anotherButtonDuringASelection_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("other");
+        QTest::newRow("right click in a painting drag") << int(Qt::LeftButton) << int(Qt::RightButton);
+        QTest::newRow("left click in an erasing drag") << int(Qt::RightButton) << int(Qt::LeftButton);
+        QTest::newRow("middle click in a painting drag") << int(Qt::LeftButton) << int(Qt::MiddleButton);
+    }
+    void anotherButtonDuringASelection()
+    {
+        QFETCH(int, held);
+        QFETCH(int, other);
+        const auto button = Qt::MouseButton(held);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        QTRY_VERIFY(board()->paintEnabled);
+        const QColor paint(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]);
+        const QColor expected = button == Qt::LeftButton ? paint : QColor(0, 0, 0);
+        QStringList names{"KEY_F1", "KEY_F2", "KEY_F3"};
+        for (const QString &name : qAsConst(names))
+            QVERIFY(deviceColour(id, board()->keyByName(name)) != expected);
+        QMultifunKeyButton *f4 = board()->keyByName(QStringLiteral("KEY_F4"));
+        const QColor f4Before = deviceColour(id, f4);
+
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f2 = board()->keyByName(QStringLiteral("KEY_F2"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        const QPoint from = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        const QPoint middle = inWindow(f2, f2->rect().center());
+        const QPoint to = inWindow(f3, f3->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), button, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (middle - from) * step / 4);
+        QTest::mousePress(window(), Qt::MouseButton(other), Qt::NoModifier, middle);
+        QTest::mouseRelease(window(), Qt::MouseButton(other), Qt::NoModifier, middle);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        for (const QString &name : qAsConst(names))
+            QVERIFY(deviceColour(id, board()->keyByName(name)) != expected);
+        QVERIFY(board()->rubberBandVisible);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(middle + (to - middle) * step / 4);
+        QTest::mouseRelease(window(), button, Qt::NoModifier, to);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(!board()->rubberBandVisible);
+        for (const QString &name : qAsConst(names))
+            QCOMPARE(deviceColour(id, board()->keyByName(name)), expected);
+        QCOMPARE(deviceColour(id, f4), f4Before);
+    }
+
     // A function dragged from the list over a key when the window is minimised: the release comes
     // elsewhere. Back in sight neither the dragged label nor the lit key is left over the board,
     // and a right click on the key that lay under the label frees that key, on the keyboard too.
