@@ -1819,15 +1819,30 @@ private slots:
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
     }
 
-    // The brightness handle dragged when the window is minimised: the button comes up over
-    // another program, so the slider never gets the release that sends its level. Back in sight
-    // it shows the level the keyboard has. (It showed the dragged level, never sent.)
+    // The brightness slider held when the window is minimised: the button comes up over another
+    // program, so the slider never gets the release that sends its level. Back in sight it shows
+    // the level the keyboard has. (It showed the dragged level, never sent; a groove held with the
+    // left button went on stepping while out of sight and came back at the slider's end.)
+    void aSliderDragCutShortByMinimising_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("handle dragged") << "handle";
+        QTest::newRow("groove held") << "groove";
+        QTest::newRow("middle button on the groove") << "middle";
+    }
     void aSliderDragCutShortByMinimising()
     {
+        QFETCH(QString, gesture);
         const quint32 id = openByClick(QStringLiteral("PRD1"), false);
         QLightConfigWIdget *light = page()->lightPage();
         auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
         QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        if (gesture == QLatin1String("middle")) {
+            // A left click first, whose level the middle button's gesture is not to go back to.
+            clickGroove(brightness);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+        }
         const QByteArray before = hub->device(id)->config();
         const int levelBefore = brightness->value();
 
@@ -1842,17 +1857,25 @@ private slots:
         const QPoint from = inWindow(brightness, handle.center());
         const QPoint to = inWindow(brightness, QPoint(levelBefore > brightness->maximum() / 2 ? 2 : brightness->width() - 2,
                                                       handle.center().y()));
-        moveTo(from);
-        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4);
-        QVERIFY(brightness->isSliderDown());
-        QVERIFY(brightness->value() != levelBefore);
+        const Qt::MouseButton button = gesture == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton;
+        if (gesture == QLatin1String("handle")) {
+            moveTo(from);
+            QTest::mousePress(window(), button, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                moveTo(from + (to - from) * step / 4);
+            QVERIFY(brightness->isSliderDown());
+        } else {
+            moveTo(to);
+            QTest::mousePress(window(), button, Qt::NoModifier, to);
+        }
+        QTRY_VERIFY(brightness->value() != levelBefore);
 
         main()->setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(main()->isMinimized());
         QCoreApplication::processEvents();
-        releaseElsewhere(Qt::LeftButton);
+        // Long enough for a held groove to step on.
+        QTest::qWait(800);
+        releaseElsewhere(button);
         main()->setWindowState(Qt::WindowNoState);
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
@@ -1862,6 +1885,12 @@ private slots:
         QCOMPARE(hub->device(id)->config(), before);
         QCOMPARE(brightness->value(), levelBefore);
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(levelBefore / 10));
+        // The next click on the groove steps from there, and the keyboard gets it.
+        clickGroove(brightness);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(brightness->value() != levelBefore);
+        QTRY_VERIFY(hub->device(id)->config() != before);
     }
 
     // A slow receiver keyboard (every echo just inside its time-out) is still taking an effect when
