@@ -830,6 +830,15 @@ void QLightConfigWIdget::showEvent(QShowEvent *event)
 void QLightConfigWIdget::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // A press on an effect row whose release never comes (the window minimised with the button
+    // held) chose nothing either: the row it selected goes back to the effect that runs, or the
+    // page came back showing, previewing and adjusting an effect the keyboard did not run.
+    if (QListWidget *list = mPressedList) {
+        mPressedList = nullptr;
+        list->setCurrentRow(mRowBeforePress < list->count() ? mRowBeforePress : -1);
+        if (list->currentRow() < 0)
+            list->clearSelection();
+    }
     ++mHides;
     emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
     emit endLightPage();

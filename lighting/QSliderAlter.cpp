@@ -21,7 +21,9 @@ QSliderAlter::QSliderAlter(QWidget *parent)
 
 void QSliderAlter::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    // The level a gesture started from: a press with no other button held (the middle button
+    // sets the level at once, as a held groove steps it).
+    if (!(event->buttons() & ~event->button()))
         valueAtPress = value();
     QSlider::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
@@ -50,12 +52,14 @@ void QSliderAlter::hideEvent(QHideEvent *event)
     QSlider::hideEvent(event);
     // A handle dragged when the slider goes out of sight (the window minimised) gets no release,
     // which is what sends its level: it would go on showing a level the device does not have. It
-    // goes back to the level it had, and nothing is reported.
+    // goes back to the level it had, and nothing is reported. So does a groove held down, whose
+    // steps would otherwise go on out of sight up to the slider's end.
     pressStamp = 0;
-    if (!isSliderDown())
+    if (!isSliderDown() && repeatAction() == SliderNoAction)
         return;
     {
         const QSignalBlocker quiet(this);
+        setRepeatAction(SliderNoAction);
         setSliderDown(false);
     }
     setValue(valueAtPress);

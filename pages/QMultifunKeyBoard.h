@@ -173,6 +173,8 @@ private:
     void hideOwnKeyPopup();
     // Ends a selection being dragged without painting it.
     void dropSelection();
+    // The button whose drag the selection is: right for an erase, left for painting.
+    Qt::MouseButton selectionButton() const;
     // Whether the key-map entry at `keypos` shares a byte with one of `entries` or with a built key's.
     bool keyPosTaken(int keypos, const QVector<int> &entries) const;
     // Whether a paintable key built so far has its red at `diypos` of the DIY map.

@@ -269,6 +269,13 @@ void QMultifunKeyBoard::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    // The other button pressed while a selection is dragged (a right click during a left drag) is
+    // no new selection: it restarted the selection at its own point as an erase, and its release
+    // then blacked out the keys dragged over, on the keyboard too, in place of painting them.
+    if (pressed && event->button() != selectionButton() && (event->buttons() & selectionButton())) {
+        event->accept();
+        return;
+    }
     eraseMode = event->button() == Qt::RightButton;
     if (paintEnabled) {
         pressPoint[0] = event->pos().x();
@@ -318,6 +325,11 @@ QList<QMultifunKeyButton *> QMultifunKeyBoard::keysInRubberBand() const
 
 void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
 {
+    // Likewise the other button's release leaves the selection to the button that holds it.
+    if (pressed && event->button() != selectionButton() && (event->buttons() & selectionButton())) {
+        event->accept();
+        return;
+    }
     const QLightConfigWIdget *light = lightConfigPageInstance();
     const bool painting = light && light->selectedLightEffect() == EffectSelfDefine;
     const bool button = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
@@ -347,6 +359,11 @@ void QMultifunKeyBoard::mouseReleaseEvent(QMouseEvent *event)
         uploadSelection(selected);
     else if (painting && pageMode == 1 && button)
         hideMainBusy();
+}
+
+Qt::MouseButton QMultifunKeyBoard::selectionButton() const
+{
+    return eraseMode ? Qt::RightButton : Qt::LeftButton;
 }
 
 void QMultifunKeyBoard::dropSelection()

@@ -1661,6 +1661,64 @@ private slots:
         }
     }
 
+    // The other button clicked while a selection is dragged (a right click during a left drag, a
+    // left one during an erase, the middle one): the selection goes on, and the release of the
+    // button that holds it paints or blacks out every key dragged over, on the keyboard too. (The
+    // right click restarted the selection at its own point as an erase and its release blacked out
+    // the keys dragged so far, on the keyboard as well, while the left release then painted
+    // nothing; a middle click dropped the selection.)
+    void anotherButtonDuringASelection_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("other");
+        QTest::newRow("right click in a painting drag") << int(Qt::LeftButton) << int(Qt::RightButton);
+        QTest::newRow("left click in an erasing drag") << int(Qt::RightButton) << int(Qt::LeftButton);
+        QTest::newRow("middle click in a painting drag") << int(Qt::LeftButton) << int(Qt::MiddleButton);
+    }
+    void anotherButtonDuringASelection()
+    {
+        QFETCH(int, held);
+        QFETCH(int, other);
+        const auto button = Qt::MouseButton(held);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        QTRY_VERIFY(board()->paintEnabled);
+        const QColor paint(board()->paintColor[0], board()->paintColor[1], board()->paintColor[2]);
+        const QColor expected = button == Qt::LeftButton ? paint : QColor(0, 0, 0);
+        QStringList names{"KEY_F1", "KEY_F2", "KEY_F3"};
+        for (const QString &name : qAsConst(names))
+            QVERIFY(deviceColour(id, board()->keyByName(name)) != expected);
+        QMultifunKeyButton *f4 = board()->keyByName(QStringLiteral("KEY_F4"));
+        const QColor f4Before = deviceColour(id, f4);
+
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        QMultifunKeyButton *f2 = board()->keyByName(QStringLiteral("KEY_F2"));
+        QMultifunKeyButton *f3 = board()->keyByName(QStringLiteral("KEY_F3"));
+        const QPoint from = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2));
+        const QPoint middle = inWindow(f2, f2->rect().center());
+        const QPoint to = inWindow(f3, f3->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), button, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (middle - from) * step / 4);
+        QTest::mousePress(window(), Qt::MouseButton(other), Qt::NoModifier, middle);
+        QTest::mouseRelease(window(), Qt::MouseButton(other), Qt::NoModifier, middle);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        for (const QString &name : qAsConst(names))
+            QVERIFY(deviceColour(id, board()->keyByName(name)) != expected);
+        QVERIFY(board()->rubberBandVisible);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(middle + (to - middle) * step / 4);
+        QTest::mouseRelease(window(), button, Qt::NoModifier, to);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(!board()->rubberBandVisible);
+        for (const QString &name : qAsConst(names))
+            QCOMPARE(deviceColour(id, board()->keyByName(name)), expected);
+        QCOMPARE(deviceColour(id, f4), f4Before);
+    }
+
     // A function dragged from the list over a key when the window is minimised: the release comes
     // elsewhere. Back in sight neither the dragged label nor the lit key is left over the board,
     // and a right click on the key that lay under the label frees that key, on the keyboard too.
@@ -1761,15 +1819,30 @@ private slots:
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(brightness->value() / 10));
     }
 
-    // The brightness handle dragged when the window is minimised: the button comes up over
-    // another program, so the slider never gets the release that sends its level. Back in sight
-    // it shows the level the keyboard has. (It showed the dragged level, never sent.)
+    // The brightness slider held when the window is minimised: the button comes up over another
+    // program, so the slider never gets the release that sends its level. Back in sight it shows
+    // the level the keyboard has. (It showed the dragged level, never sent; a groove held with the
+    // left button went on stepping while out of sight and came back at the slider's end.)
+    void aSliderDragCutShortByMinimising_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("handle dragged") << "handle";
+        QTest::newRow("groove held") << "groove";
+        QTest::newRow("middle button on the groove") << "middle";
+    }
     void aSliderDragCutShortByMinimising()
     {
+        QFETCH(QString, gesture);
         const quint32 id = openByClick(QStringLiteral("PRD1"), false);
         QLightConfigWIdget *light = page()->lightPage();
         auto *brightness = child<QSlider>(light, "Back_Slider_Lumin");
         QVERIFY(brightness->isVisible() && brightness->isEnabled());
+        if (gesture == QLatin1String("middle")) {
+            // A left click first, whose level the middle button's gesture is not to go back to.
+            clickGroove(brightness);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+        }
         const QByteArray before = hub->device(id)->config();
         const int levelBefore = brightness->value();
 
@@ -1784,17 +1857,25 @@ private slots:
         const QPoint from = inWindow(brightness, handle.center());
         const QPoint to = inWindow(brightness, QPoint(levelBefore > brightness->maximum() / 2 ? 2 : brightness->width() - 2,
                                                       handle.center().y()));
-        moveTo(from);
-        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4);
-        QVERIFY(brightness->isSliderDown());
-        QVERIFY(brightness->value() != levelBefore);
+        const Qt::MouseButton button = gesture == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton;
+        if (gesture == QLatin1String("handle")) {
+            moveTo(from);
+            QTest::mousePress(window(), button, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                moveTo(from + (to - from) * step / 4);
+            QVERIFY(brightness->isSliderDown());
+        } else {
+            moveTo(to);
+            QTest::mousePress(window(), button, Qt::NoModifier, to);
+        }
+        QTRY_VERIFY(brightness->value() != levelBefore);
 
         main()->setWindowState(Qt::WindowMinimized);
         QTRY_VERIFY(main()->isMinimized());
         QCoreApplication::processEvents();
-        releaseElsewhere(Qt::LeftButton);
+        // Long enough for a held groove to step on.
+        QTest::qWait(800);
+        releaseElsewhere(button);
         main()->setWindowState(Qt::WindowNoState);
         main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(main()));
@@ -1804,6 +1885,12 @@ private slots:
         QCOMPARE(hub->device(id)->config(), before);
         QCOMPARE(brightness->value(), levelBefore);
         QCOMPARE(child<QLabel>(light, "Back_Lumin_Value")->text(), QString::number(levelBefore / 10));
+        // The next click on the groove steps from there, and the keyboard gets it.
+        clickGroove(brightness);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(brightness->value() != levelBefore);
+        QTRY_VERIFY(hub->device(id)->config() != before);
     }
 
     // A slow receiver keyboard (every echo just inside its time-out) is still taking an effect when

@@ -576,7 +576,8 @@ private slots:
 
     // A left press that is let go off its row is no click either: dragged from the running effect
     // onto another row, pressed on another row and let go below the rows, or pressed below them and
-    // let go on another row. The list's
+    // let go on another row; nor is one whose release never comes, the window minimised while the
+    // button is held (back in sight the page previewed the pressed effect). The list's
     // selection followed the press and the drag, so the page showed an effect the keyboard did not
     // run, and the next slider change saved that effect with the running one's values (on the
     // music tab its colour too) or sent it to the keyboard.
@@ -590,6 +591,8 @@ private slots:
             QTest::addRow("%s, dragged from the running effect onto another", tab) << music << "running" << "other";
             QTest::addRow("%s, pressed on another effect, let go below the rows", tab) << music << "other" << "below";
             QTest::addRow("%s, pressed below the rows, let go on another effect", tab) << music << "below" << "other";
+            QTest::addRow("%s, pressed on another effect, the window minimised before the release", tab)
+                << music << "other" << "minimised";
         }
     }
     void leftPressLetGoElsewhereLeavesTheEffect()
@@ -646,18 +649,34 @@ private slots:
         QVERIFY(list->viewport()->rect().contains(list->viewport()->mapFrom(main(), belowRows)));
         const QMap<QString, QPoint> places{{"running", runningAt}, {"other", otherAt}, {"below", belowRows}};
         const QPoint pressAt = places.value(from);
-        const QPoint releaseAt = places.value(to);
+        const QPoint releaseAt = places.value(to, pressAt);
         QCursor::setPos(window()->mapToGlobal(pressAt));
         QTest::mouseMove(window(), pressAt);
         QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, pressAt);
-        for (int step = 1; step <= 4; ++step) {
+        if (to == QLatin1String("minimised")) {
+            // The button comes up over another program's window: the hub never hears of it.
+            main()->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main()->isMinimized());
+            QCoreApplication::processEvents();
+            QWindow elsewhere;
+            elsewhere.setGeometry(0, 0, 50, 50);
+            elsewhere.show();
+            QTest::mouseRelease(&elsewhere, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main()));
+            settle();
+        }
+        for (int step = 1; step <= 4 && to != QLatin1String("minimised"); ++step) {
             const QPoint at = pressAt + (releaseAt - pressAt) * step / 4;
             QMouseEvent move(QEvent::MouseMove, at, window()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(window(), &move);
         }
-        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, releaseAt);
-        settle();
+        if (to != QLatin1String("minimised")) {
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, releaseAt);
+            settle();
+        }
         QCOMPARE(list->currentRow(), running);
         QVERIFY(!list->item(other)->isSelected());
         QCOMPARE(keyboardEffect(), respire);
