@@ -207,86 +207,21 @@ private slots:
         setHidBackend(nullptr);
     }
 
-    // The user flips to the music tab and straight back to the backlight tab, the second click
-    // landing while the board still changes into its music mode: the backlight tab shows, so the
-    // capture must end up stopped (it would otherwise run on, hidden, and its silence clear would
-    // blank the backlight keys).
-    void backlightTabWithinTheMusicTabsChange()
+    // Something lands while the board still changes into its music mode: the user's click back on
+    // the backlight tab (the backlight tab shows, so the capture must end up stopped: it would
+    // otherwise run on, hidden, and its silence clear would blank the backlight keys), or the
+    // keyboard pulled out (the window is back on the device list, and no capture may be left
+    // running for a page that is gone).
+    void somethingWithinTheMusicTabsChange_data()
     {
-        const QString ini = install->filePath(QStringLiteral("Products/PRD1/rhythmLight.ini"));
-        {
-            QSettings s(ini, QSettings::IniFormat);
-            s.setIniCodec("utf-8");
-            s.setValue(QStringLiteral("AudioParam/OPen"), true);
-            s.setValue(QStringLiteral("Light_Field_Change/GrabAudioTime"), 20);
-        }
-        Clock::setScale(0.05);
-        SimHidBackend sim;
-        setHidBackend(&sim);
-        setDeviceNotifier(sim.notifier());
-        const quint32 music = sim.plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
-        {
-            MainWidget main;
-            main.resize(1100, 904);
-            main.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&main));
-            clickCard(&main, music);
-            QCOMPARE(main.pageContainer()->currentIndex(), 2);
-            QLStyleKeybordTabWidget *page = main.mKeybordTabWidget;
-            auto *musicTab = page->findChild<QRadioButton *>(QStringLiteral("ButAudionLight"));
-            auto *backlightTab = page->findChild<QRadioButton *>(QStringLiteral("ButBaseLight"));
-            QVERIFY(musicTab && backlightTab);
-            clickOn(musicTab);
-            QTRY_COMPARE(int(page->keyBoard()->pageMode), 2);
-            QLightConfigWIdget *light = page->lightPage();
-            auto *list = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
-            QTRY_VERIFY(list->isVisible());
-            const int row = light->musicCodes().indexOf(uint(MusicLightFieldChange));
-            QVERIFY(row >= 0);
-            list->scrollToItem(list->item(row));
-            clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
-            QTRY_VERIFY_WITH_TIMEOUT(musicFrames(sim, music) >= 3, 15000);
-
-            QTRY_VERIFY(windowFree(&main));
-            clickOn(backlightTab);
-            QTRY_COMPARE(int(page->keyBoard()->pageMode), 1);
-            QTRY_VERIFY(!audioMonitorInstance()->isGrabbing());
-            QTRY_VERIFY(windowFree(&main));
-
-            // The back click is queued when the music mode is asked for, so it arrives inside the
-            // board's wait for that change, whatever the clock's pace.
-            bool flipped = false;
-            QMetaObject::Connection back = connect(
-                light, &QLightConfigWIdget::PageChange, this,
-                [&](uchar mode) {
-                    if (mode != 2 || flipped)
-                        return;
-                    flipped = true;
-                    clickOn(backlightTab);
-                },
-                Qt::QueuedConnection);
-            clickOn(musicTab);
-            QTRY_VERIFY(flipped);
-            disconnect(back);
-            QTRY_VERIFY(windowFree(&main));
-            QTest::qWait(Clock::scaledMs(2000));
-            QVERIFY(backlightTab->isChecked());
-            QCOMPARE(int(page->keyBoard()->pageMode), 1);
-            QVERIFY(!audioMonitorInstance()->isGrabbing());
-            // Nothing more reaches the keyboard from the music either.
-            const int frames = musicFrames(sim, music);
-            QTest::qWait(Clock::scaledMs(2000));
-            QCOMPARE(musicFrames(sim, music), frames);
-            QCOMPARE(sim.totalErrors(), 0);
-        }
-        setDeviceNotifier(nullptr);
-        setHidBackend(nullptr);
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("backlight tab clicked") << false;
+        QTest::newRow("keyboard pulled out") << true;
     }
 
-    // The keyboard is pulled out while the board still changes into its music mode: the window
-    // is back on the device list, and no capture may be left running for a page that is gone.
-    void keyboardLeavesWithinTheMusicTabsChange()
+    void somethingWithinTheMusicTabsChange()
     {
+        QFETCH(bool, unplug);
         const QString ini = install->filePath(QStringLiteral("Products/PRD1/rhythmLight.ini"));
         {
             QSettings s(ini, QSettings::IniFormat);
@@ -308,12 +243,12 @@ private slots:
             QCOMPARE(main.pageContainer()->currentIndex(), 2);
             QLStyleKeybordTabWidget *page = main.mKeybordTabWidget;
             auto *musicTab = page->findChild<QRadioButton *>(QStringLiteral("ButAudionLight"));
-            QVERIFY(musicTab && musicTab->isEnabled());
             auto *backlightTab = page->findChild<QRadioButton *>(QStringLiteral("ButBaseLight"));
-            QLightConfigWIdget *light = page->lightPage();
+            QVERIFY(musicTab && musicTab->isEnabled() && backlightTab);
             // Music chosen once, then the backlight tab: the next music tab click starts the capture.
             clickOn(musicTab);
             QTRY_COMPARE(int(page->keyBoard()->pageMode), 2);
+            QLightConfigWIdget *light = page->lightPage();
             auto *list = light->findChild<QListWidget *>(QStringLiteral("AudionLightWidget"));
             QTRY_VERIFY(list->isVisible());
             const int row = light->musicCodes().indexOf(uint(MusicLightFieldChange));
@@ -321,29 +256,47 @@ private slots:
             list->scrollToItem(list->item(row));
             clickOn(list->viewport(), list->visualItemRect(list->item(row)).center());
             QTRY_VERIFY_WITH_TIMEOUT(musicFrames(sim, music) >= 3, 15000);
+
             QTRY_VERIFY(windowFree(&main));
             clickOn(backlightTab);
             QTRY_COMPARE(int(page->keyBoard()->pageMode), 1);
             QTRY_VERIFY(!audioMonitorInstance()->isGrabbing());
             QTRY_VERIFY(windowFree(&main));
 
-            bool pulled = false;
-            QMetaObject::Connection leave = connect(
+            // Queued when the music mode is asked for, so it arrives inside the board's wait for
+            // that change, whatever the clock's pace.
+            bool done = false;
+            QMetaObject::Connection inside = connect(
                 light, &QLightConfigWIdget::PageChange, this,
                 [&](uchar mode) {
-                    if (mode != 2 || pulled)
+                    if (mode != 2 || done)
                         return;
-                    pulled = true;
-                    sim.unplug(music);
+                    done = true;
+                    if (unplug)
+                        sim.unplug(music);
+                    else
+                        clickOn(backlightTab);
                 },
                 Qt::QueuedConnection);
             clickOn(musicTab);
-            QTRY_VERIFY(pulled);
-            disconnect(leave);
-            QTRY_COMPARE_WITH_TIMEOUT(main.pageContainer()->currentIndex(), 0, 10000);
-            QTest::qWait(Clock::scaledMs(2000));
-            QCOMPARE(main.pageContainer()->currentIndex(), 0);
-            QVERIFY(!audioMonitorInstance() || !audioMonitorInstance()->isGrabbing());
+            QTRY_VERIFY(done);
+            disconnect(inside);
+            if (unplug) {
+                QTRY_COMPARE_WITH_TIMEOUT(main.pageContainer()->currentIndex(), 0, 10000);
+                QTest::qWait(Clock::scaledMs(2000));
+                QCOMPARE(main.pageContainer()->currentIndex(), 0);
+                QVERIFY(!audioMonitorInstance() || !audioMonitorInstance()->isGrabbing());
+            } else {
+                QTRY_VERIFY(windowFree(&main));
+                QTest::qWait(Clock::scaledMs(2000));
+                QVERIFY(backlightTab->isChecked());
+                QCOMPARE(int(page->keyBoard()->pageMode), 1);
+                QVERIFY(!audioMonitorInstance()->isGrabbing());
+                // Nothing more reaches the keyboard from the music either.
+                const int frames = musicFrames(sim, music);
+                QTest::qWait(Clock::scaledMs(2000));
+                QCOMPARE(musicFrames(sim, music), frames);
+            }
             QCOMPARE(sim.totalErrors(), 0);
         }
         setDeviceNotifier(nullptr);
