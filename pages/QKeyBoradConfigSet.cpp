@@ -102,9 +102,10 @@ void QKeyBoradConfigSet::readConfig()
         return;
     // A value that matches no item leaves its box as it was, which is only this keyboard's own
     // earlier value if the boxes were last loaded from this keyboard: after another keyboard's
-    // values such a box is cleared rather than show what the other keyboard holds.
+    // values, or on the first show (the boxes hold the form's first items, which no keyboard
+    // gave), such a box is cleared rather than show what the keyboard does not hold.
     // A keyboard that has left since counts as another one.
-    const bool otherKeyboardShown = m_keyboardShown && m_shownKeyboard.lock() != device;
+    const bool notLoadedFromThisKeyboard = !m_keyboardShown || m_shownKeyboard.lock() != device;
     m_shownKeyboard = device;
     m_keyboardShown = true;
     if (ui->SystimeCombox->isEnabled()) {
@@ -116,17 +117,17 @@ void QKeyBoradConfigSet::readConfig()
         ui->WinLockCombox->setCurrentIndex(0);
     else if (image[WinLockByte] == 0)
         ui->WinLockCombox->setCurrentIndex(1);
-    else if (otherKeyboardShown)
+    else if (notLoadedFromThisKeyboard)
         ui->WinLockCombox->setCurrentIndex(-1);
 
     if (image[TopSpeedByte] == 0)
         ui->DebbounceCombox->setCurrentIndex(0);
     else if (image[TopSpeedByte] >= 2)
         ui->DebbounceCombox->setCurrentIndex(1);
-    else if (otherKeyboardShown)
+    else if (notLoadedFromThisKeyboard)
         ui->DebbounceCombox->setCurrentIndex(-1);
 
-    int sleep = otherKeyboardShown ? -1 : ui->SleepCombox->currentIndex();
+    int sleep = notLoadedFromThisKeyboard ? -1 : ui->SleepCombox->currentIndex();
     for (int i = 0; i < int(sizeof SleepValues); ++i) {
         if (image[SleepByte] == SleepValues[i]) {
             sleep = i;

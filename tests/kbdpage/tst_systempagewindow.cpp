@@ -359,6 +359,39 @@ private slots:
         QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
     }
 
+    // The first keyboard opened in the hub holds a sleep time, Top Speed and Windows-key lock that
+    // match no item. Its page showed "30 s" and "On" twice, the form's first items, which the
+    // keyboard never held: those boxes are shown empty. A pick of another option keeps the three
+    // values on the keyboard.
+    void valuesOutsideTheListsOnTheFirstOpening()
+    {
+        SimDeviceSetup receiver = SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(QStringLiteral("PRD2")), true);
+        receiver.config = QByteArray(128, '\0');
+        receiver.config[9 - 8] = 2;
+        receiver.config[32 - 8] = 5;
+        receiver.config[23 - 8] = 7;
+        receiver.config[11 - 8] = 1;
+        const quint32 id = hub->sim->plug(receiver);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+
+        clickCard(id);
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), -1);
+        QVERIFY(system()->sleepCombo()->currentText().isEmpty());
+        QCOMPARE(system()->winLockCombo()->currentIndex(), -1);
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), -1);
+        QCOMPARE(system()->reportRateCombo()->currentIndex(), 1);
+
+        pick(system()->reportRateCombo(), 2);
+        QTRY_COMPARE(held(id, 9), 1);
+        QCOMPARE(held(id, 32), 5);
+        QCOMPARE(held(id, 23), 7);
+        QCOMPARE(held(id, 11), 1);
+        QCOMPARE(system()->sleepCombo()->currentIndex(), -1);
+    }
+
     // A keyboard whose layout puts the Mac-mode byte outside its configuration data, opened after
     // one that has Mac mode on: its box is off and empty. It stayed greyed on a value: the other
     // keyboard's, or one read at the other layout's offset. Back on the first keyboard, the box
