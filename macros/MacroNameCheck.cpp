@@ -8,7 +8,7 @@ int macroNameRefusal(const QString &name)
 {
     if (name.isEmpty())
         return 0;
-    if (name.size() > 30 || !ProductFileNames::isValidName(name))
+    if (name.size() > 30 || !ProductFileNames::isStorableName(name))
         return 108;
     if (QJsonConfing().macroFileExists(name))
         return 140;

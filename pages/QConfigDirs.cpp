@@ -102,8 +102,9 @@ QString QConfigDirs::configFolder() const
 
 QString QConfigDirs::configPath(const QString &name) const
 {
-    // A name with a dot would make a file the list never shows again ("a.b.xml" is not listed).
-    if (name.contains(QLatin1Char('.')))
+    // A name with a dot would make a file the list never shows again ("a.b.xml" is not listed);
+    // one the settings file cannot keep would be lost as the active configuration.
+    if (name.contains(QLatin1Char('.')) || !ProductFileNames::isStorableName(name))
         return QString();
     return ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
 }
@@ -277,7 +278,9 @@ void QConfigDirs::on_But_InPutFile_clicked()
         return;
     }
     const QString name = chosen.fileName().section(QLatin1Char('.'), 0, 0);
-    const QString path = ProductFileNames::filePathInFolder(configFolder(), name, kSuffix);
+    const QString path = ProductFileNames::isStorableName(name)
+        ? ProductFileNames::filePathInFolder(configFolder(), name, kSuffix)
+        : QString();
     if (path.isEmpty()) {
         ListMessage::show(ListMessage::NameRefused, ListMessage::Blue);
         return;

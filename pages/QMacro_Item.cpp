@@ -123,7 +123,7 @@ void QMacro_Item::rename()
         QJsonConfing store(folder);
         if (store.macroFileExists(name)) {
             ListMessage::show(ListMessage::DuplicateName);
-        } else if (!ProductFileNames::isValidName(name)) {
+        } else if (!ProductFileNames::isStorableName(name)) {
             // Also a name longer than the one byte that carries its length to the keyboard.
             ListMessage::show(ListMessage::NameRefused);
         } else if (!store.renameMacroFile(m_liftText, name)) {

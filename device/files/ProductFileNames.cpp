@@ -24,6 +24,17 @@ bool isValidName(const QString &name)
     return name.toUtf8().size() <= 255;
 }
 
+bool isStorableName(const QString &name)
+{
+    if (!isValidName(name))
+        return false;
+    for (const QChar c : name) {
+        if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
 QString filePathInFolder(const QString &folder, const QString &name, const QString &suffix)
 {
     if (folder.isEmpty() || !isValidName(name))

@@ -13,6 +13,12 @@ namespace ProductFileNames {
 // keyboard behind a one-byte length).
 bool isValidName(const QString &name);
 
+// A valid name that the hub can also keep in its settings files, for names the user gives now.
+// Qt writes a character outside the basic plane (an emoji, some CJK extensions) into a UTF-8
+// settings file as nothing, so a configuration or macro so named would be chosen or assigned and
+// then named wrongly at the next start. Files already named so are still listed and read.
+bool isStorableName(const QString &name);
+
 // "<folder>/<name><suffix>" when the name passes the check and the path stays inside the folder;
 // otherwise an empty string. An empty folder gives an empty string too.
 QString filePathInFolder(const QString &folder, const QString &name, const QString &suffix);

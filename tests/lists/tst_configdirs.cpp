@@ -203,6 +203,10 @@ private slots:
         QTest::newRow("blank edge") << QStringList{" Ace", ""} << QList<int>{108} << "" << false;
         // "v1.2.xml" would never be listed again.
         QTest::newRow("dotted, then new") << QStringList{"v1.2", "Ace"} << QList<int>{108} << "Ace" << false;
+        // The settings file writes an emoji as nothing: applied, the configuration would be
+        // looked for under another name at the next start.
+        QTest::newRow("emoji, then new") << QStringList{QStringLiteral("Ace\U0001F600"), "Ace"} << QList<int>{108}
+                                         << "Ace" << false;
         QTest::newRow("template missing") << QStringList{"Ace"} << QList<int>{276} << "" << true;
     }
 
@@ -289,6 +293,8 @@ private slots:
                                  << QStringList{builtIn, "Race"};
         QTest::newRow("dotted, then new") << "Race" << QStringList{"Fast.old", "Fast"} << QList<int>{108} << false
                                           << QStringList{builtIn, "Fast"};
+        QTest::newRow("emoji, then new") << "Race" << QStringList{QStringLiteral("Fast\U0001F600"), "Fast"}
+                                         << QList<int>{108} << false << QStringList{builtIn, "Fast"};
         QTest::newRow("file gone") << "Race" << QStringList{"Fast"} << QList<int>{276} << true
                                    << QStringList{builtIn, "Race"};
         QTest::newRow("built-in chosen") << "imageAndLines" << QStringList{"Fast"} << QList<int>{} << false
@@ -346,6 +352,7 @@ private slots:
         QTest::newRow("in use") << "Race.old.xml" << true << QList<int>{140} << "";
         QTest::newRow("built-in name") << "imageAndLines.xml" << true << QList<int>{140} << "";
         QTest::newRow("not xml") << "notes.ini" << true << QList<int>{139} << "";
+        QTest::newRow("emoji") << QStringLiteral("Fresh\U0001F600.xml") << true << QList<int>{108} << "";
         QTest::newRow("no file chosen") << "" << true << QList<int>{} << "";
     }
 

@@ -282,6 +282,10 @@ private slots:
         QTest::newRow("other macro, then new") << QStringList{"Other", "Blast"} << QList<int>{140} << false << "Blast";
         QTest::newRow("separator") << QStringList{"a/b", ""} << QList<int>{108} << false << "Fire";
         QTest::newRow("too long") << QStringList{tooLong, ""} << QList<int>{108} << false << "Fire";
+        // A mouse button keeps its macro's name in the product's settings file, where an emoji
+        // is written as nothing.
+        QTest::newRow("emoji, then new") << QStringList{QStringLiteral("Blast\U0001F600"), "Blast"} << QList<int>{108}
+                                         << false << "Blast";
         QTest::newRow("file gone") << QStringList{"Blast"} << QList<int>{276} << true << "Fire";
     }
 

@@ -36,13 +36,15 @@ QLineEdit *nameField(QWidget *dialog)
     return dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
 }
 
-// Types text character by character, any script, as a keyboard with an input method does.
+// Types text character by character, any script, as a keyboard with an input method does (an
+// emoji is one key event holding both its halves).
 void typeText(QWidget *target, const QString &text)
 {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    for (const uint code : text.toUcs4()) {
+        const QString c = QString::fromUcs4(&code, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
         QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, c);
         QApplication::sendEvent(target, &release);
     }
 }
@@ -286,6 +288,9 @@ private slots:
         QTest::newRow("a folder separator") << "a/b" << 108;
         QTest::newRow("leading blank") << " x" << 108;
         QTest::newRow("the parent folder") << ".." << 108;
+        // A macro on a mouse button is kept by name in the product's settings file, where an
+        // emoji is written as nothing.
+        QTest::newRow("an emoji") << QStringLiteral("go\U0001F600") << 108;
     }
 
     void refusedNames()
