@@ -1028,6 +1028,56 @@ private slots:
         QVERIFY(road.main->mMaskGrayLabel->isHidden());
     }
 
+    // Another device's read ending inside a rate or lift-off write's wait lifts the busy overlay,
+    // so the user can leave the page and open the mouse's card again in that wait: the new load
+    // must leave the clicked button alone (its click is still running), and the write ends on
+    // the page as it was opened again.
+    void pageOpenedAgainInsideASettingWrite_data()
+    {
+        QTest::addColumn<bool>("rate");
+        QTest::newRow("lift-off") << false;
+        QTest::newRow("report rate") << true;
+    }
+
+    void pageOpenedAgainInsideASettingWrite()
+    {
+        QFETCH(bool, rate);
+        Clock::setScale(0.2);
+        // Lift-off waits before its command, the rate after it: the page is opened again once the
+        // wait has begun.
+        bool reopened = false;
+        const int start = writes();
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (rate && writes() == start)
+                return;
+            poll.stop();
+            QTimer::singleShot(Clock::scaledMs(rate ? 250 : 0), road.main.get(), [&] {
+                hideMainBusy();
+                reopened = road.reopen();
+                road.mousePage()->leftButtons()->button(1)->click();
+            });
+        });
+        poll.start();
+        QAbstractButton *button = rate ? page()->ReportButtons.button(4) : page()->LodButtons.button(2);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        Clock::setScale(0.01);
+        QVERIFY(reopened);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(road.main->pageContainer()->currentIndex(), 1);
+        // The page opened again has its own rows, and a click on them writes as always.
+        QAbstractButton *again = rate ? page()->ReportButtons.button(3) : page()->LodButtons.button(1);
+        QVERIFY(again && again->isVisible());
+        const int before = writes();
+        QTest::mouseClick(again, Qt::LeftButton, Qt::NoModifier, again->rect().center());
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        if (rate)
+            QCOMPARE(writes(), before + 1);
+        QTRY_VERIFY(again->isChecked());
+    }
+
     // The scroll speed goes to the outside tool as a number from 0 to 10, only on release; a tool
     // that is not there is logged and nothing is shown.
     void scrollSpeed()
