@@ -154,6 +154,17 @@ void QMacro_Item::paintEvent(QPaintEvent *)
     drawSeparator(painter);
 }
 
+void QMacro_Item::hideEvent(QHideEvent *event)
+{
+    QConfigListItemBase::hideEvent(event);
+    // A press whose release never comes (the window minimised during a drag) would leave the row
+    // dragging: its next drag would report moves without a start, so no drag label would show,
+    // and the hold before a drag would be taken from the old press.
+    m_pressTime = QDateTime();
+    m_dragging = false;
+    m_pressInDeleteBox = false;
+}
+
 void QMacro_Item::showEvent(QShowEvent *event)
 {
     QConfigListItemBase::showEvent(event);

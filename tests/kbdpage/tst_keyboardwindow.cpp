@@ -4,6 +4,8 @@
 #include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
 #include "QComandeItem.h"
+#include "QConfigList.h"
+#include "QConfigListItemBase.h"
 #include "QDisplayInformation.h"
 #include "frame/QTextAndpictue.h"
 #include "QExPandeItem.h"
@@ -1771,6 +1773,71 @@ private slots:
         QVERIFY(hub->settle());
         QTRY_VERIFY(!busy());
         QCOMPARE(keyEntry(id, under), ownEntry);
+    }
+
+    // A macro dragged from its list when the window is minimised: the release comes elsewhere.
+    // Back in sight, the next drag of that row shows its label again, starts only after the hold,
+    // and puts the macro on the key it is let go on. (The row still took itself for dragging:
+    // the next drag went on without its label.)
+    void aMacroDragCutShortByMinimising()
+    {
+        QVERIFY(QFile::copy(install->filePath(QStringLiteral("Products/PRD4/moidefConfig/123.bin")),
+                            install->filePath(QStringLiteral("Products/PRD1/moidefConfig/123.bin"))));
+        const auto removeMacro = qScopeGuard(
+            [&] { QFile::remove(install->filePath(QStringLiteral("Products/PRD1/moidefConfig/123.bin"))); });
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        click(page()->mTabButtonGroup->button(2));
+        QConfigList *list = page()->leftTabs()->listOfPage(2);
+        QVERIFY(list);
+        QPointer<QConfigListItemBase> row;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
+                row = list->rowWidget(i);
+        }
+        QVERIFY(row && row->isVisible());
+        QMultifunKeyButton *e = board()->keyByName(QStringLiteral("KEY_E"));
+        const QPoint from = inWindow(row, row->rect().center());
+        const QPoint over = inWindow(e, e->rect().center());
+        QTextAndpictue *label = list->dragLabel();
+        const auto pressAndHold = [&] {
+            moveTo(from);
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::qWait(250);
+            for (int step = 1; step <= 4; ++step)
+                moveTo(from + (over - from) * step / 4);
+        };
+        pressAndHold();
+        QVERIFY(label->isVisible());
+        QVERIFY(e->hover);
+
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        releaseElsewhere(Qt::LeftButton);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QVERIFY(row && row->isVisible());
+        QVERIFY(!label->isVisible());
+
+        // Moved at once after the press: not a drag yet; held, then moved: the label follows.
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        moveTo(from + QPoint(8, 0));
+        QVERIFY(!label->isVisible());
+        QTest::qWait(250);
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (over - from) * step / 4);
+        QVERIFY(label->isVisible());
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, over);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(!label->isVisible());
+        QCOMPARE(e->text(), QStringLiteral("<M>"));
+        QCOMPARE(int(uchar(keyEntry(id, e).at(0))), 3);
     }
 
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
