@@ -132,6 +132,23 @@ class TestKeyboardWindow : public QObject
 
     bool busy() const { return !main()->mMaskGrayLabel->isHidden() || main()->mWaitingAnimationDlg; }
 
+    // The window minimised with `button` held (kept so for `heldMs`), the release given to another
+    // window, as the window system does once the minimised window lost the pointer, and the window
+    // restored, its restore animation over.
+    void minimiseReleaseElsewhereAndRestore(Qt::MouseButton button, int heldMs = 0)
+    {
+        main()->setWindowState(Qt::WindowMinimized);
+        QTRY_VERIFY(main()->isMinimized());
+        QCoreApplication::processEvents();
+        if (heldMs > 0)
+            QTest::qWait(heldMs);
+        releaseElsewhere(button);
+        main()->setWindowState(Qt::WindowNoState);
+        main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+    }
+
     // ---- opening a keyboard ---------------------------------------------------------------------------
 
     // Plugs a keyboard of `product`, shows the hub and clicks the keyboard's card.
@@ -1640,14 +1657,9 @@ private slots:
         const QPoint margin = inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2 + 2));
         const QColor selectionFill(main()->grab().toImage().pixel(margin));
 
-        main()->setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(main()->isMinimized());
-        QCoreApplication::processEvents();
-        releaseElsewhere(Qt::LeftButton);
-        main()->setWindowState(Qt::WindowNoState);
-        main()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        minimiseReleaseElsewhereAndRestore(Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QColor(main()->grab().toImage().pixel(margin)) != selectionFill);
         QVERIFY(!board()->rubberBandVisible);
 
@@ -1757,14 +1769,9 @@ private slots:
         QVERIFY(label->geometry().contains(labelMiddle));
         QVERIFY(e->hover);
 
-        main()->setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(main()->isMinimized());
-        QCoreApplication::processEvents();
-        releaseElsewhere(Qt::LeftButton);
-        main()->setWindowState(Qt::WindowNoState);
-        main()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        minimiseReleaseElsewhereAndRestore(Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(!label->isVisible());
         QVERIFY(!e->hover);
 
@@ -1812,14 +1819,9 @@ private slots:
         QVERIFY(label->isVisible());
         QVERIFY(e->hover);
 
-        main()->setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(main()->isMinimized());
-        QCoreApplication::processEvents();
-        releaseElsewhere(Qt::LeftButton);
-        main()->setWindowState(Qt::WindowNoState);
-        main()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        minimiseReleaseElsewhereAndRestore(Qt::LeftButton);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(row && row->isVisible());
         QVERIFY(!label->isVisible());
 
@@ -1937,16 +1939,10 @@ private slots:
         }
         QTRY_VERIFY(brightness->value() != levelBefore);
 
-        main()->setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(main()->isMinimized());
-        QCoreApplication::processEvents();
         // Long enough for a held groove to step on.
-        QTest::qWait(800);
-        releaseElsewhere(button);
-        main()->setWindowState(Qt::WindowNoState);
-        main()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        minimiseReleaseElsewhereAndRestore(button, 800);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(hub->settle());
         QTRY_VERIFY(!busy());
         QCOMPARE(hub->device(id)->config(), before);

@@ -139,6 +139,29 @@ private:
         sendMouse(step, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     }
 
+    // The second of two steps dragged before the first: the picture that follows the pointer is
+    // that step's own, and the macro then reads `expected`.
+    void dragSecondStepToTheFront(QEditMacroPage_Iner *c, const QString &expected)
+    {
+        QEditMacroItemBase *second = c->stepItems().at(1);
+        const QPoint from = second->mapToGlobal(QPoint(second->width() / 2, second->height() / 2));
+        sendMouse(second, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(second, QEvent::MouseMove, from + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        const QList<QEditMacroItemBase *> shown = c->findChildren<QEditMacroItemBase *>();
+        QCOMPARE(shown.size(), 3);
+        for (QEditMacroItemBase *s : shown) {
+            if (!c->stepItems().contains(s))
+                QCOMPARE(s->text(), second->text());
+        }
+        const QPoint front = c->mapToGlobal(c->stepItems().at(0)->geometry().topLeft() + QPoint(-10, 10));
+        sendMouse(second, QEvent::MouseMove, front, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+        sendMouse(second, QEvent::MouseButtonRelease, front, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), expected);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -994,23 +1017,7 @@ private slots:
         QVERIFY(c->insertIndicator()->isHidden());
 
         // The picture that follows the pointer is the dragged step's own.
-        QEditMacroItemBase *second = c->stepItems().at(1);
-        const QPoint from = second->mapToGlobal(QPoint(second->width() / 2, second->height() / 2));
-        sendMouse(second, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(second, QEvent::MouseMove, from + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
-        const QList<QEditMacroItemBase *> shown = c->findChildren<QEditMacroItemBase *>();
-        QCOMPARE(shown.size(), 3);
-        for (QEditMacroItemBase *s : shown) {
-            if (!c->stepItems().contains(s))
-                QCOMPARE(s->text(), second->text());
-        }
-        const QPoint front = c->mapToGlobal(c->stepItems().at(0)->geometry().topLeft() + QPoint(-10, 10));
-        sendMouse(second, QEvent::MouseMove, front, Qt::NoButton, Qt::LeftButton);
-        QTRY_VERIFY(c->insertIndicator()->isVisible());
-        sendMouse(second, QEvent::MouseButtonRelease, front, Qt::LeftButton, Qt::NoButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(describe(c), QStringLiteral("K+69/2 K+68/1"));
-        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+        dragSecondStepToTheFront(c, QStringLiteral("K+69/2 K+68/1"));
     }
 
     // The dragged step is removed before the release (Delete, a right press on it, or Ctrl+A and
@@ -1063,23 +1070,7 @@ private slots:
             return;
 
         // The next drag shows the step dragged and moves it.
-        QEditMacroItemBase *second = c->stepItems().at(1);
-        const QPoint from = second->mapToGlobal(QPoint(second->width() / 2, second->height() / 2));
-        sendMouse(second, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(second, QEvent::MouseMove, from + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
-        const QList<QEditMacroItemBase *> shown = c->findChildren<QEditMacroItemBase *>();
-        QCOMPARE(shown.size(), 3);
-        for (QEditMacroItemBase *s : shown) {
-            if (!c->stepItems().contains(s))
-                QCOMPARE(s->text(), second->text());
-        }
-        const QPoint front = c->mapToGlobal(c->stepItems().at(0)->geometry().topLeft() + QPoint(-10, 10));
-        sendMouse(second, QEvent::MouseMove, front, Qt::NoButton, Qt::LeftButton);
-        QTRY_VERIFY(c->insertIndicator()->isVisible());
-        sendMouse(second, QEvent::MouseButtonRelease, front, Qt::LeftButton, Qt::NoButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(describe(c), QStringLiteral("K+67/3 K+66/2"));
-        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), 2);
+        dragSecondStepToTheFront(c, QStringLiteral("K+67/3 K+66/2"));
     }
 
     // Enter in the standard delay field keeps it within 10 to 999 ms.
