@@ -60,6 +60,21 @@ class TestOversizedPictures : public QObject
             .arg(OversizedSide);
     }
 
+    // `picture` of the PRM1 mouse made far too large, the mouse plugged (its id in `mouse`), the
+    // window shown at its own size and the mouse's card clicked: the mouse page is open.
+    void openMousePageWithOversized(const QString &picture, quint32 *mouse)
+    {
+        QFile::remove(picture);
+        QVERIFY(TestSupport::writeBlackPng(picture, OversizedSide, OversizedSide));
+        *mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
+        main.reset(new MainWidget);
+        main->resize(1100, 904);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        clickCard(main.get(), *mouse);
+        QCOMPARE(main->pageContainer()->currentIndex(), PageMouse);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -118,16 +133,10 @@ private slots:
     void mouseLightingWithoutItsPicture()
     {
         const QString picture = install->filePath(QStringLiteral("Products/PRM1/PRM1_Light.png"));
-        QFile::remove(picture);
-        QVERIFY(TestSupport::writeBlackPng(picture, OversizedSide, OversizedSide));
-        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
-        main.reset(new MainWidget);
-        main->resize(1100, 904);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-
-        clickCard(main.get(), mouse);
-        QCOMPARE(main->pageContainer()->currentIndex(), PageMouse);
+        quint32 mouse = 0;
+        openMousePageWithOversized(picture, &mouse);
+        if (QTest::currentTestFailed())
+            return;
         clickOn(main->mMouseTabWidget->leftButtons()->button(MouseLightButton));
         QTRY_VERIFY(windowFree(main.get()));
         QMouseLightEditPage *light = main->mMouseTabWidget->lightPage();
@@ -152,16 +161,10 @@ private slots:
     void buttonPageWithoutItsLayerPicture()
     {
         const QString picture = install->filePath(QStringLiteral("Products/PRM1/PRM1_Top.png"));
-        QFile::remove(picture);
-        QVERIFY(TestSupport::writeBlackPng(picture, OversizedSide, OversizedSide));
-        const quint32 mouse = sim->plug(SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1"))));
-        main.reset(new MainWidget);
-        main->resize(1100, 904);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-
-        clickCard(main.get(), mouse);
-        QCOMPARE(main->pageContainer()->currentIndex(), PageMouse);
+        quint32 mouse = 0;
+        openMousePageWithOversized(picture, &mouse);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(windowFree(main.get()));
         QLStyleBoraWidget *buttons = boraWidgetInstance();
         QVERIFY(buttons);
