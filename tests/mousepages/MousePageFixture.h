@@ -17,6 +17,8 @@
 #include "frame/QDottomMessgDlg.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/QMaskGrayLabel.h"
+#include "pages/QConfigList.h"
+#include "pages/QConfigListItemBase.h"
 #include "pages/QDpiEditPage.h"
 #include "pages/QLStyleBoraWidget.h"
 #include "pages/QLStyleMouseTabWidget.h"
@@ -34,6 +36,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -56,6 +59,33 @@ inline QString text(int id)
 inline QString productFile(const QString &relative)
 {
     return appDirPath() + QStringLiteral("/Products/PRM1/") + relative;
+}
+
+// The row of the button page's left list `tab` that carries `code`, scrolled into view; null when
+// no row does. The caller shows the tab first, with a click of its own.
+inline QConfigListItemBase *rowWithCode(QLStyleBoraWidget *page, int tab, const QString &code)
+{
+    QConfigList *list = page->dragSources.at(tab);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->rowWidget(i) && list->rowWidget(i)->code() == code) {
+            list->scrollToItem(list->item(i));
+            QCoreApplication::processEvents();
+            return list->rowWidget(i);
+        }
+    }
+    return nullptr;
+}
+
+// A drag as the window system delivers it: a press at `start` (held `holdMs` first: a macro row
+// drags only after a press of more than 200 ms), a short move, a move to `end` and the release.
+inline void dragInWindow(QWindow *window, const QPoint &start, const QPoint &end, int holdMs = 0)
+{
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    if (holdMs > 0)
+        QTest::qWait(holdMs);
+    QTest::mouseMove(window, start + QPoint(8, 0));
+    QTest::mouseMove(window, end);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end);
 }
 
 inline QString iniValue(const QString &key)

@@ -56,23 +56,10 @@ class TestBrokenConfigs : public QObject
     void dragCommandOnto(const QString &code, const QLineInfo *target)
     {
         click(page()->tabButtons->button(0));
-        QConfigList *list = page()->dragSources.at(0);
-        QConfigListItemBase *row = nullptr;
-        for (int i = 0; i < list->count() && !row; ++i) {
-            if (list->rowWidget(i) && list->rowWidget(i)->code() == code) {
-                list->scrollToItem(list->item(i));
-                QCoreApplication::processEvents();
-                row = list->rowWidget(i);
-            }
-        }
+        QConfigListItemBase *row = rowWithCode(page(), 0, code);
         QVERIFY(row);
         settle();
-        const QPoint start = at(row, row->rect().center());
-        const QPoint end = at(target->head, target->head->rect().center());
-        QTest::mousePress(window(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(window(), start + QPoint(8, 0));
-        QTest::mouseMove(window(), end);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+        dragInWindow(window(), at(row, row->rect().center()), at(target->head, target->head->rect().center()));
     }
 
     static void writeFile(const QString &path, const QByteArray &bytes)

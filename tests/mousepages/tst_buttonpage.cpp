@@ -88,15 +88,7 @@ class TestButtonPage : public QObject
     QConfigListItemBase *commandRow(int tab, const QString &code)
     {
         click(page()->tabButtons->button(tab));
-        QConfigList *l = page()->dragSources.at(tab);
-        for (int i = 0; i < l->count(); ++i) {
-            if (l->rowWidget(i) && l->rowWidget(i)->code() == code) {
-                l->scrollToItem(l->item(i));
-                QCoreApplication::processEvents();
-                return l->rowWidget(i);
-            }
-        }
-        return nullptr;
+        return rowWithCode(page(), tab, code);
     }
 
     // A row pressed, moved and released over `target` at `local`: a drag from the list.
@@ -104,15 +96,8 @@ class TestButtonPage : public QObject
     {
         QVERIFY(row);
         settle();
-        const QPoint start = at(row, row->rect().center());
-        const QPoint end = at(target, local);
         const bool macro = qobject_cast<QMacro_Item *>(row);
-        QTest::mousePress(window(), Qt::LeftButton, {}, start);
-        if (macro)
-            QTest::qWait(250); // a macro row drags only after a press of more than 200 ms
-        QTest::mouseMove(window(), start + QPoint(8, 0));
-        QTest::mouseMove(window(), end);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+        dragInWindow(window(), at(row, row->rect().center()), at(target, local), macro ? 250 : 0);
     }
 
     void dropFunction(const QLineInfo *target, const QString &label, const QString &code, ushort left, ushort centre)

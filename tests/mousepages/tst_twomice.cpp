@@ -75,15 +75,7 @@ class TestTwoMice : public QObject
     QConfigListItemBase *commandRow(const QString &code)
     {
         click(page()->tabButtons->button(0));
-        QConfigList *l = page()->dragSources.at(0);
-        for (int i = 0; i < l->count(); ++i) {
-            if (l->rowWidget(i) && l->rowWidget(i)->code() == code) {
-                l->scrollToItem(l->item(i));
-                QCoreApplication::processEvents();
-                return l->rowWidget(i);
-            }
-        }
-        return nullptr;
+        return rowWithCode(page(), 0, code);
     }
 
     // A row pressed, moved and released on a line's label.
@@ -92,12 +84,7 @@ class TestTwoMice : public QObject
         QVERIFY(row);
         QVERIFY(target);
         settle();
-        const QPoint start = at(row, row->rect().center());
-        const QPoint end = at(target->head, target->head->rect().center());
-        QTest::mousePress(window(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(window(), start + QPoint(8, 0));
-        QTest::mouseMove(window(), end);
-        QTest::mouseRelease(window(), Qt::LeftButton, {}, end);
+        dragInWindow(window(), at(row, row->rect().center()), at(target->head, target->head->rect().center()));
     }
 
 private slots:
