@@ -523,12 +523,18 @@ void QMouseLightEditPage::on_DirectionButtonGrounp_clicked(QAbstractButton *)
         if (written && checked && directionEntries.contains(checked)) {
             mode.direction = directionEntries.value(checked).value;
         } else if (!written) {
+            bool matched = false;
             for (QAbstractButton *button : directionGroup->buttons()) {
                 if (directionEntries.contains(button) && directionEntries.value(button).value == mode.direction) {
                     button->setChecked(true);
+                    matched = true;
                     break;
                 }
             }
+            // The mouse's direction is one no button stands for: the refused one is not left
+            // checked either, or the next brightness or speed write would put it on the mouse.
+            if (!matched)
+                clearDirectionCheck();
         }
     }
     waitWithEvents(WriteWaitMs);

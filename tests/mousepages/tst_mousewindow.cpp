@@ -1058,6 +1058,27 @@ private slots:
         QCOMPARE(lightWrites(), writes + 1);
         QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(52)) & 0x0F), brightness->value() / 100 - 1);
         QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x07);
+
+        // A direction the mouse refuses leaves none checked (the mouse's own has no button), and
+        // the next brightness write leaves the mouse's direction as it is. (The refused button
+        // stayed checked and that write put its direction on the mouse.)
+        road.mouse()->failGetFeature(1);
+        QTRY_VERIFY(faded());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          second->mapTo(road.main.get(), QPoint(12, second->height() / 2)));
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 1);
+        QVERIFY(!first->isChecked());
+        QVERIFY(!second->isChecked());
+        const QPoint back = brightness->mapTo(road.main.get(), QPoint(up ? brightness->width() / 4 : brightness->width() * 3 / 4,
+                                                                      brightness->height() / 2));
+        QTest::mouseMove(window, back);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, back);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, back, 400);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(lightWrites(), writes + 2);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(52)) & 0x0F), brightness->value() / 100 - 1);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), 0x07);
         road.mouse()->setMouseConfig(shipped);
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
