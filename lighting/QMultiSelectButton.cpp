@@ -2,6 +2,7 @@
 
 #include "frame/AppFont.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -49,4 +50,22 @@ void QMultiSelectButton::paintEvent(QPaintEvent *)
     painter.setPen(hovered ? QColor(5, 32, 205) : QColor(Qt::white));
     painter.setFont(font());
     painter.drawText(QRectF(cx + r + 5, 0, width(), h), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+QRect QMultiSelectButton::drawnRect() const
+{
+    const int h = height() - 1;
+    const qreal r = h / 2.0;
+    const int cx = int(r / 2) + 15;
+    const qreal right = cx + r + 5 + QFontMetrics(font()).horizontalAdvance(text());
+    return QRectF(cx - r, 0, right - (cx - r), 2 * r).toAlignedRect() & rect();
+}
+
+// The disc and the text are drawn further right than the radio button's style lays out its own
+// indicator and text, so the style's click area ends before the drawn text does: a click on the
+// last letters of a caption, which lights up under the pointer, did nothing. What is drawn takes
+// a click as well.
+bool QMultiSelectButton::hitButton(const QPoint &pos) const
+{
+    return QRadioButton::hitButton(pos) || drawnRect().contains(pos);
 }

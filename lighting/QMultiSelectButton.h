@@ -17,7 +17,11 @@ protected:
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
 
 private:
+    // Where the disc and the text are drawn, from the disc's left edge to the text's end.
+    QRect drawnRect() const;
+
     bool hovered = false;
 };

@@ -1083,6 +1083,49 @@ private slots:
         QCOMPARE(road.mouse()->errors().total(), 0);
     }
 
+    // A direction caption takes a click on its last letters, which light up under the pointer as
+    // the rest does, and the mouse gets that direction. (The radio button's own click area ended
+    // before the drawn caption did: such a click did nothing.)
+    void lightingDirectionCaptionTakesTheClick()
+    {
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QByteArray config = shipped;
+        config[50] = char(0x01); // mode 180 runs, direction 1
+        config[53] = char(0x17);
+        road.mouse()->setMouseConfig(config);
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(first->isVisible() && second->isVisible());
+        QVERIFY(first->isChecked());
+        road.mouse()->clearRecords();
+        QWindow *window = road.main->windowHandle();
+        int writes = 0;
+        for (auto [button, digit] : {std::pair<QAbstractButton *, int>{second, 2}, {first, 1}}) {
+            // Where the caption's last letter is drawn: the text starts 5 px right of the disc.
+            const qreal r = (button->height() - 1) / 2.0;
+            const int textEnd = int(int(r / 2) + 15 + r + 5) + button->fontMetrics().horizontalAdvance(button->text());
+            const QPoint at = button->mapTo(road.main.get(), QPoint(textEnd - 3, button->height() / 2));
+            QTRY_VERIFY(faded());
+            QTest::mouseMove(window, at);
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+            QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+            QVERIFY(button->isChecked());
+            QCOMPARE(lightWrites(), ++writes);
+            QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(53))), digit * 16 + 7);
+        }
+        // Past the caption's end the button takes nothing.
+        const QPoint past = second->mapTo(road.main.get(), QPoint(second->width() - 5, second->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, past);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QVERIFY(first->isChecked());
+        QCOMPARE(lightWrites(), writes);
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A press on a mode that does not end as a click on it (the pointer slides to another mode or
     // out of the list before the release, or the right button) chooses nothing: the list goes back
     // to the mode the mouse runs, with its controls, and nothing is sent. (The list stayed on the
