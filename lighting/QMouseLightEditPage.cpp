@@ -401,15 +401,31 @@ bool QMouseLightEditPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == ui->listWidget->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             pressedRow = ui->listWidget->indexAt(static_cast<QMouseEvent *>(event)->pos()).row();
+            pressHeld = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             const auto *release = static_cast<QMouseEvent *>(event);
             const int row = ui->listWidget->indexAt(release->pos()).row();
             if (release->button() != Qt::LeftButton || row < 0 || row != pressedRow)
                 QTimer::singleShot(0, this, &QMouseLightEditPage::showRunningMode);
             pressedRow = -1;
+            pressHeld = release->buttons() != Qt::NoButton;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Also runs when the window is minimised. A press on the mode list whose release never comes (the
+// window minimised with the button held) chose nothing either: the list came back on the pressed
+// mode, beside the controls of the mode the mouse runs, and the next slider write made the pressed
+// mode current on the mouse with that slider's level.
+void QMouseLightEditPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!pressHeld)
+        return;
+    pressHeld = false;
+    pressedRow = -1;
+    showRunningMode();
 }
 
 void QMouseLightEditPage::on_listWidget_clicked(QModelIndex index)

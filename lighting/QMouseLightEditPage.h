@@ -64,6 +64,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyEditAttributes(const MouseLightModeRecord &mode);
@@ -97,5 +98,7 @@ private:
     int runningRow = -1;
     // The list row under the last press on the mode list; -1 none.
     int pressedRow = -1;
+    // A button is held on the mode list: its release is still to come.
+    bool pressHeld = false;
     QButtonGroup *directionGroup = nullptr;
 };

@@ -1136,6 +1136,9 @@ private slots:
         QTest::newRow("released outside the list") << 0;
         QTest::newRow("released on another mode") << 1;
         QTest::newRow("right button") << 2;
+        // The button comes up over another program's window: the hub never hears of it. (The list
+        // came back on the pressed mode, and the next slider write made it the mouse's mode.)
+        QTest::newRow("window minimised before the release") << 3;
     }
 
     void lightingModePressNotClicked()
@@ -1169,9 +1172,23 @@ private slots:
         const Qt::MouseButton button = way == 2 ? Qt::RightButton : Qt::LeftButton;
         QTest::mouseMove(window, from);
         QTest::mousePress(window, button, Qt::NoModifier, from);
-        QTest::mouseMove(window, (from + to) / 2);
-        QTest::mouseMove(window, to);
-        QTest::mouseRelease(window, button, Qt::NoModifier, to);
+        if (way == 3) {
+            QCOMPARE(modes->currentRow(), pressed); // the list selects on the press
+            road.main->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(road.main->isMinimized());
+            QCoreApplication::processEvents();
+            QWindow elsewhere;
+            elsewhere.setGeometry(0, 0, 50, 50);
+            elsewhere.show();
+            QTest::mouseRelease(&elsewhere, Qt::LeftButton, Qt::NoModifier, QPoint(25, 25));
+            road.main->setWindowState(Qt::WindowNoState);
+            road.main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(road.main.get()));
+        } else {
+            QTest::mouseMove(window, (from + to) / 2);
+            QTest::mouseMove(window, to);
+            QTest::mouseRelease(window, button, Qt::NoModifier, to);
+        }
         QTRY_COMPARE(modes->currentRow(), running);
         QTest::qWait(50);
         QCOMPARE(modes->currentRow(), running);
@@ -1179,6 +1196,28 @@ private slots:
         QVERIFY(brightness->isVisible() && colour->isVisible());
         QCOMPARE(lightWrites(), 0);
         QCOMPARE(road.mouse()->mouseConfig(), config);
+
+        // A brightness change goes to the mode the mouse runs.
+        if (way == 3) {
+            QTRY_VERIFY(faded());
+            const QRect handle = handleRect(brightness);
+            const QPoint grab = brightness->mapTo(road.main.get(), handle.center());
+            const QPoint low = brightness->mapTo(road.main.get(), QPoint(0, handle.center().y()));
+            QTest::mouseMove(window, grab);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grab);
+            QTest::mouseMove(window, (grab + low) / 2);
+            QTest::mouseMove(window, low);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, low);
+            QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+            QCOMPARE(lightWrites(), 1);
+            const QByteArray after = road.mouse()->mouseConfig();
+            QCOMPARE(int(uchar(after.at(50))), 3); // 182 still runs
+            QCOMPARE(int(uchar(after.at(68)) & 0x0F), 0); // at brightness 1
+            QCOMPARE(after.at(52), config.at(52));
+            QCOMPARE(modes->currentRow(), running);
+            road.mouse()->setMouseConfig(config);
+            road.mouse()->clearRecords();
+        }
 
         // A click on the mode still chooses it.
         clickMode(modes, pressed);
