@@ -29,9 +29,12 @@
 namespace {
 
 constexpr int ArrivalWaitMs = 1000;
-// How long the end of the hub waits for device work already requested: longer than a key map or a
-// reset takes, short enough that a device that hangs cannot keep the hub from ending.
-constexpr int ShutdownFinishMs = 10000;
+// How long the end of the hub waits for device work already requested, on the hub's clock: longer
+// than a key map or a reset takes, short enough that a device that hangs cannot keep the hub from
+// ending. Through the receiver a key map with the longest macro stream it takes (255 packets, each
+// after 100 ms) runs about 35 s, a reset about 9 s; a keyboard that stops answering fails its
+// first unanswered packet within seconds and takes nothing more.
+constexpr int ShutdownFinishMs = 60000;
 constexpr int TextNewDevice = 279;
 constexpr int TextDeviceOutput = 280;
 constexpr int TextMacroLimit = 131;
@@ -175,7 +178,7 @@ void HID_API::stopDevices()
     // an older setting while the saved files and, after the next start, the pages show the new
     // one. A device that has left or stops answering fails its writes and ends this soon; the
     // bound keeps a device that hangs from holding the hub forever.
-    if (mThreadsManage && !mThreadsManage->finishQueued(ShutdownFinishMs))
+    if (mThreadsManage && !mThreadsManage->finishQueued(Clock::scaledMs(ShutdownFinishMs)))
         writeLog(QStringLiteral("device work still running at shut-down after %1 ms: stopped").arg(ShutdownFinishMs));
     MainWidget::setCurrentProductDirProvider(nullptr);
     if (DeviceNotifier *notifier = deviceNotifier())

@@ -12,6 +12,7 @@
 #include "lighting/QEditColourDialog.h"
 #include "device/KeyMapUpload.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "device/files/QJsonConfing.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 #include "base/CurrentProduct.h"
@@ -337,6 +338,70 @@ class TestKeyboardWindow : public QObject
         drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
         QVERIFY(hub->settle());
         QTRY_VERIFY(!busy());
+    }
+
+    // The keyboard behind the receiver holds five recorded macros of 150 steps on its keys; a
+    // function dropped on another key sends the layer and then the macro stream, 100 ms before
+    // each of its 14-byte packets: about half a minute of the hub's clock, all of it on its way
+    // when the window goes. The keyboard ends with the whole stream, each key on its own macro.
+    void quitDuringALongMacroUpload()
+    {
+        // At half speed the upload outlasts what the end of the hub used to wait.
+        Clock::setScale(0.5);
+        const auto normalPace = qScopeGuard([] { Clock::setScale(0.05); });
+        const QStringList names = {QStringLiteral("long1"), QStringLiteral("long2"), QStringLiteral("long3"),
+                                   QStringLiteral("long4"), QStringLiteral("long5")};
+        const QStringList keys = {QStringLiteral("KEY_1"), QStringLiteral("KEY_2"), QStringLiteral("KEY_3"),
+                                  QStringLiteral("KEY_4"), QStringLiteral("KEY_5")};
+        const auto removeMacros = qScopeGuard([this, names] {
+            for (const QString &name : names)
+                QFile::remove(install->filePath(QStringLiteral("Products/PRD2/moidefConfig/%1.bin").arg(name)));
+        });
+        KeyAssignmentLayers layers(3);
+        for (int i = 0; i < names.size(); ++i) {
+            QVector<uchar> bytes;
+            bytes << uchar(names.at(i).size());
+            for (QChar c : names.at(i))
+                bytes << uchar(c.toLatin1());
+            for (int step = 0; step < 75; ++step) // "a" down and up, 10 ms apart
+                bytes << 0x00 << 0x00 << 0x0a << 0x04 << 0x80 << 0x00 << 0x0a << 0x04;
+            QVERIFY(QJsonConfing(install->filePath(QStringLiteral("Products/PRD2/moidefConfig")))
+                        .writeMacroFile(names.at(i), QJsonConfing::encodeMdfData(bytes), 1, 1));
+            _KeyValueInfo info = macro(names.at(i));
+            info.KeyButtonName = keys.at(i);
+            layers[0].insert(keys.at(i), info);
+        }
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(configPath(QStringLiteral("PRD2")), layers,
+                                                             {QStringLiteral("@1"), QStringLiteral("@2"), QStringLiteral("@3")},
+                                                             QStringLiteral("PRD2")));
+
+        const quint32 id = openByClick(QStringLiteral("PRD2"), true);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QPointer<QComandeItem> row = functionInSight();
+        QVERIFY(row);
+        QMultifunKeyButton *target = cornerKeys().first();
+        QVERIFY(!keys.contains(target->objectName()));
+        QVector<int> keypos;
+        for (const QString &k : keys)
+            keypos << board()->keyByName(k)->keypos;
+        SimDevice *device = hub->device(id);
+        const int streamsBefore = device->macroWrites();
+        drag(inWindow(row, row->rect().center()), inWindow(target, target->rect().center()));
+        QTRY_VERIFY(device->keyMapWrites(0) > 0); // the layer is out, the stream on its way
+        QVERIFY(!hub->api()->threadsManage()->isIdle());
+        hub->main.reset();
+
+        QCOMPARE(device->macroWrites(), streamsBefore + 1);
+        const QByteArray payload = device->macroPayload();
+        QCOMPARE(payload.size(), names.size() * (4 + 1 + 5 + 150 * 4));
+        for (int i = 0; i < keys.size(); ++i) {
+            const QByteArray entry = device->keyMap(0).mid(keypos.at(i) - 8, 4);
+            QCOMPARE(int(uchar(entry[0])), 3);
+            const int index = uchar(entry[3]);
+            QVERIFY(index < names.size());
+            const int offset = uchar(payload[4 * index]) | uchar(payload[4 * index + 1]) << 8;
+            QCOMPARE(payload.mid(offset, 6), QByteArray(1, 5) + names.at(i).toLatin1());
+        }
     }
 
 private slots:
@@ -2182,10 +2247,15 @@ private slots:
         QTest::addColumn<QString>("write");
         QTest::newRow("key map through the receiver") << "drop";
         QTest::newRow("factory reset on the cable") << "reset";
+        QTest::newRow("key map with long macros through the receiver") << "macros";
     }
     void quitDuringADeviceWrite()
     {
         QFETCH(QString, write);
+        if (write == QLatin1String("macros")) {
+            quitDuringALongMacroUpload();
+            return;
+        }
         if (write == QLatin1String("reset")) {
             const quint32 id = openByClick(QStringLiteral("PRD1"), false);
             const QMap<uchar, KeyEffectRecord> effects = effectsOf(QStringLiteral("PRD1"));
