@@ -37,6 +37,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -638,6 +639,31 @@ bool QLStyleBoraWidget::fitsSomeLine(const QMap<QString, QVector<LeaderLineRecor
     return !anyLine;
 }
 
+bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<LeaderLineRecord>> &groups,
+                                                  const QString &images, quint16 *address) const
+{
+    // The lines the configuration shows once it is active: those of the pictures it lists, as
+    // the page builds them when it opens. A button of the page keeps a line when one stands at
+    // its place or carries its address (a line moved, or a button given another address, which
+    // the write itself judges).
+    QSet<quint16> addresses;
+    QSet<QString> places;
+    for (const QString &image : images.split(QLatin1Char('|'))) {
+        for (const LeaderLineRecord &record : groups.value(image).mid(0, QGradualChangeLine::MaxLines)) {
+            addresses.insert(record.sendAddress);
+            places.insert(MouseButtonMap::storeKey(record.rect));
+        }
+    }
+    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+        if (line && !addresses.contains(line->sendAddress)
+            && !places.contains(MouseButtonMap::storeKey(line->layoutRect))) {
+            *address = line->sendAddress;
+            return true;
+        }
+    }
+    return false;
+}
+
 void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
 {
     // Only a leader-line layout is applied: anything else would leave the page and the mouse
@@ -658,6 +684,17 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     // lines, which are not this mouse's: it is refused like a file that is no layout.
     if (!fitsSomeLine(groups)) {
         writeLog(QStringLiteral("configuration not applied, it fits none of the mouse's buttons: ") + logValue(name));
+        ListMessage::show(TextNotALayout);
+        return;
+    }
+    // Nor may it leave a button of the mouse without a line. The page opened next shows only the
+    // configuration's lines, and every write sends the whole map: a button without a line went
+    // out blank at the next change of any other (the left button dead, with no line left to give
+    // it back).
+    quint16 uncovered = 0;
+    if (leavesAButtonWithoutALine(groups, images, &uncovered)) {
+        writeLog(QStringLiteral("configuration not applied, it has no line for button address %1: ").arg(uncovered)
+                 + logValue(name));
         ListMessage::show(TextNotALayout);
         return;
     }

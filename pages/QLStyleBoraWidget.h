@@ -135,6 +135,8 @@ private:
     // Whether a record of the layout has the rectangle of one of the page's lines (true for a
     // page without lines).
     bool fitsSomeLine(const QMap<QString, QVector<LeaderLineRecord>> &groups) const;
+    bool leavesAButtonWithoutALine(const QMap<QString, QVector<LeaderLineRecord>> &groups, const QString &images,
+                                   quint16 *address) const;
     std::unique_ptr<QSettings> productSettings() const;
     QString productDir() const;
     static void notice(int titleId, int textId);

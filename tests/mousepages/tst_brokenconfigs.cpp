@@ -326,6 +326,51 @@ private slots:
         QCOMPARE(line(0, 1)->layoutRect, QRect(486, 140, 270, 60));
     }
 
+    // An imported configuration of this mouse that leaves some of its buttons without a line
+    // (a line taken out, a layer's lines gone, a layer its picture list no longer names). It was
+    // applied under "Change Success" and became the active one; the page opened next showed only
+    // its lines, and the next change of any button sent a map with those buttons blank: the left
+    // button dead, with no line left to give it back. It is refused as no layout of this mouse.
+    void configurationLeavingButtonsWithoutALine_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("the left button's line taken out")
+            << QByteArray("<SubLine Rect=\"140,140,270,60\"") << QByteArray("<Removed Rect=\"140,140,270,60\"");
+        QTest::newRow("a layer without its lines")
+            << QByteArray("<levelMap image=\"PRM1_Side.png\"/>") << QByteArray("<levelMap image=\"PRM1_Gone.png\"/>");
+        QTest::newRow("a layer no longer listed")
+            << QByteArray("Images=\"PRM1_Top.png|PRM1_Side.png\"") << QByteArray("Images=\"PRM1_Top.png\"");
+    }
+    void configurationLeavingButtonsWithoutALine()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray partial = builtInXml;
+        QVERIFY(partial.contains(from));
+        partial.replace(from, to);
+        partial.replace("ReName=\"NULL\" Recode=\"NULL\"", "ReName=\"@210\" Recode=\"00010600\"");
+        writeFile(productFile("UserConfig/Race.xml"), partial);
+        const QByteArray before = road.mouse()->buttonMap();
+        {
+            MessageWatcher messages;
+            applyRaceByClicks();
+            QCOMPARE(messages.texts, QStringList{text(144)});
+        }
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->buttonMap(), before);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+
+        // Opened again, the page has every button, and a change of one leaves the others as
+        // they are on the mouse.
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->allLines().size(), 8);
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00011b00"}}));
+    }
+
     // A layout whose numbers are far out of range: the line is still built (its button keeps
     // its place in the map), the page opens and draws, and the map sent keeps that button's code.
     void rectangleOutOfRange()
