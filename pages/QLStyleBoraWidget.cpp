@@ -411,46 +411,63 @@ QVector<LeaderLineGroup> QLStyleBoraWidget::lineGroups() const
     return groups;
 }
 
-void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
+void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record, const QString &image)
 {
-    QXM_Process *texts = languageTableInstance();
+    // A record goes to the lines at its rectangle on the layers of its own picture. Two layers
+    // may draw a button at one place (two pictures of one size): matched by the rectangle alone,
+    // the record of one layer went to the other layer's line too, which then claimed that
+    // button's address, and the write was refused. Only when no layer of that picture has a
+    // line there does the rectangle alone decide.
+    QVector<QLineInfo *> targets;
+    QVector<QLineInfo *> anywhere;
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
         if (!line || line->layoutRect != record.rect)
             continue;
-        qDebug() << "datarect:" << record.rect;
-        short defaultId = 0;
-        short reNameId = 0;
-        const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
-        const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
-        line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
-                      record.defaultCode);
-        line->defaultTitleId = quint16(defaultId);
-        line->change = record.change;
-        QLineLabelHead *head = line->head;
-        QString labelText;
-        if (!reName.isEmpty()) {
-            line->changedTitle = reName;
-            line->changedCode = record.reCode;
-            line->changedTitleId = quint16(reNameId);
-            line->valueType = record.valueType;
-            labelText = reName;
-            if (head)
-                head->textId = quint16(reNameId);
-        } else {
-            line->changedCode.clear();
-            line->valueType = 0;
-            line->changedTitleId = 0;
-            labelText = defaultText;
-            if (head)
-                head->textId = quint16(defaultId);
-        }
-        if (!head)
-            continue;
-        if (record.valueType == MACROITEM && !reName.isEmpty())
-            head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
-        else
-            head->setTitle(labelText);
+        anywhere.append(line);
+        const auto *page = qobject_cast<const QGradualChangeLine *>(line->parentWidget());
+        if (!image.isEmpty() && page && page->imageName == image)
+            targets.append(line);
     }
+    for (QLineInfo *line : targets.isEmpty() ? anywhere : targets)
+        applyRecordToLine(line, record);
+}
+
+void QLStyleBoraWidget::applyRecordToLine(QLineInfo *line, const LeaderLineRecord &record)
+{
+    QXM_Process *texts = languageTableInstance();
+    qDebug() << "datarect:" << record.rect;
+    short defaultId = 0;
+    short reNameId = 0;
+    const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
+    const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
+    line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
+                  record.defaultCode);
+    line->defaultTitleId = quint16(defaultId);
+    line->change = record.change;
+    QLineLabelHead *head = line->head;
+    QString labelText;
+    if (!reName.isEmpty()) {
+        line->changedTitle = reName;
+        line->changedCode = record.reCode;
+        line->changedTitleId = quint16(reNameId);
+        line->valueType = record.valueType;
+        labelText = reName;
+        if (head)
+            head->textId = quint16(reNameId);
+    } else {
+        line->changedCode.clear();
+        line->valueType = 0;
+        line->changedTitleId = 0;
+        labelText = defaultText;
+        if (head)
+            head->textId = quint16(defaultId);
+    }
+    if (!head)
+        return;
+    if (record.valueType == MACROITEM && !reName.isEmpty())
+        head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
+    else
+        head->setTitle(labelText);
 }
 
 // ---- the write to the mouse ----
@@ -700,10 +717,10 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     }
     // What the page and the mouse have now: a configuration the mouse does not take leaves both
     // as they were, so that neither the name nor the lines claim what the mouse never got.
-    QVector<LeaderLineRecord> before;
+    QVector<QPair<QPointer<QLineInfo>, LeaderLineRecord>> before;
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
         if (line)
-            before.append(recordOf(line));
+            before.append(qMakePair(line, recordOf(line)));
     }
     const QString nameBefore = m_configName;
     QString settingsFile;
@@ -735,7 +752,7 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     showConfigName(name);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         for (const LeaderLineRecord &record : it.value())
-            applyLineRecord(record);
+            applyLineRecord(record, it.key());
     }
     QPointer<QLStyleBoraWidget> self(this);
     if (writeLinesToMouse() || !self)
@@ -757,8 +774,11 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     if (allLineList.isEmpty() || m_configName != name)
         return;
     showConfigName(nameBefore);
-    for (const LeaderLineRecord &record : qAsConst(before))
-        applyLineRecord(record);
+    // Each line gets back its own record.
+    for (const auto &kept : qAsConst(before)) {
+        if (kept.first)
+            applyRecordToLine(kept.first, kept.second);
+    }
 }
 
 void QLStyleBoraWidget::on_ChangeConfig(QString)

@@ -669,6 +669,64 @@ private slots:
         QCOMPARE(line(1, 0)->head->titleText(), text(210));
     }
 
+    // The same layout (two layers with a line at one rectangle), and a configuration of it that
+    // gives the side layer's line there a function, applied by clicks. Matched by the rectangle
+    // alone, each record went to both lines, the right button's line took the side button's
+    // address, and the apply was refused as two lines on one button; the lines put back after
+    // the refusal came back the same way, so every later write was refused too. Each layer's
+    // line takes its own record, whether the mouse takes the configuration or not.
+    void configurationOnOneRectangleOfTwoLayers_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("taken by the mouse") << true;
+        QTest::newRow("refused by the mouse") << false;
+    }
+    void configurationOnOneRectangleOfTwoLayers()
+    {
+        QFETCH(bool, taken);
+        QByteArray shared = builtInXml;
+        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
+        QVERIFY(shared.contains(sideLine));
+        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        writeFile(productFile("UserConfig/Broken.xml"), shared);
+        const QByteArray sideFree = "SendAdderss=\"28\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\"";
+        QVERIFY(shared.contains(sideFree));
+        shared.replace(sideFree, "SendAdderss=\"28\" Change=\"1\" ReName=\"@210\" Recode=\"00010600\"");
+        writeFile(productFile("UserConfig/Race.xml"), shared);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+        const QByteArray before = road.mouse()->buttonMap();
+        mapBase = road.mouse()->buttonMapWrites();
+        if (!taken)
+            road.mouse()->setOnline(false, false);
+
+        applyRaceByClicks();
+        QCOMPARE(line(0, 1)->sendAddress, quint16(12));
+        QCOMPARE(line(1, 0)->sendAddress, quint16(28));
+        QCOMPARE(line(0, 1)->head->titleText(), text(245));
+        QVERIFY(Road::notice());
+        if (taken) {
+            QCOMPARE(Road::notice()->text(), text(275));
+            QCOMPARE(mapWrites(), 1);
+            QCOMPARE(road.mouse()->buttonMap(), expectedMap({{28, "00010600"}}));
+            QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
+            QCOMPARE(line(1, 0)->head->titleText(), text(210));
+            return;
+        }
+        QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Broken"));
+        QCOMPARE(line(1, 0)->head->titleText(), text(253));
+
+        // The page as it was, the next change goes through.
+        road.mouse()->setOnline(true, false);
+        Road::dropNotice();
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00011b00"}}));
+        QVERIFY(before != road.mouse()->buttonMap());
+    }
+
     // A layout naming one picture on many layers (hand-edited or imported): read once per layer,
     // a 40 KB file of 2000 such layers held the window for minutes and took gigabytes. The layers
     // share one read of the picture.
