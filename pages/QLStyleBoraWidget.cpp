@@ -659,22 +659,30 @@ bool QLStyleBoraWidget::fitsSomeLine(const QMap<QString, QVector<LeaderLineRecor
 bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<LeaderLineRecord>> &groups,
                                                   const QString &images, quint16 *address) const
 {
-    // The lines the configuration shows once it is active: those of the pictures it lists, as
-    // the page builds them when it opens. A button of the page keeps a line when one stands at
-    // its place or carries its address (a line moved, or a button given another address, which
-    // the write itself judges).
+    // The lines a layout shows once it is active: those of the pictures it lists, as the page
+    // builds them when it opens.
+    const auto shownLines = [](const QMap<QString, QVector<LeaderLineRecord>> &layout, const QString &pictures) {
+        QVector<LeaderLineRecord> shown;
+        for (const QString &image : pictures.split(QLatin1Char('|')))
+            shown += layout.value(image).mid(0, QGradualChangeLine::MaxLines);
+        return shown;
+    };
+    // The mouse's buttons are those of the product's own (built-in) layout. A button keeps a line
+    // when the configuration has one at its place or with its address (a line moved, or a button
+    // given another address, which the write itself judges).
+    QString builtInNames, builtInImages, builtInMinImage;
+    const QMap<QString, QVector<LeaderLineRecord>> builtIn = QBackLineMange().readLineLayout(
+        productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml"), &builtInNames,
+        &builtInImages, &builtInMinImage);
     QSet<quint16> addresses;
     QSet<QString> places;
-    for (const QString &image : images.split(QLatin1Char('|'))) {
-        for (const LeaderLineRecord &record : groups.value(image).mid(0, QGradualChangeLine::MaxLines)) {
-            addresses.insert(record.sendAddress);
-            places.insert(MouseButtonMap::storeKey(record.rect));
-        }
+    for (const LeaderLineRecord &record : shownLines(groups, images)) {
+        addresses.insert(record.sendAddress);
+        places.insert(MouseButtonMap::storeKey(record.rect));
     }
-    for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
-        if (line && !addresses.contains(line->sendAddress)
-            && !places.contains(MouseButtonMap::storeKey(line->layoutRect))) {
-            *address = line->sendAddress;
+    for (const LeaderLineRecord &button : shownLines(builtIn, builtInImages)) {
+        if (!addresses.contains(button.sendAddress) && !places.contains(MouseButtonMap::storeKey(button.rect))) {
+            *address = button.sendAddress;
             return true;
         }
     }

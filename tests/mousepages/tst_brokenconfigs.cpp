@@ -93,7 +93,7 @@ class TestBrokenConfigs : public QObject
 
     // The configuration panel opened by its button, "Race" chosen and applied, all by clicks; the
     // panel closed by its button again unless the mouse page may be gone by then.
-    void applyRaceByClicks(bool closePanel = true)
+    void applyRaceByClicks(bool closePanel = true, const QString &name = QStringLiteral("Race"))
     {
         // The panel stays open across a mouse that left and came back.
         QConfigDirs *panel = page()->configPanel();
@@ -103,7 +103,7 @@ class TestBrokenConfigs : public QObject
         QListWidget *rows = panel->fileList();
         QListWidgetItem *race = nullptr;
         for (int i = 0; i < rows->count(); ++i)
-            if (QConfigDirs::rowName(rows->item(i)) == QLatin1String("Race"))
+            if (QConfigDirs::rowName(rows->item(i)) == name)
                 race = rows->item(i);
         QVERIFY(race);
         rows->scrollToItem(race);
@@ -369,6 +369,27 @@ private slots:
         dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
         QCOMPARE(mapWrites(), 1);
         QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00011b00"}}));
+    }
+    // The built-in configuration stays one to go back to, also from an active configuration
+    // with a button more than the built-in one has.
+    void builtInAppliedOverALayoutWithALineMore()
+    {
+        QByteArray more = builtInXml;
+        const QByteArray lastTop = "<SubLine Rect=\"68,370,300,60\"";
+        QVERIFY(more.contains(lastTop));
+        more.replace(lastTop, "<SubLine Rect=\"500,400,200,60\" DefaultText=\"Extra\" DefaultCode=\"01060100\" "
+                              "Slope=\"Linejust\" Direction=\"SRight\" SendAdderss=\"40\" Change=\"1\" "
+                              "ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>\n        " + lastTop);
+        writeFile(productFile("UserConfig/Race.xml"), more);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Race"));
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->allLines().size(), 9);
+        mapBase = road.mouse()->buttonMapWrites();
+
+        applyRaceByClicks(true, QStringLiteral("imageAndLines"));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(Road::notice()->text(), text(275));
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
     }
 
     // A layout whose numbers are far out of range: the line is still built (its button keeps
