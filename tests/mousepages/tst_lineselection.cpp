@@ -232,6 +232,33 @@ private slots:
         QTRY_VERIFY(layer() && layer()->isVisible());
         QCOMPARE(line(2)->head->titleText(), languageTableInstance()->codeById(210));
     }
+
+    // "disabled" on the left button, which cannot change: the refusal's message is up when the
+    // mouse is pulled out. The page goes under the dialog's click and its message; nothing is
+    // written and the dialog is handed back hidden.
+    void mouseLeavesDuringTheRefusalOfAnAnswer()
+    {
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S0"));
+        QVERIFY(dialog->isVisible());
+        QPointer<QGradualChangeLine> before = layer();
+        const int writes = road.mouse()->buttonMapWrites();
+        MessageWatcher messages;
+        messages.onShown = [this] { road.sim->unplug(road.mouseId); QTest::qWait(50); };
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QTRY_COMPARE(messages.texts, QStringList{languageTableInstance()->codeById(277)});
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!before);
+        QCOMPARE(road.mouse()->buttonMapWrites(), writes);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->parentWidget());
+
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+        QTRY_VERIFY(layer() && layer()->isVisible());
+    }
 };
 
 QTEST_MAIN(TestLineSelection)
