@@ -667,21 +667,27 @@ bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<Le
             shown += layout.value(image).mid(0, QGradualChangeLine::MaxLines);
         return shown;
     };
-    // The mouse's buttons are those of the product's own (built-in) layout. A button keeps a line
-    // when the configuration has one at its place or with its address (a line moved, or a button
-    // given another address, which the write itself judges).
+    // A configuration whose lines the write refuses anyway (two on one address, or one without a
+    // place of its own in the report) is left to it: it says so itself, and nothing is sent.
+    const QVector<LeaderLineRecord> lines = shownLines(groups, images);
+    QSet<quint16> addresses;
+    QMap<quint16, QString> keys;
+    for (const LeaderLineRecord &record : lines) {
+        if (addresses.contains(record.sendAddress))
+            return false;
+        addresses.insert(record.sendAddress);
+        keys.insert(record.sendAddress, QString());
+    }
+    if (!MouseProtocol::misplacedKeyAddresses(keys).isEmpty())
+        return false;
+    // The mouse's buttons are those of the product's own (built-in) layout: each must keep its
+    // address on a line, wherever the line stands.
     QString builtInNames, builtInImages, builtInMinImage;
     const QMap<QString, QVector<LeaderLineRecord>> builtIn = QBackLineMange().readLineLayout(
         productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml"), &builtInNames,
         &builtInImages, &builtInMinImage);
-    QSet<quint16> addresses;
-    QSet<QString> places;
-    for (const LeaderLineRecord &record : shownLines(groups, images)) {
-        addresses.insert(record.sendAddress);
-        places.insert(MouseButtonMap::storeKey(record.rect));
-    }
     for (const LeaderLineRecord &button : shownLines(builtIn, builtInImages)) {
-        if (!addresses.contains(button.sendAddress) && !places.contains(MouseButtonMap::storeKey(button.rect))) {
+        if (!addresses.contains(button.sendAddress)) {
             *address = button.sendAddress;
             return true;
         }

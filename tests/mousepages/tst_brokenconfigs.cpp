@@ -327,7 +327,8 @@ private slots:
     }
 
     // An imported configuration of this mouse that leaves some of its buttons without a line
-    // (a line taken out, a layer's lines gone, a layer its picture list no longer names). It was
+    // (a line taken out, a layer's lines gone, a layer its picture list no longer names, a line
+    // given an address of no button). It was
     // applied under "Change Success" and became the active one; the page opened next showed only
     // its lines, and the next change of any button sent a map with those buttons blank: the left
     // button dead, with no line left to give it back. It is refused as no layout of this mouse.
@@ -341,6 +342,8 @@ private slots:
             << QByteArray("<levelMap image=\"PRM1_Side.png\"/>") << QByteArray("<levelMap image=\"PRM1_Gone.png\"/>");
         QTest::newRow("a layer no longer listed")
             << QByteArray("Images=\"PRM1_Top.png|PRM1_Side.png\"") << QByteArray("Images=\"PRM1_Top.png\"");
+        QTest::newRow("the left button's line on another address")
+            << QByteArray("SendAdderss=\"8\"") << QByteArray("SendAdderss=\"40\"");
     }
     void configurationLeavingButtonsWithoutALine()
     {
