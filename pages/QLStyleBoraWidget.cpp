@@ -667,15 +667,16 @@ bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<Le
             shown += layout.value(image).mid(0, QGradualChangeLine::MaxLines);
         return shown;
     };
-    // A configuration whose lines the write refuses anyway (two on one address, or one without a
-    // place of its own in the report) is left to it: it says so itself, and nothing is sent.
-    const QVector<LeaderLineRecord> lines = shownLines(groups, images);
-    QSet<quint16> addresses;
+    // A configuration whose lines the write refuses anyway (lines at two places on one address,
+    // or one without a place of its own in the report) is left to it: it says so itself, and
+    // nothing is sent. A record repeated at one place is one line of the page.
+    QHash<quint16, QRect> placeOf;
     QMap<quint16, QString> keys;
-    for (const LeaderLineRecord &record : lines) {
-        if (addresses.contains(record.sendAddress))
+    for (const LeaderLineRecord &record : shownLines(groups, images)) {
+        const auto known = placeOf.constFind(record.sendAddress);
+        if (known != placeOf.constEnd() && *known != record.rect)
             return false;
-        addresses.insert(record.sendAddress);
+        placeOf.insert(record.sendAddress, record.rect);
         keys.insert(record.sendAddress, QString());
     }
     if (!MouseProtocol::misplacedKeyAddresses(keys).isEmpty())
@@ -687,7 +688,7 @@ bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<Le
         productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml"), &builtInNames,
         &builtInImages, &builtInMinImage);
     for (const LeaderLineRecord &button : shownLines(builtIn, builtInImages)) {
-        if (!addresses.contains(button.sendAddress)) {
+        if (!placeOf.contains(button.sendAddress)) {
             *address = button.sendAddress;
             return true;
         }

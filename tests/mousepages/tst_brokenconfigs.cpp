@@ -344,6 +344,15 @@ private slots:
             << QByteArray("Images=\"PRM1_Top.png|PRM1_Side.png\"") << QByteArray("Images=\"PRM1_Top.png\"");
         QTest::newRow("the left button's line on another address")
             << QByteArray("SendAdderss=\"8\"") << QByteArray("SendAdderss=\"40\"");
+        // Repeated at its place, a line is still one line of the page: no two lines on one address
+        // for the write to refuse.
+        const QByteArray sideEnd("SendAdderss=\"36\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>");
+        QTest::newRow("a line repeated at its place, on another address")
+            << sideEnd
+            << QByteArray("SendAdderss=\"44\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>"
+                          "<SubLine Rect=\"60,290,300,80\" DefaultText=\"@252\" DefaultCode=\"07040000\" Slope=\"Linejust\" "
+                          "Direction=\"BLeft\" SendAdderss=\"44\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" "
+                          "ValueTyp=\"CODITEM\"/>");
     }
     void configurationLeavingButtonsWithoutALine()
     {
