@@ -271,16 +271,24 @@ bool loadDataDocument(const QString &path, const QString &root, QDomDocument &do
 
 bool saveDomToFile(const QString &path, const QDomDocument &doc)
 {
+    // The documents written here declare UTF-8 (a document without a declaration is written in
+    // UTF-8 as well).
+    QString text;
+    {
+        QTextStream out(&text);
+        doc.save(out, 4);
+    }
+    // The parser takes U+FFFE and U+FFFF from a character reference in a file but refuses them
+    // as characters: written as they are, a value read from such a file made the next save one
+    // that could not be read at all (every key assignment in it lost). They are written back as
+    // the references they were read from.
+    text.replace(QChar(0xFFFE), QStringLiteral("&#xFFFE;"));
+    text.replace(QChar(0xFFFF), QStringLiteral("&#xFFFF;"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QTextStream out(&file);
-    // QDomDocument::save writes in the encoding the declaration names; a document without one is
-    // written in the stream's codec, which is UTF-8 here.
-    out.setCodec("UTF-8");
-    doc.save(out, 4);
-    out.flush();
-    if (out.status() != QTextStream::Ok) {
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }

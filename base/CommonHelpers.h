@@ -43,8 +43,8 @@ bool loadDomFromFile(const QString &path, QDomDocument &doc, QString *why = null
 // has another root gives an empty document and one log line naming the file and why.
 bool loadDataDocument(const QString &path, const QString &root, QDomDocument &doc);
 
-// Writes a document atomically (temporary file, then rename), 4-space indentation, in the encoding
-// its XML declaration names (UTF-8 when none). False, with the old file untouched, on any error.
+// Writes a document atomically (temporary file, then rename), 4-space indentation, in UTF-8 (the
+// encoding the callers' declarations name). False, with the old file untouched, on any error.
 bool saveDomToFile(const QString &path, const QDomDocument &doc);
 
 // The installation folder: forward slashes, no trailing slash.

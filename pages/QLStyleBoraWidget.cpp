@@ -37,6 +37,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -410,46 +411,63 @@ QVector<LeaderLineGroup> QLStyleBoraWidget::lineGroups() const
     return groups;
 }
 
-void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record)
+void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record, const QString &image)
 {
-    QXM_Process *texts = languageTableInstance();
+    // A record goes to the lines at its rectangle on the layers of its own picture. Two layers
+    // may draw a button at one place (two pictures of one size): matched by the rectangle alone,
+    // the record of one layer went to the other layer's line too, which then claimed that
+    // button's address, and the write was refused. Only when no layer of that picture has a
+    // line there does the rectangle alone decide.
+    QVector<QLineInfo *> targets;
+    QVector<QLineInfo *> anywhere;
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
         if (!line || line->layoutRect != record.rect)
             continue;
-        qDebug() << "datarect:" << record.rect;
-        short defaultId = 0;
-        short reNameId = 0;
-        const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
-        const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
-        line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
-                      record.defaultCode);
-        line->defaultTitleId = quint16(defaultId);
-        line->change = record.change;
-        QLineLabelHead *head = line->head;
-        QString labelText;
-        if (!reName.isEmpty()) {
-            line->changedTitle = reName;
-            line->changedCode = record.reCode;
-            line->changedTitleId = quint16(reNameId);
-            line->valueType = record.valueType;
-            labelText = reName;
-            if (head)
-                head->textId = quint16(reNameId);
-        } else {
-            line->changedCode.clear();
-            line->valueType = 0;
-            line->changedTitleId = 0;
-            labelText = defaultText;
-            if (head)
-                head->textId = quint16(defaultId);
-        }
-        if (!head)
-            continue;
-        if (record.valueType == MACROITEM && !reName.isEmpty())
-            head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
-        else
-            head->setTitle(labelText);
+        anywhere.append(line);
+        const auto *page = qobject_cast<const QGradualChangeLine *>(line->parentWidget());
+        if (!image.isEmpty() && page && page->imageName == image)
+            targets.append(line);
     }
+    for (QLineInfo *line : targets.isEmpty() ? anywhere : targets)
+        applyRecordToLine(line, record);
+}
+
+void QLStyleBoraWidget::applyRecordToLine(QLineInfo *line, const LeaderLineRecord &record)
+{
+    QXM_Process *texts = languageTableInstance();
+    qDebug() << "datarect:" << record.rect;
+    short defaultId = 0;
+    short reNameId = 0;
+    const QString defaultText = texts->codeByRef(record.defaultText, &defaultId);
+    const QString reName = MouseButtonMap::assignedTitle(record, &reNameId);
+    line->setLine(record.rect, defaultText, record.slope, record.direction, record.sendAddress,
+                  record.defaultCode);
+    line->defaultTitleId = quint16(defaultId);
+    line->change = record.change;
+    QLineLabelHead *head = line->head;
+    QString labelText;
+    if (!reName.isEmpty()) {
+        line->changedTitle = reName;
+        line->changedCode = record.reCode;
+        line->changedTitleId = quint16(reNameId);
+        line->valueType = record.valueType;
+        labelText = reName;
+        if (head)
+            head->textId = quint16(reNameId);
+    } else {
+        line->changedCode.clear();
+        line->valueType = 0;
+        line->changedTitleId = 0;
+        labelText = defaultText;
+        if (head)
+            head->textId = quint16(defaultId);
+    }
+    if (!head)
+        return;
+    if (record.valueType == MACROITEM && !reName.isEmpty())
+        head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
+    else
+        head->setTitle(labelText);
 }
 
 // ---- the write to the mouse ----
@@ -638,6 +656,46 @@ bool QLStyleBoraWidget::fitsSomeLine(const QMap<QString, QVector<LeaderLineRecor
     return !anyLine;
 }
 
+bool QLStyleBoraWidget::leavesAButtonWithoutALine(const QMap<QString, QVector<LeaderLineRecord>> &groups,
+                                                  const QString &images, quint16 *address) const
+{
+    // The lines a layout shows once it is active: those of the pictures it lists, as the page
+    // builds them when it opens.
+    const auto shownLines = [](const QMap<QString, QVector<LeaderLineRecord>> &layout, const QString &pictures) {
+        QVector<LeaderLineRecord> shown;
+        for (const QString &image : pictures.split(QLatin1Char('|')))
+            shown += layout.value(image).mid(0, QGradualChangeLine::MaxLines);
+        return shown;
+    };
+    // A configuration whose lines the write refuses anyway (lines at two places on one address,
+    // or one without a place of its own in the report) is left to it: it says so itself, and
+    // nothing is sent. A record repeated at one place is one line of the page.
+    QHash<quint16, QRect> placeOf;
+    QMap<quint16, QString> keys;
+    for (const LeaderLineRecord &record : shownLines(groups, images)) {
+        const auto known = placeOf.constFind(record.sendAddress);
+        if (known != placeOf.constEnd() && *known != record.rect)
+            return false;
+        placeOf.insert(record.sendAddress, record.rect);
+        keys.insert(record.sendAddress, QString());
+    }
+    if (!MouseProtocol::misplacedKeyAddresses(keys).isEmpty())
+        return false;
+    // The mouse's buttons are those of the product's own (built-in) layout: each must keep its
+    // address on a line, wherever the line stands.
+    QString builtInNames, builtInImages, builtInMinImage;
+    const QMap<QString, QVector<LeaderLineRecord>> builtIn = QBackLineMange().readLineLayout(
+        productDir() + QStringLiteral("/UserConfig/") + kBuiltInName + QStringLiteral(".xml"), &builtInNames,
+        &builtInImages, &builtInMinImage);
+    for (const LeaderLineRecord &button : shownLines(builtIn, builtInImages)) {
+        if (!placeOf.contains(button.sendAddress)) {
+            *address = button.sendAddress;
+            return true;
+        }
+    }
+    return false;
+}
+
 void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
 {
     // Only a leader-line layout is applied: anything else would leave the page and the mouse
@@ -661,12 +719,23 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
         ListMessage::show(TextNotALayout);
         return;
     }
+    // Nor may it leave a button of the mouse without a line. The page opened next shows only the
+    // configuration's lines, and every write sends the whole map: a button without a line went
+    // out blank at the next change of any other (the left button dead, with no line left to give
+    // it back).
+    quint16 uncovered = 0;
+    if (leavesAButtonWithoutALine(groups, images, &uncovered)) {
+        writeLog(QStringLiteral("configuration not applied, it has no line for button address %1: ").arg(uncovered)
+                 + logValue(name));
+        ListMessage::show(TextNotALayout);
+        return;
+    }
     // What the page and the mouse have now: a configuration the mouse does not take leaves both
     // as they were, so that neither the name nor the lines claim what the mouse never got.
-    QVector<LeaderLineRecord> before;
+    QVector<QPair<QPointer<QLineInfo>, LeaderLineRecord>> before;
     for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
         if (line)
-            before.append(recordOf(line));
+            before.append(qMakePair(line, recordOf(line)));
     }
     const QString nameBefore = m_configName;
     QString settingsFile;
@@ -698,7 +767,7 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     showConfigName(name);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         for (const LeaderLineRecord &record : it.value())
-            applyLineRecord(record);
+            applyLineRecord(record, it.key());
     }
     QPointer<QLStyleBoraWidget> self(this);
     if (writeLinesToMouse() || !self)
@@ -720,8 +789,11 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     if (allLineList.isEmpty() || m_configName != name)
         return;
     showConfigName(nameBefore);
-    for (const LeaderLineRecord &record : qAsConst(before))
-        applyLineRecord(record);
+    // Each line gets back its own record.
+    for (const auto &kept : qAsConst(before)) {
+        if (kept.first)
+            applyRecordToLine(kept.first, kept.second);
+    }
 }
 
 void QLStyleBoraWidget::on_ChangeConfig(QString)

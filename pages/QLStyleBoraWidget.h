@@ -58,9 +58,11 @@ public:
     QVector<QLineInfo *> allLines() const;
     // The layer pages, in order.
     QVector<QGradualChangeLine *> layerPages() const;
-    // Puts a record's function on every line whose rectangle is the record's (the lines of every
-    // layer); a record without a function puts the default back.
-    void applyLineRecord(const LeaderLineRecord &record);
+    // Puts a record's function on the lines whose rectangle is the record's: those of the layers
+    // showing `image` when there are such, else those of every layer; a record without a
+    // function puts the default back.
+    void applyLineRecord(const LeaderLineRecord &record, const QString &image = QString());
+    void applyRecordToLine(QLineInfo *line, const LeaderLineRecord &record);
 
     // What a new configuration is written from: the loaded layout's names and pictures, and the
     // page's leader lines grouped by picture.
@@ -135,6 +137,8 @@ private:
     // Whether a record of the layout has the rectangle of one of the page's lines (true for a
     // page without lines).
     bool fitsSomeLine(const QMap<QString, QVector<LeaderLineRecord>> &groups) const;
+    bool leavesAButtonWithoutALine(const QMap<QString, QVector<LeaderLineRecord>> &groups, const QString &images,
+                                   quint16 *address) const;
     std::unique_ptr<QSettings> productSettings() const;
     QString productDir() const;
     static void notice(int titleId, int textId);

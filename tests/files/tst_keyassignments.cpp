@@ -408,6 +408,32 @@ private slots:
         QCOMPARE(QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1"), back);
     }
 
+    // A value holding U+FFFE or U+FFFF, which a file can carry only as a character reference
+    // (hand-edited). Written back as the characters, the next save made a file that could not be
+    // read at all: every assignment of the configuration gone at the next opening.
+    void valuesOnlyAReferenceCanCarry_data()
+    {
+        QTest::addColumn<QByteArray>("edit");
+        QTest::newRow("macro name") << QByteArray("<KeyEdit KeyButtonName=\"KEY_A\" LeftValue=\"m&#xFFFF;\" "
+                                                  "KeyValueTyp=\"Attrib_MacroValue\" Value=\"NULL\"/>");
+        QTest::newRow("key name") << QByteArray("<KeyEdit KeyButtonName=\"KEY_&#xFFFE;\" LeftValue=\"Copy\" "
+                                                "KeyValueTyp=\"Attrib_LogitechKey\" Value=\"00010600\" Lang=\"-1\"/>");
+    }
+    void valuesOnlyAReferenceCanCarry()
+    {
+        QFETCH(QByteArray, edit);
+        const QByteArray body = "<Product name=\"PRD1\"/><Keylevel_ID ID=\"0\" name=\"L\">" + edit
+            + "<KeyEdit KeyButtonName=\"KEY_F2\" LeftValue=\"Copy\" KeyValueTyp=\"Attrib_LogitechKey\" "
+              "Value=\"00010600\" Lang=\"-1\"/></Keylevel_ID><Keylevel_ID ID=\"1\" name=\"Fn\"/>";
+        const QString path = write("reference.xml", config(body));
+        const KeyAssignmentLayers read = QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1");
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).size(), 2);
+        QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(path, read, {"Default", "Fn"}, "PRD1"));
+        QCOMPARE(QConfigBuildManage_Pro().readKeyAssignments(path, "PRD1"), read);
+        QVERIFY(!QConfigBuildManage_Pro::isUnreadable(path));
+    }
+
     void moreLayersThanCaptionsAreKept()
     {
         KeyAssignmentLayers layers(3);

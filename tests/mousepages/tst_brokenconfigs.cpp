@@ -93,7 +93,7 @@ class TestBrokenConfigs : public QObject
 
     // The configuration panel opened by its button, "Race" chosen and applied, all by clicks; the
     // panel closed by its button again unless the mouse page may be gone by then.
-    void applyRaceByClicks(bool closePanel = true)
+    void applyRaceByClicks(bool closePanel = true, const QString &name = QStringLiteral("Race"))
     {
         // The panel stays open across a mouse that left and came back.
         QConfigDirs *panel = page()->configPanel();
@@ -103,7 +103,7 @@ class TestBrokenConfigs : public QObject
         QListWidget *rows = panel->fileList();
         QListWidgetItem *race = nullptr;
         for (int i = 0; i < rows->count(); ++i)
-            if (QConfigDirs::rowName(rows->item(i)) == QLatin1String("Race"))
+            if (QConfigDirs::rowName(rows->item(i)) == name)
                 race = rows->item(i);
         QVERIFY(race);
         rows->scrollToItem(race);
@@ -324,6 +324,84 @@ private slots:
         QCOMPARE(page()->allLines().size(), 8);
         QCOMPARE(line(0, 1)->head->titleText(), rightDefault);
         QCOMPARE(line(0, 1)->layoutRect, QRect(486, 140, 270, 60));
+    }
+
+    // An imported configuration of this mouse that leaves some of its buttons without a line
+    // (a line taken out, a layer's lines gone, a layer its picture list no longer names, a line
+    // given an address of no button). It was
+    // applied under "Change Success" and became the active one; the page opened next showed only
+    // its lines, and the next change of any button sent a map with those buttons blank: the left
+    // button dead, with no line left to give it back. It is refused as no layout of this mouse.
+    void configurationLeavingButtonsWithoutALine_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("the left button's line taken out")
+            << QByteArray("<SubLine Rect=\"140,140,270,60\"") << QByteArray("<Removed Rect=\"140,140,270,60\"");
+        QTest::newRow("a layer without its lines")
+            << QByteArray("<levelMap image=\"PRM1_Side.png\"/>") << QByteArray("<levelMap image=\"PRM1_Gone.png\"/>");
+        QTest::newRow("a layer no longer listed")
+            << QByteArray("Images=\"PRM1_Top.png|PRM1_Side.png\"") << QByteArray("Images=\"PRM1_Top.png\"");
+        QTest::newRow("the left button's line on another address")
+            << QByteArray("SendAdderss=\"8\"") << QByteArray("SendAdderss=\"40\"");
+        // Repeated at its place, a line is still one line of the page: no two lines on one address
+        // for the write to refuse.
+        const QByteArray sideEnd("SendAdderss=\"36\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>");
+        QTest::newRow("a line repeated at its place, on another address")
+            << sideEnd
+            << QByteArray("SendAdderss=\"44\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>"
+                          "<SubLine Rect=\"60,290,300,80\" DefaultText=\"@252\" DefaultCode=\"07040000\" Slope=\"Linejust\" "
+                          "Direction=\"BLeft\" SendAdderss=\"44\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\" "
+                          "ValueTyp=\"CODITEM\"/>");
+    }
+    void configurationLeavingButtonsWithoutALine()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QByteArray partial = builtInXml;
+        QVERIFY(partial.contains(from));
+        partial.replace(from, to);
+        partial.replace("ReName=\"NULL\" Recode=\"NULL\"", "ReName=\"@210\" Recode=\"00010600\"");
+        writeFile(productFile("UserConfig/Race.xml"), partial);
+        const QByteArray before = road.mouse()->buttonMap();
+        {
+            MessageWatcher messages;
+            applyRaceByClicks();
+            QCOMPARE(messages.texts, QStringList{text(144)});
+        }
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(road.mouse()->buttonMap(), before);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
+        QCOMPARE(child<QLabel>("ConfigenameLabel")->toolTip(), text(10));
+
+        // Opened again, the page has every button, and a change of one leaves the others as
+        // they are on the mouse.
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->allLines().size(), 8);
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00011b00"}}));
+    }
+    // The built-in configuration stays one to go back to, also from an active configuration
+    // with a button more than the built-in one has.
+    void builtInAppliedOverALayoutWithALineMore()
+    {
+        QByteArray more = builtInXml;
+        const QByteArray lastTop = "<SubLine Rect=\"68,370,300,60\"";
+        QVERIFY(more.contains(lastTop));
+        more.replace(lastTop, "<SubLine Rect=\"500,400,200,60\" DefaultText=\"Extra\" DefaultCode=\"01060100\" "
+                              "Slope=\"Linejust\" Direction=\"SRight\" SendAdderss=\"40\" Change=\"1\" "
+                              "ReName=\"NULL\" Recode=\"NULL\" ValueTyp=\"CODITEM\"/>\n        " + lastTop);
+        writeFile(productFile("UserConfig/Race.xml"), more);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Race"));
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->allLines().size(), 9);
+        mapBase = road.mouse()->buttonMapWrites();
+
+        applyRaceByClicks(true, QStringLiteral("imageAndLines"));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(Road::notice()->text(), text(275));
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
     }
 
     // A layout whose numbers are far out of range: the line is still built (its button keeps
@@ -622,6 +700,64 @@ private slots:
         QVERIFY(road.reopen());
         QCOMPARE(line(0, 1)->head->titleText(), text(245));
         QCOMPARE(line(1, 0)->head->titleText(), text(210));
+    }
+
+    // The same layout (two layers with a line at one rectangle), and a configuration of it that
+    // gives the side layer's line there a function, applied by clicks. Matched by the rectangle
+    // alone, each record went to both lines, the right button's line took the side button's
+    // address, and the apply was refused as two lines on one button; the lines put back after
+    // the refusal came back the same way, so every later write was refused too. Each layer's
+    // line takes its own record, whether the mouse takes the configuration or not.
+    void configurationOnOneRectangleOfTwoLayers_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("taken by the mouse") << true;
+        QTest::newRow("refused by the mouse") << false;
+    }
+    void configurationOnOneRectangleOfTwoLayers()
+    {
+        QFETCH(bool, taken);
+        QByteArray shared = builtInXml;
+        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
+        QVERIFY(shared.contains(sideLine));
+        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        writeFile(productFile("UserConfig/Broken.xml"), shared);
+        const QByteArray sideFree = "SendAdderss=\"28\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\"";
+        QVERIFY(shared.contains(sideFree));
+        shared.replace(sideFree, "SendAdderss=\"28\" Change=\"1\" ReName=\"@210\" Recode=\"00010600\"");
+        writeFile(productFile("UserConfig/Race.xml"), shared);
+        setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
+        QVERIFY(road.reopen());
+        const QByteArray before = road.mouse()->buttonMap();
+        mapBase = road.mouse()->buttonMapWrites();
+        if (!taken)
+            road.mouse()->setOnline(false, false);
+
+        applyRaceByClicks();
+        QCOMPARE(line(0, 1)->sendAddress, quint16(12));
+        QCOMPARE(line(1, 0)->sendAddress, quint16(28));
+        QCOMPARE(line(0, 1)->head->titleText(), text(245));
+        QVERIFY(Road::notice());
+        if (taken) {
+            QCOMPARE(Road::notice()->text(), text(275));
+            QCOMPARE(mapWrites(), 1);
+            QCOMPARE(road.mouse()->buttonMap(), expectedMap({{28, "00010600"}}));
+            QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Race"));
+            QCOMPARE(line(1, 0)->head->titleText(), text(210));
+            return;
+        }
+        QCOMPARE(Road::notice()->text(), text(276));
+        QCOMPARE(mapWrites(), 0);
+        QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("Broken"));
+        QCOMPARE(line(1, 0)->head->titleText(), text(253));
+
+        // The page as it was, the next change goes through.
+        road.mouse()->setOnline(true, false);
+        Road::dropNotice();
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{16, "00011b00"}}));
+        QVERIFY(before != road.mouse()->buttonMap());
     }
 
     // A layout naming one picture on many layers (hand-edited or imported): read once per layer,

@@ -191,6 +191,74 @@ private slots:
         QCOMPARE(road.mouse()->buttonMapWrites(), writes + 1);
         QCOMPARE(road.button(20), QByteArray::fromHex("00000000"));
     }
+
+    // The mouse pulled out inside the write that the dialog's answer starts (after the map, in
+    // the pause that follows it): the page is emptied under the dialog's own click. Nothing of
+    // it is used afterwards, the dialog is handed back hidden, what was kept for the button stays
+    // kept, and with the mouse back the page shows it.
+    void mouseLeavesInsideTheAnswersWrite_data()
+    {
+        QTest::addColumn<bool>("disable");
+        QTest::newRow("disabled") << true;
+        QTest::newRow("Default key") << false;
+    }
+    void mouseLeavesInsideTheAnswersWrite()
+    {
+        QFETCH(bool, disable);
+        const QStringList kept{QStringLiteral("@210"), QStringLiteral("00010600"), QStringLiteral("CODITEM")};
+        setIniValue(QStringLiteral("MouseLines/420_10_60_190"), kept);
+        QVERIFY(road.reopen());
+        QTRY_VERIFY(!line(2)->animating);
+        QCOMPARE(line(2)->head->titleText(), languageTableInstance()->codeById(210));
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S2"));
+        QVERIFY(dialog->isVisible());
+        QPointer<QGradualChangeLine> before = layer();
+        const int writes = road.mouse()->buttonMapWrites();
+        road.mouse()->unplugAfterReports(2); // the link query and the map
+        QPointer<QPushButton> answer = disable ? dialog->disabledButton() : dialog->defaultButton();
+        click(answer, answer->rect().center());
+
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!before);
+        QCOMPARE(road.mouse()->buttonMapWrites(), writes + 1);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->parentWidget());
+        QCOMPARE(storedLine("420_10_60_190"), kept);
+
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+        QTRY_VERIFY(layer() && layer()->isVisible());
+        QCOMPARE(line(2)->head->titleText(), languageTableInstance()->codeById(210));
+    }
+
+    // "disabled" on the left button, which cannot change: the refusal's message is up when the
+    // mouse is pulled out. The page goes under the dialog's click and its message; nothing is
+    // written and the dialog is handed back hidden.
+    void mouseLeavesDuringTheRefusalOfAnAnswer()
+    {
+        QMouseResetDialog *dialog = resetDialogInstance();
+        clickStep(QStringLiteral("S0"));
+        QVERIFY(dialog->isVisible());
+        QPointer<QGradualChangeLine> before = layer();
+        const int writes = road.mouse()->buttonMapWrites();
+        MessageWatcher messages;
+        messages.onShown = [this] { road.sim->unplug(road.mouseId); QTest::qWait(50); };
+        QPointer<QPushButton> off = dialog->disabledButton();
+        click(off, off->rect().center());
+        QTRY_COMPARE(messages.texts, QStringList{languageTableInstance()->codeById(277)});
+        QTRY_COMPARE(road.main->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!before);
+        QCOMPARE(road.mouse()->buttonMapWrites(), writes);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->parentWidget());
+
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
+        QVERIFY(road.openCard());
+        QTRY_VERIFY(layer() && layer()->isVisible());
+    }
 };
 
 QTEST_MAIN(TestLineSelection)
