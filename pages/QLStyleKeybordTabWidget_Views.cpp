@@ -258,7 +258,14 @@ void QLStyleKeybordTabWidget::on_Add_DiyLightSiganl(QMultifunKeyButton *but)
     switch (device->link.load()) {
     case LinkWired:
         image[0] = device->reportId;
-        api->writeDeviceFeature(device.get(), image, QKeyBoradMApMange::MapLength);
+        if (!api->writeDeviceFeature(device.get(), image, QKeyBoradMApMange::MapLength)) {
+            // The cache now holds a colour the keyboard did not take: as after any refused write,
+            // the next opening reads the keyboard again rather than showing what never arrived.
+            device->configRead = 0;
+            writeLog(QStringLiteral("device %1: the colour of key %2 was not written")
+                         .arg(device->deviceId)
+                         .arg(but->objectName()));
+        }
         break;
     case LinkWirelessOnline:
         uploadDiyColorMap(device->deviceId);

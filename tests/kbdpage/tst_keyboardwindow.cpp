@@ -768,6 +768,48 @@ private slots:
         paintAndCheck("KEY_W", QColor(0, 215, 15));
     }
 
+    // The cable keyboard refuses the write of a clicked key's colour. The page may go on showing
+    // the key painted, but once left and opened again it shows what the keyboard has: it showed
+    // the colour that never arrived, on every opening of the run, and the next selection sent it.
+    void aClickedColourTheKeyboardRefused()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        QMultifunKeyButton *q = board()->keyByName(QStringLiteral("KEY_Q"));
+        const QColor kept = deviceColour(id, q);
+        QVERIFY(kept != picked);
+        const QByteArray diyBefore = hub->device(id)->diy();
+
+        const int readsBefore = hub->device(id)->received().size();
+        hub->device(id)->failSetFeature(1);
+        click(q);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(hub->device(id)->diy(), diyBefore);
+
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        clickCard(id);
+        // Read again: the keyboard's DIY map was asked for once more.
+        const QVector<SimReport> since = hub->device(id)->received().mid(readsBefore);
+        QVERIFY(std::any_of(since.begin(), since.end(), [](const SimReport &r) { return r.bytes.size() > 1 && uchar(r.bytes.at(1)) == 0x86; }));
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), 97);
+        q = board()->keyByName(QStringLiteral("KEY_Q"));
+        QTRY_COMPARE(QColor(q->color[0], q->color[1], q->color[2]), kept);
+
+        // The next selection sends the keyboard's own colour for the key, not the refused one.
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        drag(inWindow(board(), QPoint(f1->x() + 1, f1->y() / 2)), inWindow(f1, f1->rect().center()));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(deviceColour(id, f1), picked);
+        QCOMPARE(deviceColour(id, q), kept);
+    }
+
     // The music frames the keyboard received.
     int musicFrames(quint32 id) const
     {
