@@ -32,6 +32,19 @@ inline QRgb scaled(QRgb pixel, uint coverage)
     return rb | ag;
 }
 
+// scaled(a, coverage) - scaled(b, coverage), modulo 2^32: both pixels at once, each channel in 16
+// bits of its own.
+inline QRgb scaledDifference(QRgb a, QRgb b, uint coverage)
+{
+    constexpr quint64 Low = 0x00ff00ff00ff00ffull;
+    quint64 rb = ((quint64(a & 0xff00ffu) << 32) | (b & 0xff00ffu)) * coverage + 0x007f007f007f007full;
+    rb = ((rb + 0x0001000100010001ull + ((rb >> 8) & Low)) >> 8) & Low;
+    quint64 ag = ((quint64((a >> 8) & 0xff00ffu) << 32) | ((b >> 8) & 0xff00ffu)) * coverage + 0x007f007f007f007full;
+    ag = (ag + 0x0001000100010001ull + ((ag >> 8) & Low)) & ~Low;
+    const quint64 both = rb | ag;
+    return QRgb(both >> 32) - QRgb(both);
+}
+
 // Each channel of a premultiplied pixel times a / 255, rounded as the painter rounds when it lays
 // one picture over another, two channels at a time.
 inline QRgb byteMul(QRgb x, uint a)
@@ -113,6 +126,23 @@ __attribute__((target("avx2"))) void overRowAvx2(QRgb *out, const QRgb *under, i
     overRowScalar(out, under, x, count, fill, inverse);
 }
 #endif
+
+// `count` pixels of one colour in place of another of the same alpha, over the same picture: each
+// pixel is the colour plus what shows of the picture through it, with no carry between channels,
+// so adding the difference of the two colours (modulo 2^32) gives exactly the pixel of the new one.
+inline void shiftRow(QRgb *out, int count, QRgb difference)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i step = _mm_set1_epi32(int(difference));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_add_epi32(p, step));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] += difference;
+}
 
 // `count` pixels of one opaque colour.
 inline void fillRow(QRgb *out, int count, QRgb fill)
@@ -244,6 +274,19 @@ void KeyColourPicture::clear()
     m_image = QImage();
     m_area = QRect();
     m_keys.clear();
+    ++m_places;
+}
+
+bool KeyColourPicture::placesApart()
+{
+    if (m_apartChecked == m_places)
+        return m_apart;
+    m_apartChecked = m_places;
+    m_apart = true;
+    for (int i = 0; i < m_keys.size() && m_apart; ++i)
+        for (int j = i + 1; j < m_keys.size() && m_apart; ++j)
+            m_apart = !m_keys.at(i).visible.intersects(m_keys.at(j).visible);
+    return m_apart;
 }
 
 bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
@@ -279,11 +322,25 @@ bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
     Key &key = m_keys[index];
     if (key.shape != shape) {
         if (key.colour != 0)
-            compose(key, 0); // its old place shows the picture again
+            compose(key, 0, key.colour); // its old place shows the picture again
         key.shape = shape;
         key.visible = shape & m_area;
+        ++m_places;
         key.colour = 0;
         const QRect &visible = key.visible;
+        const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
+        const int x0 = visible.left() - shape.left();
+        key.runs.resize(visible.height());
+        for (int y = 0; y < visible.height(); ++y) {
+            const int sy = visible.top() - shape.top() + y;
+            const int lead = cover.lead.at(sy);
+            Run &run = key.runs[y];
+            run.start = run.end = visible.width(); // none: every pixel blended on its own
+            if (lead >= 0) {
+                run.start = qBound(0, lead - x0, visible.width());
+                run.end = qBound(run.start, cover.width - cover.trail.at(sy) - x0, visible.width());
+            }
+        }
         key.under.resize(visible.width() * visible.height());
         for (int y = 0; y < visible.height(); ++y)
             std::memcpy(key.under.data() + y * visible.width(),
@@ -292,12 +349,13 @@ bool KeyColourPicture::setKey(int index, const QRect &shape, QRgb colour)
     }
     if (key.colour == fill)
         return false;
+    const QRgb shown = key.colour;
     key.colour = fill;
-    compose(key, fill);
+    compose(key, fill, shown);
     return true;
 }
 
-void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
+void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride, bool withUnder)
 {
 #if defined(__GNUC__)
     // Every cache line of [from, from + bytes).
@@ -315,12 +373,13 @@ void KeyColourPicture::fetch(const Key &key, const QRgb *out, qsizetype stride)
     const auto lines = [](const void *, qsizetype, bool) {};
 #endif
     const int width = key.visible.width();
-    lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
+    if (withUnder)
+        lines(key.under.constData(), key.under.size() * qsizetype(sizeof(QRgb)), false);
     for (int y = 0; y < key.visible.height(); ++y, out += stride)
         lines(out, width * qsizetype(sizeof(QRgb)), true);
 }
 
-void KeyColourPicture::compose(const Key &key, QRgb fill)
+void KeyColourPicture::compose(Key &key, QRgb fill, QRgb shown)
 {
     const QRect &visible = key.visible;
     if (visible.isEmpty())
@@ -336,23 +395,36 @@ void KeyColourPicture::compose(const Key &key, QRgb fill)
             std::memcpy(out, under, size_t(width) * sizeof(QRgb));
         return;
     }
-    fetch(key, out, stride);
+    // The effects keep a key's alpha from one frame to the next while its colour changes: the
+    // same part of the picture then shows through the key, and the new colour replaces the old
+    // one where it stands, without reading the picture again. That needs the key's pixels to be
+    // its colour over the picture, which holds once it was written since the keys last moved, as
+    // long as no other key writes over them.
+    const bool inPlace = shown != 0 && qAlpha(shown) == qAlpha(fill) && key.writtenIn == m_places && placesApart();
+    key.writtenIn = m_places;
+    fetch(key, out, stride, !inPlace);
     const QRect &shape = key.shape;
     const KeyShapeCache::Shape &cover = m_shapes.shape(shape.width(), shape.height());
     // Columns in the key's own coordinates.
     const int x0 = visible.left() - shape.left();
     const bool solid = qAlpha(fill) == 255;
     const OverRow overRow = overRowFunction();
-    for (int sy = visible.top() - shape.top(); sy <= visible.bottom() - shape.top();
-         ++sy, out += stride, under += width) {
-        const uchar *in = cover.coverage.constData() + sy * cover.width + x0;
-        const int lead = cover.lead.at(sy);
-        // The fully covered run of this row, from the first visible column.
-        int runStart = width;
-        int runEnd = width;
-        if (lead >= 0) {
-            runStart = qBound(0, lead - x0, width);
-            runEnd = qBound(runStart, cover.width - cover.trail.at(sy) - x0, width);
+    const uchar *in = cover.coverage.constData() + (visible.top() - shape.top()) * cover.width + x0;
+    const Run *run = key.runs.constData();
+    for (int y = 0; y < visible.height(); ++y, out += stride, under += width, in += cover.width, ++run) {
+        const int runStart = run->start;
+        const int runEnd = run->end;
+        if (inPlace) {
+            // Modulo 2^32, as in shiftRow.
+            for (int x = 0; x < runStart; ++x)
+                out[x] += scaledDifference(fill, shown, in[x]);
+            if (solid)
+                fillRow(out + runStart, runEnd - runStart, fill);
+            else
+                shiftRow(out + runStart, runEnd - runStart, fill - shown);
+            for (int x = runEnd; x < width; ++x)
+                out[x] += scaledDifference(fill, shown, in[x]);
+            continue;
         }
         for (int x = 0; x < runStart; ++x)
             out[x] = over(scaled(fill, in[x]), under[x]);

@@ -86,24 +86,41 @@ public:
     bool setKey(int index, const QRect &shape, QRgb colour);
 
 private:
+    // The fully covered run of one row of a key's visible part, from its first visible column.
+    struct Run
+    {
+        int start = 0;
+        int end = 0;
+    };
     struct Key
     {
         QRect shape;
         QRect visible;   // the part of the shape inside the area
+        QVector<Run> runs; // per visible row, worked out once per place
         QRgb colour = 0; // premultiplied; 0: the picture shows
         // The picture under the visible part, row after row: read at every frame from one run of
         // memory rather than from rows a picture's width apart, which costs far more once the
         // caches have gone cold between two frames.
         QVector<QRgb> under;
+        // The places' generation (see m_places) in which the key's colour was last written over
+        // its place: from then on its pixels are its colour over the picture.
+        qint64 writtenIn = -1;
     };
-    void compose(const Key &key, QRgb fill);
+    // Writes `fill` over the key's place, which shows `shown` (0: the picture).
+    void compose(Key &key, QRgb fill, QRgb shown);
+    // Whether no two keys' places overlap, so that no key writes over another one's pixels.
+    bool placesApart();
     // Between two frames the caches go cold: every line a key reads or writes is asked for at
     // once, before it is written, so that they come in together rather than one after another.
-    static void fetch(const Key &key, const QRgb *out, qsizetype stride);
+    static void fetch(const Key &key, const QRgb *out, qsizetype stride, bool withUnder);
 
     QImage m_picture; // shares the caller's pixels
     QRect m_area;
     QImage m_image;
     KeyShapeCache m_shapes;
     QVector<Key> m_keys;
+    // Counts the changes of the keys' places.
+    qint64 m_places = 0;
+    qint64 m_apartChecked = -1; // the generation placesApart() looked at
+    bool m_apart = false;
 };

@@ -249,29 +249,75 @@ private slots:
     }
 
     // Frame after frame, as an effect runs: one alpha while the colours change, then another
-    // one and back, opaque and nearly transparent. Only the keys whose colour changed are written
-    // each time, and every frame looks as the layer over the picture does.
+    // one and back, opaque and nearly transparent, at the board's own scale and fitted, with the
+    // area cut short of the keys too. Only the keys whose colour changed are written each time,
+    // and every frame looks as the layer over the picture does.
+    void framesOneAfterAnother_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("own size") << 1.0 << false;
+        QTest::newRow("fitted") << 0.531 << false;
+        QTest::newRow("own size, keys past the area") << 1.0 << true;
+        QTest::newRow("odd scale, keys past the area") << 0.777 << true;
+    }
     void framesOneAfterAnother()
     {
-        const QImage picture = boardPicture(QSize(310, 130));
+        QFETCH(qreal, scale);
+        QFETCH(bool, cut);
+        const QImage picture = boardPicture(placed(QRect(0, 0, 310, 130), scale).size());
         QVector<QRect> shapes;
         QRect keys;
         for (const QRect &key : layout()) {
-            shapes.append(key);
-            keys |= key;
+            shapes.append(placed(key, scale));
+            keys |= shapes.last();
         }
+        if (cut)
+            keys.adjust(7, 3, -9, -4);
         KeyColourPicture composed;
         QVERIFY(composed.reset(picture, keys));
-        const int alphas[] = {140, 140, 140, 140, 60, 140, 140, 255, 140, 1, 1, 1};
+        const int alphas[] = {140, 140, 140, 140, 60, 140, 140, 255, 255, 140, 1, 1, 1, 200, 200};
         for (int frame = 0; frame < int(sizeof(alphas) / sizeof(alphas[0])); ++frame) {
             QVector<QRgb> colours;
             for (int i = 0; i < shapes.size(); ++i) {
-                colours.append(qRgba((frame * 71 + i * 29) % 256, (frame * 13 + i * 101) % 256, (i * 57) % 256,
-                                     alphas[frame]));
+                // Now and then a key goes dark (the picture shows) or keeps its colour.
+                const bool dark = (frame + i) % 5 == 0;
+                const bool kept = frame > 0 && (frame * 3 + i) % 7 == 0;
+                colours.append(dark ? qRgba(0, 0, 0, 0)
+                                    : qRgba((frame * 71 + i * 29 + (kept ? 0 : frame)) % 256,
+                                            (frame * 13 + i * 101) % 256, (i * 57) % 256, alphas[frame]));
                 composed.setKey(i, shapes.at(i), colours.last());
             }
             const QString difference = firstDifference(composed, paintedTheOldWay(picture, shapes, colours));
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(difference)));
+        }
+    }
+
+    // Keys whose places overlap: each frame writes every key, the later one over the earlier one
+    // where they meet, as the layer does; once the earlier one has moved away, the later one's
+    // colour covers its whole place again.
+    void overlappingKeys()
+    {
+        const QImage picture = boardPicture(QSize(310, 130));
+        QVector<QRect> shapes = {QRect(10, 10, 40, 40), QRect(40, 20, 40, 40), QRect(100, 10, 30, 30)};
+        KeyColourPicture composed;
+        QVERIFY(composed.reset(picture, QRect(5, 5, 290, 110)));
+        QVector<QRgb> colours(shapes.size());
+        const auto frame = [&](int n) {
+            for (int i = 0; i < shapes.size(); ++i) {
+                colours[i] = qRgba((n * 90 + i * 40) % 256, (n * 30) % 256, 200 - i * 50, 150);
+                composed.setKey(i, shapes.at(i), colours.at(i));
+            }
+            return firstDifference(composed, paintedTheOldWay(picture, shapes, colours));
+        };
+        for (int n = 0; n < 3; ++n) {
+            const QString difference = frame(n);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(n).arg(difference)));
+        }
+        shapes[0] = QRect(200, 60, 40, 40);
+        for (int n = 3; n < 6; ++n) {
+            const QString difference = frame(n);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(n).arg(difference)));
         }
     }
 
