@@ -465,6 +465,51 @@ private slots:
         QVERIFY(!hub->api()->deviceById(id));
     }
 
+    // The keyboard leaves while the confirmed reset is being sent (among the factory images, or
+    // among the layers): nothing hangs, the emptied configuration stays, and the keyboard plugged
+    // in again opens and takes the next drop.
+    void leavesDuringTheReset_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("after");
+        QTest::newRow("cable, first image") << "PRD1" << false << 1;
+        QTest::newRow("cable, layers") << "PRD1" << false << 5;
+        QTest::newRow("receiver, first image") << "PRD2" << true << 3;
+        QTest::newRow("receiver, layers") << "PRD2" << true << 150;
+    }
+    void leavesDuringTheReset()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        QFETCH(int, after);
+        const quint32 id = openKeyboard(product, receiver);
+        clickView(page(), "ButBora");
+        dropOn(board(), QStringLiteral("KEY_F1"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        MessageWatcher watcher;
+        hub->device(id)->unplugAfterReports(after);
+        page()->on_ButResetConfing_clicked();
+        QCOMPARE(watcher.texts.size(), 1);
+        expectReleased();
+        QVERIFY(hub->settle());
+        QVERIFY(!hub->api()->deviceById(id));
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.size(), 3);
+        QVERIFY(file.at(0).isEmpty());
+        // Plugged in again, it opens as usual and takes the next drop.
+        const quint32 again = openKeyboard(product, receiver);
+        QVERIFY(again != id);
+        QCOMPARE(board()->layerCount(), 3);
+        QVERIFY(!key("KEY_F1")->assignment);
+        clickView(page(), "ButBora");
+        dropOn(board(), QStringLiteral("KEY_F2"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(hub->settle());
+        QCOMPARE(keyEntry(again, 0, "KEY_F2"), hex("00 01 06 00"));
+        QTRY_VERIFY(!busy());
+    }
+
     void leavesDuringAQuestion_data()
     {
         QTest::addColumn<QString>("question");
