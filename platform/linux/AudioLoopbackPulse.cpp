@@ -19,6 +19,7 @@ namespace {
     F(pa_context_connect) \
     F(pa_context_disconnect) \
     F(pa_context_get_server_info) \
+    F(pa_context_get_source_info_by_index) \
     F(pa_context_get_sink_info_by_name) \
     F(pa_context_get_state) \
     F(pa_context_new) \
@@ -41,11 +42,13 @@ namespace {
     F(pa_stream_cork) \
     F(pa_stream_disconnect) \
     F(pa_stream_drop) \
+    F(pa_stream_get_device_index) \
     F(pa_stream_get_sample_spec) \
     F(pa_stream_get_state) \
     F(pa_stream_new) \
     F(pa_stream_peek) \
     F(pa_stream_readable_size) \
+    F(pa_stream_set_moved_callback) \
     F(pa_stream_set_read_callback) \
     F(pa_stream_unref)
 
@@ -130,6 +133,7 @@ AudioLoopbackPulse::~AudioLoopbackPulse()
     QMutexLocker guard(&m_lock);
     if (m_stream) {
         pulse().pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pulse().pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
         pulse().pa_stream_disconnect(m_stream);
         pulse().pa_stream_unref(m_stream);
     }
@@ -236,6 +240,7 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
     if (!m_stream)
         return SetupFailed;
     pulse().pa_stream_set_read_callback(m_stream, &AudioLoopbackPulse::onRead, this);
+    pulse().pa_stream_set_moved_callback(m_stream, &AudioLoopbackPulse::onMoved, this);
     pa_buffer_attr attr;
     attr.maxlength = kMaxLengthBytes;
     attr.fragsize = kFragmentBytes;
@@ -243,6 +248,7 @@ AudioLoopback::OpenResult AudioLoopbackPulse::open()
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    m_onMonitor = true;
     if (pulse().pa_stream_connect_record(m_stream, "@DEFAULT_MONITOR@", &attr, flags) < 0)
         return SetupFailed;
     const bool ready = runUntil(
@@ -341,7 +347,7 @@ void AudioLoopbackPulse::readStream()
         if (pulse().pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0)
             break;
         // A hole (no data for a stretch of the stream) is silence.
-        if (!m_stopped)
+        if (!m_stopped && m_onMonitor)
             keepNewest(static_cast<const char *>(data), bytes);
         pulse().pa_stream_drop(m_stream);
     }
@@ -350,6 +356,55 @@ void AudioLoopbackPulse::readStream()
 void AudioLoopbackPulse::onRead(pa_stream *, size_t, void *self)
 {
     static_cast<AudioLoopbackPulse *>(self)->readStream();
+}
+
+// When the output goes (headphones unplugged) the server moves the stream elsewhere, by default to
+// its default input: the keys would then follow the microphone. Nothing the stream delivers is kept
+// until the new source is known to be an output's monitor; any other source ends the capture, as
+// the removal of the output it listened to does.
+void AudioLoopbackPulse::onMoved(pa_stream *stream, void *userdata)
+{
+    auto *self = static_cast<AudioLoopbackPulse *>(userdata);
+    self->m_onMonitor = false;
+    self->m_pending.clear();
+    const uint32_t source = pulse().pa_stream_get_device_index(stream);
+    self->m_movedTo = source;
+    pa_operation *op = source == PA_INVALID_INDEX
+                           ? nullptr
+                           : pulse().pa_context_get_source_info_by_index(self->m_context, source,
+                                                                         &AudioLoopbackPulse::onMovedTo, self);
+    if (op)
+        pulse().pa_operation_unref(op);
+    else
+        self->endCapture();
+}
+
+void AudioLoopbackPulse::onMovedTo(pa_context *, const pa_source_info *info, int eol, void *userdata)
+{
+    auto *self = static_cast<AudioLoopbackPulse *>(userdata);
+    // An answer about a source the stream has left since is of no use: the later move asks anew.
+    const bool current = self->m_stream && pulse().pa_stream_get_device_index(self->m_stream) == self->m_movedTo;
+    if (eol != 0 || !info) {
+        // The server could not describe the source the stream stands on.
+        if (eol < 0 && current)
+            self->endCapture();
+        return;
+    }
+    if (!current || info->index != self->m_movedTo)
+        return;
+    if (info->monitor_of_sink != PA_INVALID_INDEX)
+        self->m_onMonitor = true;
+    else
+        self->endCapture();
+}
+
+void AudioLoopbackPulse::endCapture()
+{
+    if (!m_stream)
+        return;
+    m_onMonitor = false;
+    m_pending.clear();
+    pulse().pa_stream_disconnect(m_stream);
 }
 
 bool AudioLoopbackPulse::waitForPacket(int timeoutMs)

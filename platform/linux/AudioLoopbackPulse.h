@@ -10,11 +10,13 @@
 
 struct pa_context;
 struct pa_mainloop;
+struct pa_source_info;
 struct pa_stream;
 
 // Loopback capture through the sound server (PulseAudio, or PipeWire's pulse server): a record
 // stream on the default output's monitor, 48 kHz, signed 16-bit stereo, 10 ms fragments, at most
-// 100 ms buffered.
+// 100 ms buffered. When the server moves the stream (its output removed), it goes on only from
+// another output's monitor.
 //
 // libpulse's asynchronous API on a main loop of the capture's own. The loop is not thread-safe, so
 // every libpulse call runs under one lock; the capture thread holds it while it polls with a
@@ -55,7 +57,11 @@ private:
     // From the owning thread: takes m_lock, waking the capture thread's poll until it lets go.
     void lockWaking();
 
+    void endCapture();
+
     static void onRead(pa_stream *stream, size_t bytes, void *self);
+    static void onMoved(pa_stream *stream, void *self);
+    static void onMovedTo(pa_context *context, const pa_source_info *info, int eol, void *self);
 
     QMutex m_lock;
     std::atomic<int> m_controlWaiting{0};
@@ -65,6 +71,8 @@ private:
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     bool m_corked = true;
+    bool m_onMonitor = false; // the stream stands on an output's monitor: what it delivers is kept
+    quint32 m_movedTo = 0;    // the source the stream was last moved to
 
     AudioFormat m_deviceFormat;
     AudioFormat m_streamFormat;

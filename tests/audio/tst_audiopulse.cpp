@@ -43,6 +43,27 @@ class TestAudioPulse : public QObject
         return QString();
     }
 
+    // The names of the sources the server's capture streams stand on.
+    QStringList captureSources()
+    {
+        QString sources, outputs;
+        runTool(QStringLiteral("pactl"), {"list", "short", "sources"}, &sources);
+        runTool(QStringLiteral("pactl"), {"list", "short", "source-outputs"}, &outputs);
+        QHash<QString, QString> names;
+        for (const QString &line : sources.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() > 1)
+                names.insert(f[0], f[1]);
+        }
+        QStringList on;
+        for (const QString &line : outputs.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            if (f.size() > 1)
+                on << names.value(f[1], f[1]);
+        }
+        return on;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -150,6 +171,62 @@ private slots:
         QCOMPARE(sink.lengths.size(), spectra);
         monitor.on_SetGrabTime(0);
         QTest::qWait(200);
+        monitor.stopGrab();
+        QVERIFY(monitor.wait(3000));
+        monitor.startGrab();
+        monitor.stopGrab();
+        QVERIFY(monitor.wait(3000));
+    }
+
+    // The default output unplugged while the hub captures it: the server moves the capture to its
+    // default input. Another output's monitor is still what the computer plays, and the capture goes
+    // on from it; a microphone is not, and the capture ends rather than light the keys from it.
+    void outputRemovedWhileCapturing_data()
+    {
+        QTest::addColumn<QString>("defaultInput");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("a microphone") << "mic" << false;
+        QTest::newRow("the other output's monitor") << "other.monitor" << true;
+    }
+
+    void outputRemovedWhileCapturing()
+    {
+        QFETCH(QString, defaultInput);
+        QFETCH(bool, goesOn);
+        PulseServer server;
+        QString error;
+        QVERIFY2(server.start({kNullSinkModule, QStringLiteral("module-null-sink sink_name=other"),
+                               QStringLiteral("module-sine-source source_name=mic frequency=2000"), kSocketModule},
+                              &error),
+                 qPrintable(error));
+        QVERIFY(runTool(QStringLiteral("pactl"), {"set-default-source", defaultInput}));
+        AudioMonitor monitor;
+        QCOMPARE(monitor.Initialization(), 1);
+        SpectrumSink sink(&monitor);
+        monitor.on_SetGrabTime(20);
+        monitor.startGrab();
+        QTRY_VERIFY_WITH_TIMEOUT(sink.clears >= 2, 5000); // the idle output's silence
+        QCOMPARE(captureSources(), QStringList{QStringLiteral("test.monitor")});
+
+        // Only "other" is left, the default output now: the sine plays there.
+        QString modules;
+        QVERIFY(runTool(QStringLiteral("pactl"), {"list", "short", "modules"}, &modules));
+        QString testSink;
+        for (const QString &line : modules.split(QLatin1Char('\n')))
+            if (line.contains(QStringLiteral("sink_name=test")))
+                testSink = line.section(QLatin1Char('\t'), 0, 0);
+        QVERIFY(!testSink.isEmpty());
+        QVERIFY(runTool(QStringLiteral("pactl"), {"unload-module", testSink}));
+        QVERIFY(runTool(QStringLiteral("pactl"), {"set-default-sink", "other"}));
+        Player player;
+        QVERIFY(player.play(2000.0, 4.0)); // 2 kHz: bin 20 of a 10 ms packet at 48 kHz, as the microphone's
+        if (goesOn) {
+            QTRY_VERIFY_WITH_TIMEOUT(sink.peaks.count(20) >= 3, 10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(captureSources(), QStringList(), 3000);
+            QTest::qWait(1500);
+            QVERIFY(sink.lengths.isEmpty());
+        }
         monitor.stopGrab();
         QVERIFY(monitor.wait(3000));
         monitor.startGrab();
