@@ -23,6 +23,14 @@ class TestLineSelection : public QObject
     QLStyleBoraWidget *page() const { return road.buttonPage(); }
     QGradualChangeLine *layer() const { return page()->layerPages().value(0); }
     QLineInfo *line(int i) const { return layer()->lineWidgets().value(i); }
+    // The mouse plugged in again after a road pulled it out, and its page opened on the first layer.
+    bool plugBackAndOpen()
+    {
+        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
+        if (!QTest::qWaitFor([this] { return bool(road.main->mHID_API->deviceCards().value(road.mouseId)); }))
+            return false;
+        return road.openCard() && QTest::qWaitFor([this] { return layer() && layer()->isVisible(); });
+    }
 
     QWindow *window() const { return road.main->windowHandle(); }
     void settle() const
@@ -176,10 +184,7 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->parentWidget());
 
-        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
-        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
-        QVERIFY(road.openCard());
-        QTRY_VERIFY(layer() && layer()->isVisible());
+        QVERIFY(plugBackAndOpen());
         QTRY_VERIFY(!line(3)->animating);
         clickStep(QStringLiteral("L3"));
         QCOMPARE(layer()->selectedIndex, 3);
@@ -226,10 +231,7 @@ private slots:
         QVERIFY(!dialog->parentWidget());
         QCOMPARE(storedLine("420_10_60_190"), kept);
 
-        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
-        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
-        QVERIFY(road.openCard());
-        QTRY_VERIFY(layer() && layer()->isVisible());
+        QVERIFY(plugBackAndOpen());
         QCOMPARE(line(2)->head->titleText(), languageTableInstance()->codeById(210));
     }
 
@@ -254,10 +256,7 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->parentWidget());
 
-        road.mouseId = road.sim->plug(SimDeviceSetup::mouse(prm1()));
-        QTRY_VERIFY(road.main->mHID_API->deviceCards().value(road.mouseId));
-        QVERIFY(road.openCard());
-        QTRY_VERIFY(layer() && layer()->isVisible());
+        QVERIFY(plugBackAndOpen());
     }
 };
 

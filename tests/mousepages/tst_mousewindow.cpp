@@ -172,6 +172,24 @@ class TestMouseWindow : public QObject
         QCOMPARE(road.mousePage()->currentTab(), id);
     }
 
+    // The mouse runs mode 180 with `direction` in byte 53, and the page is opened again on its
+    // lighting tab: its two direction buttons, both shown.
+    std::pair<QAbstractButton *, QAbstractButton *> openOnMode180(QByteArray config, char direction)
+    {
+        config[50] = char(0x01); // mode 180 runs
+        config[53] = direction;
+        road.mouse()->setMouseConfig(config);
+        if (!road.reopen())
+            return {};
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
+        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        if (!first || !second || !first->isVisible() || !second->isVisible())
+            return {};
+        return {first, second};
+    }
+
     // Where a slider's handle is drawn, in the slider's coordinates.
     static QRect handleRect(const QSlider *slider)
     {
@@ -1021,23 +1039,14 @@ private slots:
     void lightingDirectionNoButtonStandsFor()
     {
         const QByteArray shipped = road.mouse()->mouseConfig();
-        QByteArray config = shipped;
-        config[50] = char(0x01); // mode 180 runs
-        config[53] = char(0x27); // direction 2
-        road.mouse()->setMouseConfig(config);
-        QVERIFY(road.reopen());
-        clickLeftButton(2);
-        QMouseLightEditPage *light = road.mousePage()->lightPage();
-        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
-        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
-        QVERIFY(first->isVisible() && second->isVisible());
+        auto [first, second] = openOnMode180(shipped, char(0x27)); // direction 2
+        QVERIFY(first && second);
         QVERIFY(second->isChecked());
 
-        config[53] = char(0x07); // direction 0: no button's
-        road.mouse()->setMouseConfig(config);
-        QVERIFY(road.reopen());
-        clickLeftButton(2);
-        QVERIFY(first->isVisible() && second->isVisible());
+        const auto again = openOnMode180(shipped, char(0x07)); // direction 0: no button's
+        QCOMPARE(again.first, first);
+        QCOMPARE(again.second, second);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
         QVERIFY(!first->isChecked());
         QVERIFY(!second->isChecked());
 
@@ -1089,16 +1098,8 @@ private slots:
     void lightingDirectionCaptionTakesTheClick()
     {
         const QByteArray shipped = road.mouse()->mouseConfig();
-        QByteArray config = shipped;
-        config[50] = char(0x01); // mode 180 runs, direction 1
-        config[53] = char(0x17);
-        road.mouse()->setMouseConfig(config);
-        QVERIFY(road.reopen());
-        clickLeftButton(2);
-        QMouseLightEditPage *light = road.mousePage()->lightPage();
-        auto *first = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_1"));
-        auto *second = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
-        QVERIFY(first->isVisible() && second->isVisible());
+        auto [first, second] = openOnMode180(shipped, char(0x17)); // direction 1
+        QVERIFY(first && second);
         QVERIFY(first->isChecked());
         road.mouse()->clearRecords();
         QWindow *window = road.main->windowHandle();
