@@ -37,7 +37,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>

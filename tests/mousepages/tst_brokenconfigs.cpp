@@ -116,6 +116,17 @@ class TestBrokenConfigs : public QObject
         QTRY_VERIFY(!panel->isVisible());
     }
 
+    // The built-in layout with the side layer's line moved onto the right button's rectangle of
+    // the first layer; empty when the built-in layout no longer has that line.
+    QByteArray oneRectangleOnTwoLayersLayout() const
+    {
+        QByteArray shared = builtInXml;
+        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
+        if (!shared.contains(sideLine))
+            return {};
+        return shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -661,10 +672,8 @@ private slots:
     // had the function, and the next write took the function away again.
     void oneRectangleOnTwoLayers()
     {
-        QByteArray shared = builtInXml;
-        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
-        QVERIFY(shared.contains(sideLine));
-        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        QByteArray shared = oneRectangleOnTwoLayersLayout();
+        QVERIFY(!shared.isEmpty());
         writeFile(productFile("UserConfig/Broken.xml"), shared);
         setIniValue(QStringLiteral("default/UserConfig"), QStringLiteral("Broken"));
         QVERIFY(road.reopen());
@@ -717,10 +726,8 @@ private slots:
     void configurationOnOneRectangleOfTwoLayers()
     {
         QFETCH(bool, taken);
-        QByteArray shared = builtInXml;
-        const QByteArray sideLine = "Rect=\"370,52,50,200\"";
-        QVERIFY(shared.contains(sideLine));
-        shared.replace(sideLine, "Rect=\"486,140,270,60\"");
+        QByteArray shared = oneRectangleOnTwoLayersLayout();
+        QVERIFY(!shared.isEmpty());
         writeFile(productFile("UserConfig/Broken.xml"), shared);
         const QByteArray sideFree = "SendAdderss=\"28\" Change=\"1\" ReName=\"NULL\" Recode=\"NULL\"";
         QVERIFY(shared.contains(sideFree));
