@@ -7,6 +7,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -60,6 +61,12 @@ public:
     LevelValidator(int bottom, int top, QObject *parent)
         : QIntValidator(bottom, top, parent)
     {
+        // Plain digits only. The level is read from the text as a plain number, while a validator
+        // of the user's locale lets "1,600" (or "1.600") through as a number; read plainly that
+        // text is no number at all, and the level went to the mouse as 0 DPI.
+        QLocale plain = QLocale::c();
+        plain.setNumberOptions(plain.numberOptions() | QLocale::RejectGroupSeparator);
+        setLocale(plain);
     }
 
     State validate(QString &input, int &pos) const override
@@ -67,7 +74,11 @@ public:
         const State state = QIntValidator::validate(input, pos);
         if (state != Acceptable)
             return state;
-        return input.trimmed().toInt() % DpiAxis::LevelStep == 0 ? Acceptable : Intermediate;
+        bool ok = false;
+        const int value = input.trimmed().toInt(&ok);
+        if (!ok)
+            return Intermediate;
+        return value % DpiAxis::LevelStep == 0 ? Acceptable : Intermediate;
     }
 
     void fixup(QString &input) const override
@@ -142,7 +153,13 @@ void QDpiPoint::on_DispCorr(QPainter *painter)
 
 void QDpiPoint::on_returnPressed()
 {
-    emit inputMove(this, ushort(m_edit->text().toUInt()));
+    bool ok = false;
+    const uint value = m_edit->text().trimmed().toUInt(&ok);
+    // Only a text that reads as a number is a value: anything else would reach the mouse as 0.
+    if (ok && value <= 0xFFFF)
+        emit inputMove(this, ushort(value));
+    else
+        m_edit->setText(QString::number(m_value));
     m_edit->clearFocus();
 }
 

@@ -773,6 +773,27 @@ private slots:
         QCOMPARE(mouseCurrent(), 1);
     }
 
+    // A value typed as people write large numbers, with a thousands separator, clicked into the
+    // edit and typed key by key: the separator is not taken and the level gets the number typed,
+    // never 0 DPI (read plainly, "2,500" is no number).
+    void typedWithAThousandsSeparator()
+    {
+        QLineEdit *edit = editor()->points().at(0)->edit();
+        QWindow *window = road.main->windowHandle();
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, edit->mapTo(road.main.get(), edit->rect().center()));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const char c : QByteArray("2,500"))
+            QTest::keyClick(window, c);
+        QCOMPARE(edit->text(), QStringLiteral("2500"));
+        QTest::keyClick(window, Qt::Key_Return);
+        waitForWrites(1);
+        QCOMPARE(mouseLevels(), (QVector<int>{1600, 2500, 3200, 4800, 6400}));
+        QCOMPARE(activeValues(), mouseLevels());
+    }
+
     // Report rate and lift-off: the picked value at its byte, the notice; a failed write shows
     // "Change failed" and the button the mouse still has is checked again.
     void rateAndLiftOff()
