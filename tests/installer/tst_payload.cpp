@@ -258,6 +258,34 @@ private slots:
         QVERIFY(snapshot(target.path()).isEmpty());
     }
 
+    // The packer names its entries after their place in the folder, whether the folder is given
+    // absolute or relative to the current one; a relative one put every name under the folder's.
+    void packerNamesEntriesInsideTheFolder_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("absolute folder") << false;
+        QTest::newRow("relative folder") << true;
+    }
+    void packerNamesEntriesInsideTheFolder()
+    {
+        QFETCH(bool, relative);
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath(QStringLiteral("staged/VORTAN HUB")), "hub"));
+        QVERIFY(writeFile(work.filePath(QStringLiteral("staged/Products/PRD1/a.ini")), "a"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QList<PayloadPacker::ZipEntry> entries;
+        const bool listed = PayloadPacker::entriesOfFolder(
+            relative ? QStringLiteral("staged") : work.filePath(QStringLiteral("staged")), entries);
+        QDir::setCurrent(before);
+        QVERIFY(listed);
+        QStringList names;
+        for (const PayloadPacker::ZipEntry &e : qAsConst(entries))
+            names << e.name;
+        QCOMPARE(names, QStringList({QStringLiteral("Products/"), QStringLiteral("Products/PRD1/"),
+                                     QStringLiteral("Products/PRD1/a.ini"), QStringLiteral("VORTAN HUB")}));
+    }
+
     // A damaged byte in a name: the entry's data still passes its CRC, and without a look at the
     // name's second copy the entry would land under the damaged name and the unpacking succeed.
     void aNameDamagedInOneOfItsHeadersIsRefused_data()
