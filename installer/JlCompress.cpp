@@ -3,6 +3,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
+#include <quazip/unzip.h>
 
 #include <QDebug>
 #include <QDir>
@@ -36,6 +37,42 @@ QStringList JlCompress::unpackArchive(const QString &archiveFile, const QString 
 {
     QuaZip archive(archiveFile);
     return unpackArchive(archive, folder);
+}
+
+// The archive's central directory, which names the entries, has no checksum: a damaged byte in a
+// name there would unpack the entry under another name, and the CRC of its data would still match.
+// Every archive writes the name a second time in the local header in front of the entry's data;
+// the two have to agree. `entry` is open and nothing has been read from it yet.
+static bool localNameMatches(QuaZip &archive, QuaZipFile &entry)
+{
+    unzFile unz = archive.getUnzFile();
+    // An archive opened by name reads through a file of QuaZip's own, out of reach: the name is read
+    // through a second one.
+    QFile named(archive.getZipName());
+    QIODevice *device = archive.getIoDevice();
+    if (!device && named.open(QIODevice::ReadOnly))
+        device = &named;
+    unz_file_info64 central;
+    if (!unz || !device
+        || unzGetCurrentFileInfo64(unz, &central, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    QByteArray centralName(int(central.size_filename), '\0');
+    if (unzGetCurrentFileInfo64(unz, nullptr, centralName.data(), uLong(centralName.size()), nullptr, 0,
+                                nullptr, 0)
+        != UNZ_OK)
+        return false;
+    // QuaZip has checked that the local name is as long as this one; it lies just before the
+    // local extra field, which lies just before the data.
+    const qint64 dataPos = qint64(unzGetCurrentFileZStreamPos64(unz));
+    const qint64 namePos = dataPos - entry.getLocalExtraField().size() - centralName.size();
+    if (namePos < 0)
+        return false;
+    const qint64 saved = device->pos();
+    QByteArray localName;
+    if (device->seek(namePos))
+        localName = device->read(centralName.size());
+    device->seek(saved);
+    return localName == centralName;
 }
 
 QStringList JlCompress::unpackArchive(QuaZip &archive, const QString &folder)
@@ -87,6 +124,10 @@ bool JlCompress::unpackEntry(QuaZip &archive, const QString &name, const QString
     QuaZipFile entry(&archive);
     if (!entry.open(QIODevice::ReadOnly) || entry.getZipError() != 0)
         return false;
+    if (!localNameMatches(archive, entry)) {
+        qDebug() << "the entry's two names differ: the archive is damaged";
+        return false;
+    }
 
     QuaZipFileInfo64 info;
     if (!archive.getCurrentFileInfo(&info))

@@ -595,6 +595,8 @@ private slots:
         QTest::addColumn<bool>("unpacks"); // the unpacking itself runs through
         QTest::newRow("cut trailer") << "cut" << "安装失败" << false;
         QTest::newRow("corrupt last entry") << "corrupt" << "安装失败" << false;
+        // The central directory has no checksum: its copy of a name must match the local one.
+        QTest::newRow("a name damaged in the archive's directory") << "name" << "安装失败" << false;
         QTest::newRow("missing file") << "missing" << "安装失败" << false;
         QTest::newRow("hub running") << "lock" << "请先关闭 VORTAN HUB" << false;
         // A second copy of the installer that is still installing holds the hub's lock under its
@@ -640,6 +642,10 @@ private slots:
             // The last entry's data sits just before the central directory.
             const int at = bytes.lastIndexOf("rhythmLight.ini", bytes.lastIndexOf("PK\x01\x02")) + 15 + 2;
             bytes[at] = char(bytes[at] ^ 0xFF);
+        } else if (damage == QLatin1String("name")) {
+            const int at = bytes.lastIndexOf("YProduct.xml");
+            QVERIFY(at > bytes.lastIndexOf("PK\x01\x02", at) && bytes.lastIndexOf("PK\x01\x02", at) > 0);
+            bytes[at] = 'Z';
         } else if (damage == QLatin1String("missing")) {
             payload += QStringLiteral("-not-there");
         } else if (damage == QLatin1String("no hub")) {

@@ -258,6 +258,85 @@ private slots:
         QVERIFY(snapshot(target.path()).isEmpty());
     }
 
+    // The packer names its entries after their place in the folder, whether the folder is given
+    // absolute or relative to the current one; a relative one put every name under the folder's.
+    void packerNamesEntriesInsideTheFolder_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("absolute folder") << false;
+        QTest::newRow("relative folder") << true;
+    }
+    void packerNamesEntriesInsideTheFolder()
+    {
+        QFETCH(bool, relative);
+        QTemporaryDir work;
+        QVERIFY(writeFile(work.filePath(QStringLiteral("staged/VORTAN HUB")), "hub"));
+        QVERIFY(writeFile(work.filePath(QStringLiteral("staged/Products/PRD1/a.ini")), "a"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        QList<PayloadPacker::ZipEntry> entries;
+        const bool listed = PayloadPacker::entriesOfFolder(
+            relative ? QStringLiteral("staged") : work.filePath(QStringLiteral("staged")), entries);
+        QDir::setCurrent(before);
+        QVERIFY(listed);
+        QStringList names;
+        for (const PayloadPacker::ZipEntry &e : qAsConst(entries))
+            names << e.name;
+        QCOMPARE(names, QStringList({QStringLiteral("Products/"), QStringLiteral("Products/PRD1/"),
+                                     QStringLiteral("Products/PRD1/a.ini"), QStringLiteral("VORTAN HUB")}));
+    }
+
+    // A damaged byte in a name: the entry's data still passes its CRC, and without a look at the
+    // name's second copy the entry would land under the damaged name and the unpacking succeed.
+    void aNameDamagedInOneOfItsHeadersIsRefused_data()
+    {
+        QTest::addColumn<bool>("inTheDirectory"); // the central directory's copy, else the local one
+        QTest::addColumn<bool>("byName");         // the archive opened by file name, else on a device
+        QTest::addColumn<QString>("name");
+        QTest::newRow("file, directory copy") << true << false << "two.txt";
+        QTest::newRow("file, local copy") << false << false << "two.txt";
+        QTest::newRow("folder, directory copy") << true << false << "d/";
+        QTest::newRow("file, directory copy, opened by name") << true << true << "two.txt";
+        QTest::newRow("undamaged, opened by name") << true << true << QString();
+    }
+    void aNameDamagedInOneOfItsHeadersIsRefused()
+    {
+        QFETCH(bool, inTheDirectory);
+        QFETCH(bool, byName);
+        QFETCH(QString, name);
+        const QList<PayloadPacker::ZipEntry> entries = {
+            {QStringLiteral("d/"), {}, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner},
+            {QStringLiteral("d/one.txt"), QByteArray("the first entry").repeated(40), QFileDevice::ReadOwner},
+            {QStringLiteral("two.txt"), QByteArray("the second entry").repeated(40), QFileDevice::ReadOwner},
+            {QStringLiteral("three.txt"), QByteArray("3"), QFileDevice::ReadOwner}};
+        QByteArray zip;
+        QVERIFY(PayloadPacker::makeZip(entries, zip));
+        if (!name.isEmpty()) {
+            // Each name stands twice: in the local header, then in the central directory.
+            const QByteArray bytes = name.toUtf8();
+            const int at = inTheDirectory ? zip.lastIndexOf(bytes) : zip.indexOf(bytes);
+            QVERIFY(at >= 0 && zip.indexOf(bytes) != zip.lastIndexOf(bytes));
+            zip[at] = char(zip.at(at) ^ 0x01); // "two.txt" -> "uwo.txt", "d/" -> "e/"
+        }
+        QTemporaryDir target;
+        Installer::JlCompress unpacker;
+        QStringList unpacked;
+        if (byName) {
+            unpacked = unpacker.unpackArchive(fileWith(QByteArray(21, 'P') + zip), target.path());
+        } else {
+            QBuffer buffer(&zip);
+            QuaZip archive(&buffer);
+            unpacked = unpacker.unpackArchive(archive, target.path());
+        }
+        if (name.isEmpty()) {
+            QCOMPARE(unpacked.size(), entries.size());
+            QCOMPARE(readFile(target.path() + QStringLiteral("/two.txt")), entries.at(2).data);
+            return;
+        }
+        QVERIFY(unpacked.isEmpty());
+        QCOMPARE(snapshot(target.path()).keys(), QStringList());
+    }
+
     void entriesOutsideTheTargetAreRefused_data()
     {
         QTest::addColumn<QString>("name");

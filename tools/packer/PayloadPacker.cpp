@@ -60,9 +60,12 @@ bool makeZip(const QList<ZipEntry> &entries, QByteArray &zip, QString *error)
 bool entriesOfFolder(const QString &folder, QList<ZipEntry> &entries, QString *error)
 {
     entries.clear();
-    const QDir root(folder);
+    // Both absolute: QDir hands a relative path back unchanged as "relative" to a relative folder,
+    // and a folder named "payload" would put every entry under "payload/".
+    const QString base = QFileInfo(folder).absoluteFilePath();
+    const QDir root(base);
     QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         paths << it.next();
