@@ -292,7 +292,7 @@ void QMultifunKeyBoard::applyScale(bool force)
     // The keys' colours lie at their old places.
     m_colourLayer.reset(QSize());
     placeColourSurface();
-    m_dirtyArea = QRect();
+    m_dirtyRows.clear();
     update();
 }
 
@@ -357,7 +357,7 @@ void QMultifunKeyBoard::on_freeButton()
     const QVector<QMultifunKeyButton *> keys = m_keyList;
     m_keyList.clear();
     keyButtons.clear();
-    m_dirtyArea = QRect();
+    m_dirtyRows.clear();
     m_colourLayer.reset(QSize()); // the keys' places are gone with them
     placeColourSurface();
     dropTarget = nullptr;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
@@ -213,7 +214,7 @@ private:
     bool colourSurfaceShown() const;
     // Repaints the whole board, the keys' part included (in place of update()).
     void updateBoard();
-    void paintColourSurface(QWidget *surface, const QRect &area);
+    void paintColourSurface(QWidget *surface, const QRegion &region);
     // The board's scale from the picture and the area it was fitted into; the board's size, the
     // picture it shows and every key's place follow from it.
     void applyScale(bool force);
@@ -229,7 +230,9 @@ private:
     QSize m_fitArea;      // where the board is to fit; none: the picture's own size
     qreal m_scale = 1;    // of the picture and the keys' places, at most 1
     QImage m_shownImage;  // the picture at the board's scale, as painted
-    QRect m_dirtyArea; // around the keys whose colour changed since the last repaint
+    // Around the keys whose colour changed since the last repaint, one rectangle per row of keys
+    // (the keys of one top and height).
+    QVector<QRect> m_dirtyRows;
     KeyColourLayer m_colourLayer; // the keys' colours alone, where something lies under them
     KeyColourPicture m_colourPicture; // the picture with the keys' colours, as the surface shows it
     ColourSurface *m_colourSurface = nullptr; // a child; created on first use

@@ -52,7 +52,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *event) override { m_board->paintColourSurface(this, event->rect()); }
+    void paintEvent(QPaintEvent *event) override { m_board->paintColourSurface(this, event->region()); }
 
 private:
     QMultifunKeyBoard *m_board;
@@ -115,12 +115,19 @@ void QMultifunKeyBoard::setKeyColorDeferred(QMultifunKeyButton *key, uchar R, uc
     key->color[1] = G;
     key->color[2] = B;
     key->color[3] = A;
-    m_dirtyArea |= key->geometry();
+    const QRect place = key->geometry();
+    for (QRect &row : m_dirtyRows) {
+        if (row.top() == place.top() && row.height() == place.height()) {
+            row |= place;
+            return;
+        }
+    }
+    m_dirtyRows.append(place);
 }
 
 void QMultifunKeyBoard::scheduleKeyRepaint()
 {
-    if (m_dirtyArea.isEmpty() || m_repaintTimer.isActive())
+    if (m_dirtyRows.isEmpty() || m_repaintTimer.isActive())
         return;
     // The preview hands its frames over once per screen frame; one that comes a little early
     // (the threads' timing jitters) is painted at once rather than after a wake-up of its own.
@@ -135,18 +142,21 @@ void QMultifunKeyBoard::flushKeyRepaints()
 {
     m_sinceRepaint.restart();
     // Painted at once: a frame is applied whole before it is painted, and going round the event
-    // loop once more for the paint would cost a wake-up per frame. One rectangle around every
-    // changed key: a plain rectangle clips far more cheaply than the keys' own shapes, and the
-    // board under it is one picture.
-    const QRect area = m_dirtyArea;
-    m_dirtyArea = QRect();
+    // loop once more for the paint would cost a wake-up per frame. One rectangle per row of keys
+    // around its changed keys: a few plain rectangles clip far more cheaply than the keys' own
+    // shapes, and the board under them is one picture; the gaps between the rows, and the rows
+    // whose keys kept their colours, are neither copied nor sent to the screen again.
+    QRegion area;
+    for (const QRect &row : qAsConst(m_dirtyRows))
+        area += row;
+    m_dirtyRows.clear();
     if (area.isEmpty())
         return;
     // Every key lies inside the surface: it alone paints again, and nothing under it.
     if (colourSurfaceShown())
         m_colourSurface->repaint(area.translated(-m_colourSurface->pos()) & m_colourSurface->rect());
     else
-        repaint(area);
+        repaint(area.boundingRect());
 }
 
 void QMultifunKeyBoard::applyWholeFrame(const uchar *datas, uchar transparence)
@@ -508,14 +518,14 @@ void QMultifunKeyBoard::placeColourSurface()
     m_colourSurface->show();
 }
 
-void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRect &area)
+void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRegion &region)
 {
     QPainter painter(surface);
     if (pageMode == 1 && (rubberBandVisible || dimmed)) {
         // The selection or the veil lies between the picture and the keys: painted as the board
         // paints, in the board's coordinates.
         painter.translate(-surface->pos());
-        paintBoard(painter, area.translated(surface->pos()), true);
+        paintBoard(painter, region.boundingRect().translated(surface->pos()), true);
         return;
     }
     // Only the keys whose colour changed since the last paint are written again.
@@ -523,5 +533,15 @@ void QMultifunKeyBoard::paintColourSurface(QWidget *surface, const QRect &area)
         const QMultifunKeyButton *key = m_keyList.at(i);
         m_colourPicture.setKey(i, key->geometry(), shownColour(key));
     }
-    painter.drawImage(area, m_colourPicture.image(), area);
+    // A rectangle at a time: clipped to one rectangle the painter copies the rows as they are,
+    // where clipped to several it goes pixel run by pixel run.
+    const QImage &image = m_colourPicture.image();
+    if (region.rectCount() <= 1) {
+        painter.drawImage(region.boundingRect(), image, region.boundingRect());
+        return;
+    }
+    for (const QRect &part : region) {
+        painter.setClipRect(part);
+        painter.drawImage(part, image, part);
+    }
 }

@@ -153,14 +153,17 @@ class TestKeyboardBoard : public QObject
     {
         QWidget *board = nullptr;
         QVector<QRect> painted; // the board's, in the board's coordinates
+        QVector<QRegion> regions; // the same, as the paints' regions
         int parents = 0;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
             if (event->type() != QEvent::Paint)
                 return false;
             auto *w = static_cast<QWidget *>(watched);
-            if (w == board || board->isAncestorOf(w))
+            if (w == board || board->isAncestorOf(w)) {
                 painted.append(static_cast<QPaintEvent *>(event)->rect().translated(w->mapTo(board, QPoint())));
+                regions.append(static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(board, QPoint())));
+            }
             else
                 ++parents;
             return false;
@@ -740,6 +743,38 @@ private slots:
         board()->on_DispTicks(next);
         QTRY_COMPARE(key("KEY_F5")->buttonColor(), QColor(90, 0, 200));
         QTest::qWait(40);
+        difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(counter.parents, 0);
+
+        // Keys of the top and the bottom row change, one of them back to black and one there and
+        // back within the hand-over: those rows alone are painted again, not the rows between them.
+        QMultifunKeyButton *bottom = board()->keys().first();
+        for (QMultifunKeyButton *k : board()->keys())
+            if (k->geometry().top() > bottom->geometry().top())
+                bottom = k;
+        QMultifunKeyButton *between = key("KEY_CAPSLOCK");
+        QVERIFY(between->geometry().top() > key("KEY_F5")->geometry().bottom());
+        QVERIFY(between->geometry().bottom() < bottom->geometry().top());
+        const QColor f7 = key("KEY_F7")->buttonColor();
+        PreviewTicks apart(2);
+        apart[0].hasKeys = true;
+        apart[0].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F7")->Effectpos), 1, 2, 3, 180});
+        apart[1].hasKeys = true;
+        apart[1].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F5")->Effectpos), 0, 0, 0, 180});
+        apart[1].keys.keys.append(PreviewKeyColour{ushort(bottom->Effectpos), 30, 200, 60, 120});
+        apart[1].keys.keys.append(PreviewKeyColour{ushort(key("KEY_F7")->Effectpos), uchar(f7.red()),
+                                                   uchar(f7.green()), uchar(f7.blue()),
+                                                   uchar(key("KEY_F7")->color[3])});
+        counter.regions.clear();
+        board()->on_DispTicks(apart);
+        QTRY_COMPARE(bottom->buttonColor(), QColor(30, 200, 60));
+        QTRY_VERIFY(!counter.regions.isEmpty());
+        QTest::qWait(40);
+        QCOMPARE(counter.regions.size(), 1);
+        QVERIFY(counter.regions.first().contains(key("KEY_F5")->geometry()));
+        QVERIFY(counter.regions.first().contains(bottom->geometry()));
+        QVERIFY(!counter.regions.first().intersects(between->geometry()));
         difference = firstDifference(onScreen().copy(place), withKeyColours(bare));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(counter.parents, 0);
