@@ -50,15 +50,41 @@ uchar hexPair(const QString &pair)
     return value;
 }
 
+// The label that follows a dragged row. One serves every list of the window (there is one drag at
+// a time) and lives as long as the window: it is the window's child, so that it is drawn over
+// every page. Lists come and go, also while Qt hides or shows the window's children (a keyboard
+// leaving or falling asleep while the window is minimised or restored empties its page inside
+// the preview's waits there), and Qt walks a copy of the window's child list then: a label
+// deleted with its list was read after it had gone.
+QPointer<QTextAndpictue> g_windowGhost;
+// The list whose drag the label shows, if any.
+QPointer<QConfigList> g_ghostUser;
+
+QTextAndpictue *windowGhost(QWidget *window)
+{
+    if (!g_windowGhost || g_windowGhost->parentWidget() != window) {
+        g_windowGhost = new QTextAndpictue(window);
+        setAppFont(g_windowGhost, 15);
+        g_windowGhost->hide();
+    }
+    return g_windowGhost;
+}
+
 } // namespace
 
 QConfigList::QConfigList(QWidget *parent)
     : QListWidget(parent)
     , m_productFolder(productFolderPath(currentProductName()))
 {
-    dragGhost = new QTextAndpictue(GETMAININSTANCE());
-    setAppFont(dragGhost, 15);
-    dragGhost->hide();
+    if (MainWidget *main = GETMAININSTANCE()) {
+        dragGhost = windowGhost(main);
+    } else {
+        // Without the window (a list on its own) the list keeps a label of its own.
+        dragGhost = new QTextAndpictue(nullptr);
+        m_ownsGhost = true;
+        setAppFont(dragGhost, 15);
+        dragGhost->hide();
+    }
     verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical{width:4px;background:transparent;margin:0px;}"
         "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"
@@ -78,8 +104,12 @@ QConfigList::~QConfigList()
             row->hide();
     }
     groups.clear();
-    // The label is the main window's child: it would outlive the list.
-    delete dragGhost.data();
+    if (m_ownsGhost) {
+        delete dragGhost.data();
+    } else if (dragGhost && g_ghostUser == this) {
+        // The window's label stays; a drag of this list cut short by its end takes its label along.
+        dragGhost->hide();
+    }
 }
 
 void QConfigList::hideEvent(QHideEvent *event)
@@ -354,6 +384,7 @@ void QConfigList::on_DragLeftPress(QString _Cent_text, QPixmap img)
         }
     }
     moveGhostTo(QCursor::pos());
+    g_ghostUser = this;
     dragGhost->show();
     dragGhost->raise();
 }

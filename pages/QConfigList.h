@@ -90,6 +90,7 @@ private:
     // Groups of rows in display order; a header, when there is one, is a group's first row.
     QVector<QVector<QListWidgetItem *>> groups;
     QPointer<QTextAndpictue> dragGhost;
+    bool m_ownsGhost = false; // true only for a list without the main window
     // "<installation folder>/Products/<product>", where the file rows' files are.
     QString m_productFolder;
 };

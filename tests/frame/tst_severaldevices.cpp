@@ -4,7 +4,8 @@
 // quick clicks on two cards that both wait in the window's queue; a device pulled out at any moment
 // of its card's flow and then plugged back and opened; two mice of one product, each written alone;
 // two keyboards of one product, each page showing and writing its own keyboard; a device replaced
-// at once by another in the hidraw node it left.
+// at once by another in the hidraw node it left; a keyboard leaving or falling asleep while the window
+// is minimised or restored on its page.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -84,6 +85,35 @@ SimDeviceSetup setupOf(Which which)
     }
     return SimDeviceSetup::mouse(TestSupport::shippedProduct(QStringLiteral("PRM1")));
 }
+
+// Runs `what` when `watched` receives an event of `type`, before the widget handles it.
+class EventHook : public QObject
+{
+public:
+    EventHook(QObject *watched, QEvent::Type type, std::function<void()> what)
+        : m_watched(watched), m_type(type), m_what(std::move(what))
+    {
+        watched->installEventFilter(this);
+    }
+    ~EventHook() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_watched && event->type() == m_type)
+            m_what();
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_watched;
+    QEvent::Type m_type;
+    std::function<void()> m_what;
+};
 
 } // namespace
 
@@ -471,6 +501,92 @@ private slots:
 
     // A device pulled out at any moment of its card's flow (the reads, the card's wait, the page
     // load, the closing wait) leaves the window on the device list and free; plugged back, it opens.
+    // A keyboard leaving or falling asleep while the window is minimised or restored on its page.
+    // Qt hides or shows the window's children going over a copy of each child list, and the
+    // keyboard page's preview waits with events in its hide and show handling: the device's
+    // removal or link event empties the page there, and the function lists went with their drag
+    // labels, children of the window itself, which Qt then read after they had gone (a crash on
+    // restoring now and then). The window's children outlive that pass, and the hub ends on the
+    // device list with what is still there.
+    void keyboardLeavesInsideTheWindowsHideOrShow_data()
+    {
+        QTest::addColumn<bool>("restoring");
+        QTest::addColumn<int>("which");
+        QTest::addColumn<bool>("sleeps");
+        for (bool restoring : {false, true}) {
+            const char *when = restoring ? "restoring" : "minimising";
+            QTest::addRow("cable keyboard pulled out, %s", when) << restoring << int(Cable) << false;
+            QTest::addRow("receiver keyboard pulled out, %s", when) << restoring << int(Receiver) << false;
+            QTest::addRow("receiver keyboard falls asleep, %s", when) << restoring << int(Receiver) << true;
+        }
+    }
+
+    void keyboardLeavesInsideTheWindowsHideOrShow()
+    {
+        QFETCH(bool, restoring);
+        QFETCH(int, which);
+        QFETCH(bool, sleeps);
+        startHub();
+        const quint32 id = ids[which];
+        clickCard(main.get(), id);
+        QCOMPARE(currentPage(), PageKeyboard);
+        QCOMPARE(currentId(), id);
+        if (restoring) {
+            main->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main->isMinimized());
+            QTRY_VERIFY(windowFree(main.get()));
+        }
+
+        // The device goes as the lighting page hears of the hide or show, and the hub has dealt with
+        // it before Qt goes on with the window's other children.
+        SimHidBackend *simulator = sim.get();
+        bool gone = false;
+        bool pageClosedInside = false;
+        const auto leave = [&] {
+            if (sleeps)
+                simulator->device(id)->setOnline(false);
+            else
+                simulator->unplug(id);
+            QElapsedTimer waited;
+            waited.start();
+            while (currentPage() != PageDeviceList && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            pageClosedInside = currentPage() == PageDeviceList;
+        };
+        EventHook hook(main->mKeybordTabWidget->lightPage(), restoring ? QEvent::Show : QEvent::Hide, [&] {
+            if (!gone) {
+                gone = true;
+                leave();
+            }
+        });
+        bool inside = true;
+        int goneInside = 0;
+        QObject watching; // the watch ends with this road
+        for (QObject *child : main->children())
+            connect(child, &QObject::destroyed, &watching, [&] { goneInside += inside ? 1 : 0; });
+        main->setWindowState(restoring ? Qt::WindowNoState : Qt::WindowMinimized);
+        inside = false;
+        QVERIFY(gone);
+        QVERIFY(pageClosedInside);
+        QCOMPARE(goneInside, 0);
+
+        if (!restoring)
+            main->setWindowState(Qt::WindowNoState);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(windowFree(main.get()), 15000);
+        QCOMPARE(currentPage(), PageDeviceList);
+        if (sleeps) {
+            QTRY_VERIFY(api()->deviceCards().value(id) && api()->deviceCards().value(id)->isHidden());
+        } else {
+            QCOMPARE(currentId(), quint32(0));
+            QTRY_VERIFY(!api()->deviceCards().value(id));
+        }
+        for (quint32 other : ids)
+            if (other != id)
+                QVERIFY(api()->deviceCards().value(other) && api()->deviceCards().value(other)->isVisible());
+    }
+
     void pulledOutDuringItsCardsFlow_data()
     {
         QTest::addColumn<int>("which");

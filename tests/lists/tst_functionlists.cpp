@@ -697,16 +697,31 @@ private slots:
         QCOMPARE(copy->centText(), QStringLiteral("Copy"));
     }
 
-    // The floating label lives in the main window; the list takes it along when it goes.
-    void listFreesItsLabel()
+    // The floating label lives in the main window, one for all its lists, and as long as the
+    // window: lists come and go (each keyboard page load builds them anew, a keyboard leaving
+    // empties them) and leave that one label behind, not one more each time. A list that goes in
+    // the middle of its own drag takes the label out of sight.
+    void listsShareTheWindowsLabel()
     {
+        const auto labels = [this] {
+            return main->findChildren<QTextAndpictue *>(QString(), Qt::FindDirectChildrenOnly).size();
+        };
         QPointer<QTextAndpictue> ghost;
         {
             QConfigList list;
             ghost = list.dragLabel();
             QCOMPARE(ghost->parentWidget(), main.get());
+            QConfigList other;
+            QCOMPARE(other.dragLabel(), ghost.data());
+            list.on_DragLeftPress(QStringLiteral("A"), QPixmap());
+            QVERIFY(ghost->isVisible());
         }
-        QVERIFY(!ghost);
+        QVERIFY(ghost);
+        QVERIFY(ghost->isHidden());
+        const int before = labels();
+        for (int i = 0; i < 5; ++i)
+            QConfigList list;
+        QCOMPARE(labels(), before);
     }
 
     // The receiver of a drop saves and waits with events; meanwhile the device leaves and the
