@@ -532,7 +532,10 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
         const int hides = mHides;
         showMainBusy();
         waitWithEvents(ColourWaitMs);
-        if (self && currentBacklightCode() == code) {
+        // Multicolour switched on inside the wait (Space on the focused button; a pick on the
+        // ramp leaves it the focus) has gone to the keyboard already: the single colour, sent
+        // after it, would turn it off there again while the button shows it on.
+        if (self && currentBacklightCode() == code && !ui->ColourWidget_Back->isMultiColourChecked()) {
             int MColour = 0, Speed = 0, Luminance = 0;
             QColor colour;
             collectLightParams(MColour, colour, Speed, Luminance);

@@ -321,6 +321,52 @@ private slots:
         QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
     }
 
+    // A colour picked on the shade ramp, and the multicolour button (which kept the keyboard focus,
+    // as the ramp takes none) switched on with Space while the page still waits to send that
+    // colour: the keyboard ends with multicolour on, as the button and the preview show. The
+    // colour, sent after the switch, turned multicolour off on the keyboard again.
+    void multicolourSwitchedOnInsideAColourWait_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << false;
+        QTest::newRow("receiver") << true;
+    }
+    void multicolourSwitchedOnInsideAColourWait()
+    {
+        QFETCH(bool, receiver);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8 && respire.Colour_Index >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        // Two clicks: on and off again, the button keeping the keyboard focus.
+        click(multi);
+        settle();
+        click(multi);
+        settle();
+        activate();
+        QVERIFY(!multi->isChecked() && multi->hasFocus());
+        QCOMPARE(keyboardFlag(), 0);
+        const QColor before = keyboardColour(id, respire);
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        duringTheNextWait([this] {
+            activate();
+            press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        });
+        click(child<QWidget>(colours(), "GradientRampEdit"), QPoint(40, 40));
+        settle();
+        QVERIFY(multi->isChecked());
+        QCOMPARE(keyboardFlag(), 7);
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview.last().at(1).toInt(), 1);
+        // The pick itself is kept on the page (and saved); what the keyboard shows is its
+        // multicolour, as after any pick with the button on.
+        QVERIFY(colours()->currentColour() != before);
+    }
+
     // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
     // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
     void keyboardLeavesDuringAPick_data()
