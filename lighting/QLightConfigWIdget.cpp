@@ -404,26 +404,29 @@ void QLightConfigWIdget::applyEditAttributes(const QString &editModel)
         return;
     bool speed = false;
     bool brightness = false;
-    ui->ColourWidget_Back->setColourEditEnabled(false);
-    ui->ColourWidget_Back->setMultiColourEnabled(false);
+    bool colour = false;
+    bool multi = false;
     for (const QString &part : editModel.split(QLatin1Char(','))) {
         if (part == QLatin1String("EDIT_N"))
             break;
         if (part == QLatin1String("EDIT_A")) {
-            speed = brightness = true;
-            ui->ColourWidget_Back->setColourEditEnabled(true);
-            ui->ColourWidget_Back->setMultiColourEnabled(true);
+            speed = brightness = colour = multi = true;
             break;
         }
         if (part == QLatin1String("EDIT_M"))
-            ui->ColourWidget_Back->setMultiColourEnabled(true);
+            multi = true;
         else if (part == QLatin1String("EDIT_S"))
             speed = true;
         else if (part == QLatin1String("EDIT_L"))
             brightness = true;
         else if (part == QLatin1String("EDIT_C"))
-            ui->ColourWidget_Back->setColourEditEnabled(true);
+            colour = true;
     }
+    // Each control is set once, to what the effect allows: one disabled on the way, even for an
+    // instant, hands the keyboard focus on (to the page's exit button), and the next Space or
+    // Enter meant for the multicolour button or a colour field left the page.
+    ui->ColourWidget_Back->setColourEditEnabled(colour);
+    ui->ColourWidget_Back->setMultiColourEnabled(multi);
     setBacklightRowsEnabled(speed, brightness);
 }
 
@@ -496,6 +499,11 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
         hideMainBusy();
         return;
     }
+    // The list takes no focus, so the colour panel keeps it through the click: Space on the
+    // multicolour button inside the wait has changed the effect's settings on the keyboard, and
+    // the preview shows them as the panel now does.
+    if (currentBacklightCode() == code)
+        collectLightParams(MColour, colour, Speed, Luminance);
     emit ReSetAudioEffectModel(code);
     emit ReSetRhythRectAndConfig(code);
     const bool single = MColour == 0;

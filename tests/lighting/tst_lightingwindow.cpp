@@ -367,6 +367,76 @@ private slots:
         QVERIFY(colours()->currentColour() != before);
     }
 
+    // An effect clicked in the list (which takes no focus, so the multicolour button keeps it) and
+    // Space pressed on the button while the page waits with the click: the page stays, and the
+    // button, the preview and the keyboard end with multicolour on. The click handed the focus to
+    // the page's exit button, so Space left the page; and the preview was restarted with the
+    // settings from before the wait.
+    void multicolourSwitchedInsideAnEffectClick_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("wait");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, first wait", link) << receiver << 1;
+            QTest::addRow("%s, settling wait", link) << receiver << 2;
+        }
+    }
+    void multicolourSwitchedInsideAnEffectClick()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, wait);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(81);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        click(multi);
+        settle();
+        click(multi);
+        settle();
+        activate();
+        QVERIFY(!multi->isChecked() && multi->hasFocus());
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int row = light()->effectCodes().indexOf(uchar(82));
+        QVERIFY(row >= 0);
+        // The click's waits: 100 ms, then 300 ms once the effect went out. Space comes in the
+        // chosen one.
+        QTimer spacer;
+        bool pressed = false;
+        spacer.setInterval(1);
+        connect(&spacer, &QTimer::timeout, this, [&] {
+            if (pressed || !busy())
+                return;
+            const bool sent = !hub->device(id)->received().isEmpty();
+            if ((wait == 1 && !sent) || (wait == 2 && sent)) {
+                pressed = true;
+                activate();
+                press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            }
+        });
+        hub->device(id)->clearRecords();
+        spacer.start();
+        click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        settle();
+        spacer.stop();
+        QVERIFY(pressed);
+        // The page is still open, the button kept the focus (it went to the page's exit button,
+        // which Space then pressed) and took the Space.
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(multi->hasFocus());
+        QVERIFY(multi->isChecked());
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(keyboardFlag(), 7);
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview.last().at(0).toInt(), 82);
+        QCOMPARE(preview.last().at(1).toInt(), 1);
+    }
+
     // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
     // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
     void keyboardLeavesDuringAPick_data()
