@@ -830,10 +830,17 @@ bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The preview's restart and rest wait with events (its thread stops first). Inside a show or hide
+// of the window (a restore from minimised, a minimise) Qt walks copies of the widgets' child lists,
+// and a keyboard leaving in such a wait deleted the page's tab buttons under that walk (a crash
+// after the restore): the preview is told once the show or hide is over.
 void QLightConfigWIdget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    runShowHandling();
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !window()->isMinimized())
+            runShowHandling();
+    });
 }
 
 // Also runs when the window is minimised (a spontaneous hide): the preview rests until it is shown
@@ -851,6 +858,12 @@ void QLightConfigWIdget::hideEvent(QHideEvent *event)
             list->clearSelection();
     }
     ++mHides;
-    emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
     emit endLightPage();
+    // Shown again by then (the view changed back at once), the show has restarted the preview.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !window()->isMinimized())
+            return;
+        emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
+        emit endLightPage();
+    });
 }

@@ -437,6 +437,78 @@ private slots:
         QCOMPARE(preview.last().at(1).toInt(), 1);
     }
 
+    // The keyboard leaves just as the window is minimised or restored (its removal already queued
+    // when the lighting page is hidden or shown): no widget of the window is deleted inside the
+    // minimise or restore. The page's show and hide drove the preview, whose stop waits with events,
+    // inside Qt's walk over copies of the widgets' child lists; the keyboard's removal ran in that
+    // wait and deleted the page's tab buttons still on those lists, which Qt then read (a crash
+    // seen after restores).
+    void keyboardLeavesAsTheWindowIsMinimisedOrRestored_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("restore");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, minimised", link) << receiver << false;
+            QTest::addRow("%s, restored", link) << receiver << true;
+        }
+    }
+    void keyboardLeavesAsTheWindowIsMinimisedOrRestored()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, restore);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        if (restore) {
+            main()->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main()->isMinimized());
+            QCoreApplication::processEvents();
+        }
+
+        class UnplugOn : public QObject
+        {
+        public:
+            std::function<void()> action;
+            QEvent::Type type = QEvent::None;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == type && action) {
+                    const std::function<void()> run = std::move(action);
+                    action = nullptr;
+                    run();
+                }
+                return false;
+            }
+        } unplugOn;
+        unplugOn.type = restore ? QEvent::Show : QEvent::Hide;
+        unplugOn.action = [this, id] { hub->sim->unplug(id); };
+        light()->installEventFilter(&unplugOn);
+        const auto removeFilter = qScopeGuard([&] { light()->removeEventFilter(&unplugOn); });
+
+        QVector<QPointer<QWidget>> widgets;
+        for (QWidget *w : main()->findChildren<QWidget *>())
+            widgets.append(w);
+        if (restore) {
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+        } else {
+            main()->setWindowState(Qt::WindowMinimized);
+        }
+        QVERIFY(!unplugOn.action); // the removal was queued inside the show or hide
+        QCOMPARE(std::count(widgets.begin(), widgets.end(), nullptr), 0);
+
+        // Afterwards the keyboard's removal runs as always.
+        QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        if (!restore) {
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main()));
+        }
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
     // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
     // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
     void keyboardLeavesDuringAPick_data()
