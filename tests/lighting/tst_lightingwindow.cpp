@@ -437,8 +437,8 @@ private slots:
         QCOMPARE(preview.last().at(1).toInt(), 1);
     }
 
-    // The keyboard leaves just as the window is minimised or restored (its removal already queued
-    // when the lighting page is hidden or shown): no widget of the window is deleted inside the
+    // The keyboard leaves, or behind its receiver falls asleep, just as the window is minimised or
+    // restored (the news already queued when the lighting page is hidden or shown): no widget of the window is deleted inside the
     // minimise or restore. The page's show and hide drove the preview, whose stop waits with events,
     // inside Qt's walk over copies of the widgets' child lists; the keyboard's removal ran in that
     // wait and deleted the page's tab buttons still on those lists, which Qt then read (a crash
@@ -446,16 +446,19 @@ private slots:
     void keyboardLeavesAsTheWindowIsMinimisedOrRestored_data()
     {
         QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("asleep");
         QTest::addColumn<bool>("restore");
-        for (bool receiver : {false, true}) {
-            const char *link = receiver ? "receiver" : "cable";
-            QTest::addRow("%s, minimised", link) << receiver << false;
-            QTest::addRow("%s, restored", link) << receiver << true;
+        const struct { bool receiver; bool asleep; const char *how; } roads[] = {
+            {false, false, "cable, unplugged"}, {true, false, "receiver, unplugged"}, {true, true, "receiver, asleep"}};
+        for (const auto &road : roads) {
+            QTest::addRow("%s, minimised", road.how) << road.receiver << road.asleep << false;
+            QTest::addRow("%s, restored", road.how) << road.receiver << road.asleep << true;
         }
     }
     void keyboardLeavesAsTheWindowIsMinimisedOrRestored()
     {
         QFETCH(bool, receiver);
+        QFETCH(bool, asleep);
         QFETCH(bool, restore);
         const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
         chooseEffect(82);
@@ -481,7 +484,12 @@ private slots:
             }
         } unplugOn;
         unplugOn.type = restore ? QEvent::Show : QEvent::Hide;
-        unplugOn.action = [this, id] { hub->sim->unplug(id); };
+        unplugOn.action = [this, id, asleep] {
+            if (asleep)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+        };
         light()->installEventFilter(&unplugOn);
         const auto removeFilter = qScopeGuard([&] { light()->removeEventFilter(&unplugOn); });
 
@@ -497,8 +505,9 @@ private slots:
         QVERIFY(!unplugOn.action); // the removal was queued inside the show or hide
         QCOMPARE(std::count(widgets.begin(), widgets.end(), nullptr), 0);
 
-        // Afterwards the keyboard's removal runs as always.
-        QTRY_VERIFY(!hub->api()->deviceById(id));
+        // Afterwards the keyboard's removal (or sleep) runs as always.
+        if (!asleep)
+            QTRY_VERIFY(!hub->api()->deviceById(id));
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
         QTRY_VERIFY(!busy());
         if (!restore) {
