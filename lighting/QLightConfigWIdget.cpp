@@ -404,26 +404,29 @@ void QLightConfigWIdget::applyEditAttributes(const QString &editModel)
         return;
     bool speed = false;
     bool brightness = false;
-    ui->ColourWidget_Back->setColourEditEnabled(false);
-    ui->ColourWidget_Back->setMultiColourEnabled(false);
+    bool colour = false;
+    bool multi = false;
     for (const QString &part : editModel.split(QLatin1Char(','))) {
         if (part == QLatin1String("EDIT_N"))
             break;
         if (part == QLatin1String("EDIT_A")) {
-            speed = brightness = true;
-            ui->ColourWidget_Back->setColourEditEnabled(true);
-            ui->ColourWidget_Back->setMultiColourEnabled(true);
+            speed = brightness = colour = multi = true;
             break;
         }
         if (part == QLatin1String("EDIT_M"))
-            ui->ColourWidget_Back->setMultiColourEnabled(true);
+            multi = true;
         else if (part == QLatin1String("EDIT_S"))
             speed = true;
         else if (part == QLatin1String("EDIT_L"))
             brightness = true;
         else if (part == QLatin1String("EDIT_C"))
-            ui->ColourWidget_Back->setColourEditEnabled(true);
+            colour = true;
     }
+    // Each control is set once, to what the effect allows: one disabled on the way, even for an
+    // instant, hands the keyboard focus on (to the page's exit button), and the next Space or
+    // Enter meant for the multicolour button or a colour field left the page.
+    ui->ColourWidget_Back->setColourEditEnabled(colour);
+    ui->ColourWidget_Back->setMultiColourEnabled(multi);
     setBacklightRowsEnabled(speed, brightness);
 }
 
@@ -496,6 +499,11 @@ void QLightConfigWIdget::on_LightListWidget_itemClicked(QListWidgetItem *item)
         hideMainBusy();
         return;
     }
+    // The list takes no focus, so the colour panel keeps it through the click: Space on the
+    // multicolour button inside the wait has changed the effect's settings on the keyboard, and
+    // the preview shows them as the panel now does.
+    if (currentBacklightCode() == code)
+        collectLightParams(MColour, colour, Speed, Luminance);
     emit ReSetAudioEffectModel(code);
     emit ReSetRhythRectAndConfig(code);
     const bool single = MColour == 0;
@@ -532,7 +540,10 @@ void QLightConfigWIdget::on_ChickColorChange(int R, int G, int B)
         const int hides = mHides;
         showMainBusy();
         waitWithEvents(ColourWaitMs);
-        if (self && currentBacklightCode() == code) {
+        // Multicolour switched on inside the wait (Space on the focused button; a pick on the
+        // ramp leaves it the focus) has gone to the keyboard already: the single colour, sent
+        // after it, would turn it off there again while the button shows it on.
+        if (self && currentBacklightCode() == code && !ui->ColourWidget_Back->isMultiColourChecked()) {
             int MColour = 0, Speed = 0, Luminance = 0;
             QColor colour;
             collectLightParams(MColour, colour, Speed, Luminance);
@@ -819,10 +830,17 @@ bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The preview's restart and rest wait with events (its thread stops first). Inside a show or hide
+// of the window (a restore from minimised, a minimise) Qt walks copies of the widgets' child lists,
+// and a keyboard leaving in such a wait deleted the page's tab buttons under that walk (a crash
+// after the restore): the preview is told once the show or hide is over.
 void QLightConfigWIdget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    runShowHandling();
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !window()->isMinimized())
+            runShowHandling();
+    });
 }
 
 // Also runs when the window is minimised (a spontaneous hide): the preview rests until it is shown
@@ -840,6 +858,12 @@ void QLightConfigWIdget::hideEvent(QHideEvent *event)
             list->clearSelection();
     }
     ++mHides;
-    emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
     emit endLightPage();
+    // Shown again by then (the view changed back at once), the show has restarted the preview.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !window()->isMinimized())
+            return;
+        emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
+        emit endLightPage();
+    });
 }

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QSet>
 
 namespace {
@@ -700,7 +701,12 @@ void QMultifunKeyBoard::on_CLosingUsb()
 void QMultifunKeyBoard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    effectThreadInstance()->On_StopThread();
+    // The preview's stop waits with events; inside the window's minimise a keyboard leaving in that
+    // wait deleted widgets that Qt's hiding still walks (see the lighting page's show and hide).
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || window()->isMinimized())
+            effectThreadInstance()->On_StopThread();
+    });
     // The key popup is a window of its own, on top of every other: with the board out of sight
     // (the hub minimised or in the tray, another view) its key gets no leave to take it away.
     hideOwnKeyPopup();

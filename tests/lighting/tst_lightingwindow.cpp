@@ -321,6 +321,203 @@ private slots:
         QCOMPARE(keyboardFlag(), startOn ? 7 : 0);
     }
 
+    // A colour picked on the shade ramp, and the multicolour button (which kept the keyboard focus,
+    // as the ramp takes none) switched on with Space while the page still waits to send that
+    // colour: the keyboard ends with multicolour on, as the button and the preview show. The
+    // colour, sent after the switch, turned multicolour off on the keyboard again.
+    void multicolourSwitchedOnInsideAColourWait_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << false;
+        QTest::newRow("receiver") << true;
+    }
+    void multicolourSwitchedOnInsideAColourWait()
+    {
+        QFETCH(bool, receiver);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(82);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8 && respire.Colour_Index >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        // Two clicks: on and off again, the button keeping the keyboard focus.
+        click(multi);
+        settle();
+        click(multi);
+        settle();
+        activate();
+        QVERIFY(!multi->isChecked() && multi->hasFocus());
+        QCOMPARE(keyboardFlag(), 0);
+        const QColor before = keyboardColour(id, respire);
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        duringTheNextWait([this] {
+            activate();
+            press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        });
+        click(child<QWidget>(colours(), "GradientRampEdit"), QPoint(40, 40));
+        settle();
+        QVERIFY(multi->isChecked());
+        QCOMPARE(keyboardFlag(), 7);
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview.last().at(1).toInt(), 1);
+        // The pick itself is kept on the page (and saved); what the keyboard shows is its
+        // multicolour, as after any pick with the button on.
+        QVERIFY(colours()->currentColour() != before);
+    }
+
+    // An effect clicked in the list (which takes no focus, so the multicolour button keeps it) and
+    // Space pressed on the button while the page waits with the click: the page stays, and the
+    // button, the preview and the keyboard end with multicolour on. The click handed the focus to
+    // the page's exit button, so Space left the page; and the preview was restarted with the
+    // settings from before the wait.
+    void multicolourSwitchedInsideAnEffectClick_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<int>("wait");
+        for (bool receiver : {false, true}) {
+            const char *link = receiver ? "receiver" : "cable";
+            QTest::addRow("%s, first wait", link) << receiver << 1;
+            QTest::addRow("%s, settling wait", link) << receiver << 2;
+        }
+    }
+    void multicolourSwitchedInsideAnEffectClick()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(int, wait);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(81);
+        const KeyEffectRecord respire = effectOf(product, 82);
+        QVERIFY(respire.luminance_Speedindex >= 8);
+        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        click(multi);
+        settle();
+        click(multi);
+        settle();
+        activate();
+        QVERIFY(!multi->isChecked() && multi->hasFocus());
+        QSignalSpy preview(light(), &QLightConfigWIdget::ChangLightModel);
+
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const int row = light()->effectCodes().indexOf(uchar(82));
+        QVERIFY(row >= 0);
+        // The click's waits: 100 ms, then 300 ms once the effect went out. Space comes in the
+        // chosen one.
+        QTimer spacer;
+        bool pressed = false;
+        spacer.setInterval(1);
+        connect(&spacer, &QTimer::timeout, this, [&] {
+            if (pressed || !busy())
+                return;
+            const bool sent = !hub->device(id)->received().isEmpty();
+            if ((wait == 1 && !sent) || (wait == 2 && sent)) {
+                pressed = true;
+                activate();
+                press(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            }
+        });
+        hub->device(id)->clearRecords();
+        spacer.start();
+        click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        settle();
+        spacer.stop();
+        QVERIFY(pressed);
+        // The page is still open, the button kept the focus (it went to the page's exit button,
+        // which Space then pressed) and took the Space.
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(multi->hasFocus());
+        QVERIFY(multi->isChecked());
+        QCOMPARE(int(light()->selectedLightEffect()), 82);
+        QCOMPARE(keyboardFlag(), 7);
+        QVERIFY(!preview.isEmpty());
+        QCOMPARE(preview.last().at(0).toInt(), 82);
+        QCOMPARE(preview.last().at(1).toInt(), 1);
+    }
+
+    // The keyboard leaves, or behind its receiver falls asleep, just as the window is minimised or
+    // restored (the news already queued when the lighting page is hidden or shown): no widget of the window is deleted inside the
+    // minimise or restore. The page's show and hide drove the preview, whose stop waits with events,
+    // inside Qt's walk over copies of the widgets' child lists; the keyboard's removal ran in that
+    // wait and deleted the page's tab buttons still on those lists, which Qt then read (a crash
+    // seen after restores).
+    void keyboardLeavesAsTheWindowIsMinimisedOrRestored_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("asleep");
+        QTest::addColumn<bool>("restore");
+        const struct { bool receiver; bool asleep; const char *how; } roads[] = {
+            {false, false, "cable, unplugged"}, {true, false, "receiver, unplugged"}, {true, true, "receiver, asleep"}};
+        for (const auto &road : roads) {
+            QTest::addRow("%s, minimised", road.how) << road.receiver << road.asleep << false;
+            QTest::addRow("%s, restored", road.how) << road.receiver << road.asleep << true;
+        }
+    }
+    void keyboardLeavesAsTheWindowIsMinimisedOrRestored()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, asleep);
+        QFETCH(bool, restore);
+        const quint32 id = openByClick(QStringLiteral("PRD1"), receiver);
+        chooseEffect(82);
+        if (restore) {
+            main()->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main()->isMinimized());
+            QCoreApplication::processEvents();
+        }
+
+        class UnplugOn : public QObject
+        {
+        public:
+            std::function<void()> action;
+            QEvent::Type type = QEvent::None;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == type && action) {
+                    const std::function<void()> run = std::move(action);
+                    action = nullptr;
+                    run();
+                }
+                return false;
+            }
+        } unplugOn;
+        unplugOn.type = restore ? QEvent::Show : QEvent::Hide;
+        unplugOn.action = [this, id, asleep] {
+            if (asleep)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+        };
+        light()->installEventFilter(&unplugOn);
+        const auto removeFilter = qScopeGuard([&] { light()->removeEventFilter(&unplugOn); });
+
+        QVector<QPointer<QWidget>> widgets;
+        for (QWidget *w : main()->findChildren<QWidget *>())
+            widgets.append(w);
+        if (restore) {
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+        } else {
+            main()->setWindowState(Qt::WindowMinimized);
+        }
+        QVERIFY(!unplugOn.action); // the removal was queued inside the show or hide
+        QCOMPARE(std::count(widgets.begin(), widgets.end(), nullptr), 0);
+
+        // Afterwards the keyboard's removal (or sleep) runs as always.
+        if (!asleep)
+            QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        if (!restore) {
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main()));
+        }
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
     // The keyboard leaves while the page waits to send a picked colour or the multicolour switch:
     // the wait ends, the page lets the user go on, and the keyboard page closes as on any removal.
     void keyboardLeavesDuringAPick_data()
