@@ -594,6 +594,21 @@ private slots:
         QCOMPARE(canvas()->stepItems().at(5)->delayValue(), 90000u);
         QVERIFY(page()->isModified());
 
+        // A thousands separator is not taken: typed "1,500" is 1500 ms, not a text read as 0 and
+        // raised to 10 ms.
+        QTest::mouseClick(block->edit(), Qt::LeftButton);
+        block->edit()->selectAll();
+        QTest::keyClicks(block->edit(), QStringLiteral("1,500"));
+        QCOMPARE(block->edit()->text(), QStringLiteral("1500"));
+        QTest::keyClick(block->edit(), Qt::Key_Return);
+        QCOMPARE(canvas()->stepItems().at(5)->delayValue(), 1500u);
+        QCOMPARE(block->shownText(), QStringLiteral("1.50"));
+        QTest::mouseClick(block->edit(), Qt::LeftButton);
+        block->edit()->selectAll();
+        QTest::keyClicks(block->edit(), QStringLiteral("90000"));
+        QTest::keyClick(block->edit(), Qt::Key_Return);
+        QCOMPARE(canvas()->stepItems().at(5)->delayValue(), 90000u);
+
         // Typed below 10 (Enter refuses it): the focus leaving takes 10.
         auto *second = qobject_cast<QSleepItem *>(canvas()->stepItems().at(2));
         QTest::mouseClick(second->edit(), Qt::LeftButton);
