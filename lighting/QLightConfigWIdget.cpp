@@ -819,10 +819,18 @@ bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The preview's restart and rest wait with events. Run inside a show or hide, they let a keyboard
+// leave (and its keys and lists be deleted) while the toolkit is still showing or hiding the
+// window's widgets from a list it took first, which then held deleted ones: the restore of the
+// minimised window crashed. Both run from the event loop instead, in the order they were asked.
 void QLightConfigWIdget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    runShowHandling();
+    const int hides = mHides;
+    QTimer::singleShot(0, this, [this, hides] {
+        if (mHides == hides && isVisible())
+            runShowHandling();
+    });
 }
 
 // Also runs when the window is minimised (a spontaneous hide): the preview rests until it is shown
@@ -840,6 +848,8 @@ void QLightConfigWIdget::hideEvent(QHideEvent *event)
             list->clearSelection();
     }
     ++mHides;
-    emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
-    emit endLightPage();
+    QTimer::singleShot(0, this, [this] {
+        emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
+        emit endLightPage();
+    });
 }

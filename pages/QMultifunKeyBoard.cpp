@@ -700,7 +700,9 @@ void QMultifunKeyBoard::on_CLosingUsb()
 void QMultifunKeyBoard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    effectThreadInstance()->On_StopThread();
+    // Not at once: the stop waits with events, and the toolkit is still hiding the window's
+    // widgets from a list that a keyboard leaving meanwhile would leave holding deleted ones.
+    effectThreadInstance()->stopSoon();
     // The key popup is a window of its own, on top of every other: with the board out of sight
     // (the hub minimised or in the tray, another view) its key gets no leave to take it away.
     hideOwnKeyPopup();
