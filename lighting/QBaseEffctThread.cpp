@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,6 +107,15 @@ void QBaseEffctThread::On_StopThread()
     post(Request{Request::Stop, Change(), false, 0});
 }
 
+void QBaseEffctThread::stopSoon()
+{
+    const quint64 asked = m_posted;
+    QTimer::singleShot(0, this, [this, asked] {
+        if (m_posted == asked)
+            On_StopThread();
+    });
+}
+
 void QBaseEffctThread::On_StartThread(int _time)
 {
     if (_time <= 0) {
@@ -154,6 +164,7 @@ void QBaseEffctThread::on_FreeMemoryVariable()
 
 void QBaseEffctThread::post(const Request &request)
 {
+    ++m_posted;
     m_pending = request;
     drive();
 }

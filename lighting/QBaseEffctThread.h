@@ -56,6 +56,11 @@ public slots:
     // Stops the preview and frees its data; the keys are cleared unless the painted effect (97)
     // was shown. Called by the on-screen keyboard when it is hidden or leaves the lighting view.
     void On_StopThread();
+    // The same stop, from the event loop: for a widget's hide, which the toolkit delivers while it
+    // walks a list of widgets it took beforehand. The stop waits with events, and a device leaving
+    // meanwhile deletes widgets that list still holds. A request made before it runs supersedes it,
+    // as it would have superseded a stop made at once.
+    void stopSoon();
     // 0 or less: stop and clear the keys; other values change nothing.
     void On_ReSetUpdataTime(int _Time);
     // Frees the key groups, drops, stars and the standard colour map (never while the worker runs).
@@ -132,6 +137,7 @@ private:
 
     std::optional<Request> m_pending;
     bool m_driving = false;
+    quint64 m_posted = 0; // requests made so far
     // Speed and brightness set while a change was under way: newer than the change's own.
     std::optional<std::pair<int, int>> m_heldSpeedLuminance;
     QMetaMethod m_frameSignal;

@@ -830,15 +830,16 @@ bool QLightConfigWIdget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// The preview's restart and rest wait with events (its thread stops first). Inside a show or hide
-// of the window (a restore from minimised, a minimise) Qt walks copies of the widgets' child lists,
-// and a keyboard leaving in such a wait deleted the page's tab buttons under that walk (a crash
-// after the restore): the preview is told once the show or hide is over.
+// The preview's restart and rest wait with events. Run inside a show or hide, they let a keyboard
+// leave (and its keys and lists be deleted) while the toolkit is still showing or hiding the
+// window's widgets from a list it took first, which then held deleted ones: the restore of the
+// minimised window crashed. Both run from the event loop instead, in the order they were asked.
 void QLightConfigWIdget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !window()->isMinimized())
+    const int hides = mHides;
+    QTimer::singleShot(0, this, [this, hides] {
+        if (mHides == hides && isVisible())
             runShowHandling();
     });
 }
@@ -858,11 +859,10 @@ void QLightConfigWIdget::hideEvent(QHideEvent *event)
             list->clearSelection();
     }
     ++mHides;
+    // The board goes dark at once (the view that replaces this one shows no preview colours); the
+    // preview rests a turn later, and a show in between restarts it after that.
     emit endLightPage();
-    // Shown again by then (the view changed back at once), the show has restarted the preview.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !window()->isMinimized())
-            return;
         emit ChangLightModel(EffectLightOff, 0, 1, 1, 0, 0, 0);
         emit endLightPage();
     });

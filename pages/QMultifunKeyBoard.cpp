@@ -701,12 +701,9 @@ void QMultifunKeyBoard::on_CLosingUsb()
 void QMultifunKeyBoard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // The preview's stop waits with events; inside the window's minimise a keyboard leaving in that
-    // wait deleted widgets that Qt's hiding still walks (see the lighting page's show and hide).
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || window()->isMinimized())
-            effectThreadInstance()->On_StopThread();
-    });
+    // Not at once: the stop waits with events, and the toolkit is still hiding the window's
+    // widgets from a list that a keyboard leaving meanwhile would leave holding deleted ones.
+    effectThreadInstance()->stopSoon();
     // The key popup is a window of its own, on top of every other: with the board out of sight
     // (the hub minimised or in the tray, another view) its key gets no leave to take it away.
     hideOwnKeyPopup();

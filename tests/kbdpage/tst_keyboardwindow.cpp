@@ -1343,6 +1343,84 @@ private slots:
         QCOMPARE(main()->pageContainer()->currentIndex(), 2);
     }
 
+    // The window is minimised or restored on the lighting view, and the keyboard goes while the
+    // preview rests or restarts: the cable one pulled out, the one behind the receiver asleep, and
+    // what the page drops with it deleted before the preview's wait is over. The toolkit hides or
+    // shows the window's widgets one after another from a list it took first: the preview's waits
+    // ran inside that, so it went on to widgets already deleted. The hub goes back to the device
+    // list with the preview at rest, and another keyboard opens as usual.
+    void keyboardGoesWhileTheWindowIsMinimisedOrRestored_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("onRestore");
+        QTest::newRow("cable keyboard pulled out, restoring") << false << true;
+        QTest::newRow("receiver keyboard falls asleep, restoring") << true << true;
+        QTest::newRow("cable keyboard pulled out, minimising") << false << false;
+        QTest::newRow("receiver keyboard falls asleep, minimising") << true << false;
+    }
+    void keyboardGoesWhileTheWindowIsMinimisedOrRestored()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, onRestore);
+        const quint32 id = openByClick(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
+        chooseEffect(81);
+        QVERIFY(page()->lightPage()->isVisible());
+        if (onRestore) {
+            main()->setWindowState(Qt::WindowMinimized);
+            QTRY_VERIFY(main()->isMinimized());
+            QTRY_VERIFY(!effectThreadInstance()->isPreviewing());
+            QVERIFY(hub->settle());
+        }
+        // Inside the preview's first wait: the keyboard goes, the hub leaves its page, and what the
+        // page let go of is deleted then and there.
+        bool gone = false;
+        bool delivering = false;
+        bool waitedInsideTheDelivery = false;
+        bool leftThePage = false;
+        int deleted = 0;
+        QList<QPointer<QObject>> before;
+        const QMetaObject::Connection inside = connect(effectThreadInstance(), &QBaseEffctThread::ClearDisp, this, [&] {
+            if (!gone) {
+                gone = true;
+                waitedInsideTheDelivery = delivering;
+                for (QObject *o : main()->findChildren<QObject *>())
+                    before.append(o);
+                if (receiver)
+                    hub->sim->device(id)->setOnline(false);
+                else
+                    hub->sim->unplug(id);
+                leftThePage = QTest::qWaitFor([&] { return main()->pageContainer()->currentIndex() == 0; }, 10000);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            deleted = int(std::count(before.cbegin(), before.cend(), QPointer<QObject>()));
+        });
+        delivering = true;
+        main()->setWindowState(onRestore ? Qt::WindowNoState : Qt::WindowMinimized);
+        delivering = false;
+        QTRY_VERIFY(gone);
+        disconnect(inside);
+        QVERIFY(!waitedInsideTheDelivery);
+        QVERIFY(leftThePage);
+        QVERIFY(deleted > 0);
+        if (!onRestore) {
+            main()->setWindowState(Qt::WindowNoState);
+            main()->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        if (!receiver)
+            QTRY_VERIFY(hub->api()->deviceCards().value(id).isNull());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(!animationEffectsInstance()->isVisible());
+        QTRY_VERIFY(!effectThreadInstance()->isPreviewing());
+
+        const quint32 next = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
+        clickCard(next);
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(page()->lightPage()->isVisible());
+        QTRY_VERIFY(effectThreadInstance()->isPreviewing());
+    }
+
     // A selection is painted and the keyboard goes inside the paint's wait: the one behind the
     // receiver falls asleep, the one on the cable is pulled out. The hub goes back to the list
     // with the mask gone; the keyboard kept its colours, and once back the page shows those, not

@@ -295,6 +295,35 @@ private slots:
         t.On_StopThread();
     }
 
+    // The stop of a hidden board, asked for inside the toolkit's hide, waits for nothing there and
+    // stops the preview from the event loop; a change asked for before it runs (the board shown
+    // again at once) wins, as it would have won over a stop made at once.
+    void stopSoonRunsLaterAndYieldsToNewerRequests()
+    {
+        QBaseEffctThread t;
+        FrameSink sink;
+        connectSink(t, sink);
+        t.setKeyLightOffsets(prd3Keys());
+        t.on_ChangLightModel(81, 0, 4, 4, 1, 1, 1);
+        QVERIFY(t.isRunning());
+
+        QSignalSpy clears(&t, &QBaseEffctThread::ClearDisp); // a stop's first step
+        t.stopSoon();
+        QCOMPARE(clears.count(), 0);
+        QVERIFY(t.isPreviewing());
+        QTRY_VERIFY(!t.isPreviewing());
+        QTRY_VERIFY(!t.isRunning());
+        QCOMPARE(int(t.effectCode()), 98);
+
+        t.stopSoon();
+        t.on_ChangLightModel(82, 0, 4, 4, 1, 1, 1);
+        QTest::qWait(200);
+        QVERIFY(t.isPreviewing());
+        QVERIFY(t.isRunning());
+        QCOMPARE(int(t.effectCode()), 82);
+        t.On_StopThread();
+    }
+
     // Without a receiver the preview frees its own frames; deleting it while it runs waits for it.
     void framesWithoutReceiverAndDeletion()
     {
