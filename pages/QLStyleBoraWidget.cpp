@@ -8,6 +8,7 @@
 #include "QConfigDirs.h"
 #include "QConfigList.h"
 #include "QConfigListItemBase.h"
+#include "LeaderLineGeometry.h"
 #include "QGradualChangeLine.h"
 #include "QLStylRadioButton.h"
 #include "QLStyleMouseTabWidget.h"
@@ -37,6 +38,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -410,7 +412,7 @@ QVector<LeaderLineGroup> QLStyleBoraWidget::lineGroups() const
     return groups;
 }
 
-void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record, const QString &image)
+QVector<QLineInfo *> QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record, const QString &image)
 {
     // A record goes to the lines at its rectangle on the layers of its own picture. Two layers
     // may draw a button at one place (two pictures of one size): matched by the rectangle alone,
@@ -427,8 +429,43 @@ void QLStyleBoraWidget::applyLineRecord(const LeaderLineRecord &record, const QS
         if (!image.isEmpty() && page && page->imageName == image)
             targets.append(line);
     }
-    for (QLineInfo *line : targets.isEmpty() ? anywhere : targets)
+    const QVector<QLineInfo *> &applied = targets.isEmpty() ? anywhere : targets;
+    for (QLineInfo *line : applied)
         applyRecordToLine(line, record);
+    return applied;
+}
+
+void QLStyleBoraWidget::applyMovedLineRecords(const QVector<QPair<LeaderLineRecord, QString>> &records,
+                                              const QSet<QLineInfo *> &taken)
+{
+    // A configuration may draw a button's line at another place than the page does (a layout of
+    // another version). Its record fitted no line, so the button kept its function on the mouse,
+    // while the page opened next, built from that configuration, showed the record's function
+    // there: what the mouse never got, sent unasked with the next change of any other button.
+    // The record goes to the page's one line of its button instead, which takes the record's
+    // place as the page opened next has it. Anything less clear (several lines or records of
+    // that button, a line another record took) stays as it was.
+    QHash<quint16, int> recordsOf;
+    for (const auto &record : records)
+        ++recordsOf[record.first.sendAddress];
+    for (const auto &record : records) {
+        if (recordsOf.value(record.first.sendAddress) != 1)
+            continue;
+        QVector<QLineInfo *> onImage;
+        QVector<QLineInfo *> anywhere;
+        for (const QPointer<QLineInfo> &line : qAsConst(allLineList)) {
+            if (!line || line->sendAddress != record.first.sendAddress)
+                continue;
+            anywhere.append(line);
+            const auto *page = qobject_cast<const QGradualChangeLine *>(line->parentWidget());
+            if (page && page->imageName == record.second)
+                onImage.append(line);
+        }
+        const QVector<QLineInfo *> &lines = onImage.isEmpty() ? anywhere : onImage;
+        if (lines.size() != 1 || taken.contains(lines.first()))
+            continue;
+        applyRecordToLine(lines.first(), record.first);
+    }
 }
 
 void QLStyleBoraWidget::applyRecordToLine(QLineInfo *line, const LeaderLineRecord &record)
@@ -463,6 +500,10 @@ void QLStyleBoraWidget::applyRecordToLine(QLineInfo *line, const LeaderLineRecor
     }
     if (!head)
         return;
+    // The label stays at the line's end, wherever the record puts the line.
+    const QPoint anchor = LeaderLineGeometry::labelAnchor(line->pos(), line->endPoint, line->lineShape);
+    head->anchorX = anchor.x();
+    head->anchorY = anchor.y();
     if (record.valueType == MACROITEM && !reName.isEmpty())
         head->setTitleWithIcon(labelText, QPixmap(kMacroIcon));
     else
@@ -764,10 +805,18 @@ void QLStyleBoraWidget::on_ConfigDirs_Itemclicked(QString name)
     if (MainWidget *main = GETMAININSTANCE())
         main->fadeOutBackground(300);
     showConfigName(name);
+    QSet<QLineInfo *> taken;
+    QVector<QPair<LeaderLineRecord, QString>> unplaced;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        for (const LeaderLineRecord &record : it.value())
-            applyLineRecord(record, it.key());
+        for (const LeaderLineRecord &record : it.value()) {
+            const QVector<QLineInfo *> applied = applyLineRecord(record, it.key());
+            if (applied.isEmpty())
+                unplaced.append(qMakePair(record, it.key()));
+            for (QLineInfo *line : applied)
+                taken.insert(line);
+        }
     }
+    applyMovedLineRecords(unplaced, taken);
     QPointer<QLStyleBoraWidget> self(this);
     if (writeLinesToMouse() || !self)
         return;

@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWidget>
@@ -60,9 +62,13 @@ public:
     QVector<QGradualChangeLine *> layerPages() const;
     // Puts a record's function on the lines whose rectangle is the record's: those of the layers
     // showing `image` when there are such, else those of every layer; a record without a
-    // function puts the default back.
-    void applyLineRecord(const LeaderLineRecord &record, const QString &image = QString());
+    // function puts the default back. Returns the lines it went to.
+    QVector<QLineInfo *> applyLineRecord(const LeaderLineRecord &record, const QString &image = QString());
     void applyRecordToLine(QLineInfo *line, const LeaderLineRecord &record);
+    // The records of an applied configuration that fitted no line, each with its picture: each
+    // goes to the page's one line of its button, unless a record already took that line.
+    void applyMovedLineRecords(const QVector<QPair<LeaderLineRecord, QString>> &records,
+                               const QSet<QLineInfo *> &taken);
 
     // What a new configuration is written from: the loaded layout's names and pictures, and the
     // page's leader lines grouped by picture.

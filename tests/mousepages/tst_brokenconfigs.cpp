@@ -415,6 +415,69 @@ private slots:
         QCOMPARE(iniValue("default/UserConfig"), QStringLiteral("imageAndLines"));
     }
 
+    // An imported configuration of this mouse whose line for a button stands at another place
+    // (drawn longer, as a layout of another version may have it), with Copy on it. Applied, only
+    // the lines standing where its records stand took them: the right button kept its function
+    // on the mouse and on the page, while the page opened next, built from that configuration,
+    // showed Copy there, which the mouse never got, and the next change of any other button sent
+    // it unasked. The record now goes to the page's one line of its button, which takes its place.
+    void configurationWithAButtonsLineMoved_data()
+    {
+        QTest::addColumn<QByteArray>("rect");
+        QTest::addColumn<QByteArray>("direction");
+        QTest::newRow("drawn longer") << QByteArray("470,140,286,60") << QByteArray("SRight");
+        QTest::newRow("moved and bent") << QByteArray("486,150,270,80") << QByteArray("BRight");
+    }
+    void configurationWithAButtonsLineMoved()
+    {
+        QFETCH(QByteArray, rect);
+        QFETCH(QByteArray, direction);
+        const QByteArray right("<SubLine Rect=\"486,140,270,60\" DefaultText=\"@245\" DefaultCode=\"01020100\" "
+                               "Slope=\"Linejust\" Direction=\"SRight\" SendAdderss=\"12\" Change=\"1\" ReName=\"NULL\" "
+                               "Recode=\"NULL\"");
+        QByteArray moved = builtInXml;
+        QVERIFY(moved.contains(right));
+        QByteArray to = right;
+        to.replace("486,140,270,60", rect).replace("SRight", direction);
+        to.replace("ReName=\"NULL\" Recode=\"NULL\"", "ReName=\"@210\" Recode=\"00010600\"");
+        moved.replace(right, to);
+        writeFile(productFile("UserConfig/Race.xml"), moved);
+        const QStringList r = QString::fromLatin1(rect).split(',');
+        const QRect movedRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt());
+
+        applyRaceByClicks();
+        QCOMPARE(mapWrites(), 1);
+        QCOMPARE(Road::notice()->text(), text(275));
+        QCOMPARE(road.button(12), QByteArray::fromHex("00010600"));
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00010600"}}));
+        // The page shows it where the configuration draws it, its label at the line's end.
+        QLineInfo *shown = line(0, 1);
+        QCOMPARE(shown->sendAddress, quint16(12));
+        QCOMPARE(shown->layoutRect, movedRect);
+        QCOMPARE(shown->head->titleText(), text(210));
+        const QRect lineShown = shown->geometry();
+        const QRect labelShown = shown->head->geometry();
+
+        // Opened again: the same line, label and function, which the mouse holds.
+        QVERIFY(road.reopen());
+        QCOMPARE(page()->allLines().size(), 8);
+        shown = line(0, 1);
+        QCOMPARE(shown->layoutRect, movedRect);
+        QCOMPARE(shown->geometry(), lineShown);
+        QCOMPARE(shown->head->geometry(), labelShown);
+        QCOMPARE(shown->head->titleText(), text(210));
+        QCOMPARE(shown->effectiveKeyCode(), QStringLiteral("00010600"));
+        dragCommandOnto(QStringLiteral("00011b00"), line(0, 2));
+        QCOMPARE(mapWrites(), 2);
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00010600"}, {16, "00011b00"}}));
+
+        // The built-in configuration puts the line back where it was, with its default.
+        applyRaceByClicks(true, QStringLiteral("imageAndLines"));
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap());
+        QCOMPARE(line(0, 1)->layoutRect, QRect(486, 140, 270, 60));
+        QCOMPARE(line(0, 1)->head->titleText(), text(245));
+    }
+
     // A layout whose numbers are far out of range: the line is still built (its button keeps
     // its place in the map), the page opens and draws, and the map sent keeps that button's code.
     void rectangleOutOfRange()
@@ -434,9 +497,12 @@ private slots:
             QVERIFY(top->rect().contains(l->geometry().topLeft()));
         QVERIFY(TestSupport::saveScreenshot(page(), QStringLiteral("mouse_buttonpage_rect_out_of_range")));
 
+        // "Race" draws the right button where the shipped layout does, with Copy on it: the
+        // button's line takes that place and Copy goes to the mouse, as the page opened next shows.
         applyRaceByClicks();
         QCOMPARE(mapWrites(), 1);
-        QCOMPARE(road.mouse()->buttonMap(), expectedMap());
+        QCOMPARE(road.mouse()->buttonMap(), expectedMap({{12, "00010600"}}));
+        QCOMPARE(line(0, 1)->layoutRect, QRect(486, 140, 270, 60));
     }
 
     // A configuration that gives two lines one button address, applied, or active when the page
