@@ -416,7 +416,7 @@ private slots:
     }
 
     // An imported configuration of this mouse whose line for a button stands at another place
-    // (drawn longer, as a layout of another version may have it), with Copy on it. Applied, only
+    // (drawn longer or bent, as a layout of another version may have it), with Copy on it. Applied, only
     // the lines standing where its records stand took them: the right button kept its function
     // on the mouse and on the page, while the page opened next, built from that configuration,
     // showed Copy there, which the mouse never got, and the next change of any other button sent
@@ -427,6 +427,8 @@ private slots:
         QTest::addColumn<QByteArray>("direction");
         QTest::newRow("drawn longer") << QByteArray("470,140,286,60") << QByteArray("SRight");
         QTest::newRow("moved and bent") << QByteArray("486,150,270,80") << QByteArray("BRight");
+        // In its place but bent: the line took the record, its label stayed at the old end.
+        QTest::newRow("bent in its place") << QByteArray("486,140,270,60") << QByteArray("BRight");
     }
     void configurationWithAButtonsLineMoved()
     {
