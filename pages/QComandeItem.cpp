@@ -57,9 +57,10 @@ void QComandeItem::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void QComandeItem::mouseReleaseEvent(QMouseEvent *)
+void QComandeItem::mouseReleaseEvent(QMouseEvent *event)
 {
     m_dragging = false;
+    m_releasePos = event->globalPos();
     emit DragLeftRePress(dragLabel(), QPixmap(), m_code, 0, m_liftTextId, m_centTextId);
 }
 

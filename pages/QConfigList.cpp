@@ -446,5 +446,7 @@ void QConfigList::on_DragLeftRePress(QString _Cent_text, QPixmap img, QString co
     default:
         return;
     }
-    emit Drag_KeyEditPage_RePress(QCursor::pos(), info);
+    // The key under the button's release takes the function, not the one the pointer has reached
+    // since.
+    emit Drag_KeyEditPage_RePress(row->releasePos(), info);
 }

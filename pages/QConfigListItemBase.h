@@ -38,6 +38,9 @@ public:
     quint16 centTextId() const { return m_centTextId; }
     // Whether a drag of this row is under way.
     bool isDragging() const { return m_dragging; }
+    // Where the button was last released on this row (global). A drop lands there: the pointer
+    // may already be elsewhere by the time the release is handled.
+    QPoint releasePos() const { return m_releasePos; }
 
 signals:
     // A click on the row.
@@ -77,4 +80,5 @@ protected:
     quint16 m_liftTextId = 0;
     quint16 m_centTextId = 0;
     bool m_dragging = false;
+    QPoint m_releasePos;
 };

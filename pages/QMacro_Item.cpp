@@ -85,6 +85,7 @@ void QMacro_Item::mouseReleaseEvent(QMouseEvent *event)
     m_pressTime = QDateTime();
     m_dragging = false;
     m_pressInDeleteBox = false;
+    m_releasePos = event->globalPos();
     const QString name = m_liftText;
     const bool inside = rect().contains(event->pos());
     const bool inDeleteBox = deleteBox().contains(event->pos());

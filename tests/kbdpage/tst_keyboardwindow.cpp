@@ -2027,6 +2027,88 @@ private slots:
         QCOMPARE(int(uchar(keyEntry(id, e).at(0))), 3);
     }
 
+    // The button comes up over one key, and the pointer is on the next key by the time the hub
+    // handles the release (a quick hand, a busy hub): the function or macro lands on the key it was
+    // let go on, on screen and on the keyboard, and the other key keeps its own. (It went to the
+    // key the pointer had reached.)
+    void aDropLandsWhereTheButtonCameUp_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("macro");
+        QTest::newRow("function, cable") << "PRD1" << false << false;
+        QTest::newRow("macro, cable") << "PRD1" << false << true;
+        QTest::newRow("function, receiver") << "PRD2" << true << false;
+    }
+    void aDropLandsWhereTheButtonCameUp()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        QFETCH(bool, macro);
+        const QString macroFile = install->filePath(QStringLiteral("Products/%1/moidefConfig/123.bin").arg(product));
+        if (macro)
+            QVERIFY(QFile::copy(install->filePath(QStringLiteral("Products/PRD4/moidefConfig/123.bin")), macroFile));
+        const auto removeMacro = qScopeGuard([&] {
+            if (macro)
+                QFile::remove(macroFile);
+        });
+        const quint32 id = openByClick(product, receiver);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        QPointer<QConfigListItemBase> row;
+        if (macro) {
+            click(page()->mTabButtonGroup->button(2));
+            QConfigList *list = page()->leftTabs()->listOfPage(2);
+            QVERIFY(list);
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
+                    row = list->rowWidget(i);
+            }
+        } else {
+            row = functionInSight();
+        }
+        QVERIFY(row && row->isVisible());
+        QMultifunKeyButton *r = board()->keyByName(QStringLiteral("KEY_R"));
+        QMultifunKeyButton *t = board()->keyByName(QStringLiteral("KEY_T"));
+        QVERIFY(r && t);
+        // A key without a function sends its own code.
+        const QByteArray rOwn = QByteArray::fromHex(r->KeyValue.mid(2).toLatin1());
+        const QByteArray tOwn = QByteArray::fromHex(t->KeyValue.mid(2).toLatin1());
+        QCOMPARE(tOwn.size(), 4);
+
+        const QPoint from = inWindow(row, row->rect().center());
+        const QPoint over = inWindow(r, r->rect().center());
+        moveTo(from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        if (macro)
+            QTest::qWait(250); // a macro row starts its drag after a hold
+        for (int step = 1; step <= 4; ++step)
+            moveTo(from + (over - from) * step / 4);
+        QVERIFY(r->hover);
+        // The pointer is on T already; the release the hub handles now is the one on R.
+        QCursor::setPos(main()->mapToGlobal(inWindow(t, t->rect().center())));
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, over);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+
+        QVERIFY(r->assignment);
+        QVERIFY(!t->assignment);
+        QCOMPARE(t->text(), t->legend);
+        QCOMPARE(keyEntry(id, t), tOwn);
+        if (macro) {
+            QCOMPARE(r->text(), QStringLiteral("<M>"));
+            QCOMPARE(int(uchar(keyEntry(id, r).at(0))), 3);
+        } else {
+            const auto *command = qobject_cast<QComandeItem *>(row.data());
+            QVERIFY(command);
+            QCOMPARE(keyEntry(id, r), QByteArray::fromHex(command->code().toLatin1()));
+        }
+        QVERIFY(keyEntry(id, r) != rOwn);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QVERIFY(file.value(0).contains(QStringLiteral("KEY_R")));
+        QVERIFY(!file.value(0).contains(QStringLiteral("KEY_T")));
+    }
+
     // The lighting sliders show what the keyboard has. Turning the wheel over one (as a user
     // scrolling the page does) leaves it and the keyboard as they were; a click on the groove held
     // longer than a quick click moves the level and sends it, so the keyboard's speed byte is the
