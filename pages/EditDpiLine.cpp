@@ -144,6 +144,12 @@ void EditDpiLine::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutPoints();
+    // A new width moves the levels nearer together or further apart (the window maximised or
+    // restored): without the rule run again, two numbers raised apart on the wide scale stood
+    // side by side on the narrow one, running into each other. A rise, drag or slide under way
+    // runs the rule when it ends.
+    if (!m_riseTimer->isActive() && !changing() && !m_removeMode)
+        applyOverlapRule();
 }
 
 void EditDpiLine::showEvent(QShowEvent *event)

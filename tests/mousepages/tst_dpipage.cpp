@@ -5,6 +5,7 @@
 #include "MousePageFixture.h"
 
 #include "frame/QAnimationEffectsLable.h"
+#include "frame/QTitleWin.h"
 #include "pages/DpiLevels.h"
 #include "pages/EditDpiLine.h"
 #include "pages/QDpiPoint.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -1143,6 +1145,45 @@ private slots:
         QVERIFY(!editor()->setAxis(9, {1, 5}));
         QCOMPARE(editor()->axis().middleValues().size(), 7);
         QVERIFY(logText().contains(QStringLiteral("DPI scale refused")));
+    }
+
+    // The window maximised and restored with the title bar's button: the scale takes another width
+    // and its own again, and no level's number runs into its neighbour's on either (which levels lie
+    // close together depends on the width).
+    void numbersStayApartAcrossMaximiseAndRestore()
+    {
+        const auto numbersApart = [this] {
+            QVector<QRect> shown;
+            for (QDpiPoint *point : editor()->points()) {
+                QLineEdit *edit = point->edit();
+                if (!point->active || !edit->isVisible())
+                    continue;
+                // The number as drawn: centred in its edit, which is wider.
+                const int width = edit->fontMetrics().horizontalAdvance(edit->text());
+                QRect text(0, 0, width, edit->height());
+                text.moveCenter(edit->geometry().center());
+                shown.append(text);
+            }
+            for (int i = 0; i < shown.size(); ++i) {
+                for (int j = i + 1; j < shown.size(); ++j) {
+                    if (shown.at(i).intersects(shown.at(j)))
+                        return false;
+                }
+            }
+            return shown.size() == 5;
+        };
+        QVERIFY(numbersApart());
+        const QSize normal = road.main->size();
+        QPushButton *max = road.main->titleWidget()->maxButton();
+        QTest::mouseClick(max, Qt::LeftButton);
+        QTRY_VERIFY(road.main->isMaximized() && road.main->size() != normal);
+        QTRY_VERIFY(!editor()->editsLocked());
+        QTRY_VERIFY(numbersApart());
+        QTest::mouseClick(max, Qt::LeftButton);
+        QTRY_VERIFY(!road.main->isMaximized() && road.main->size() == normal);
+        QTRY_VERIFY(!editor()->editsLocked());
+        QVERIFY(numbersApart());
+        QCOMPARE(writes(), 0);
     }
 
     // The firmware and restore buttons have no action: they are shown disabled, and a click on
