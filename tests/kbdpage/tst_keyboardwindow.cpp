@@ -26,11 +26,18 @@
 #include <QSettings>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QStyleOptionSlider>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace KeyboardPageFixture;
 
@@ -71,6 +78,68 @@ public:
 
 private:
     std::function<void()> mAction;
+};
+
+// Holds every thread of Qt's shared worker pool busy for as long as it lives. Work queued to the
+// pool meanwhile cannot start, so whoever waits for such work waits until the hold ends: a watchdog
+// lets go after a while (far longer than any of the hub's own steps takes) and notes that it had to.
+class SharedWorkersHeld
+{
+public:
+    SharedWorkersHeld()
+        : m_state(std::make_shared<State>())
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_count = pool->maxThreadCount();
+        // The semaphores live as long as the last thread that touches them.
+        const std::shared_ptr<State> state = m_state;
+        for (int i = 0; i < m_count; ++i)
+            pool->start([state] {
+                state->started.release();
+                state->gate.acquire();
+            });
+        state->started.acquire(m_count);
+        m_watchdog = std::thread([state, count = m_count] {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (!state->ended.wait_for(lock, std::chrono::seconds(30), [&] { return state->over; })) {
+                state->watchdogLetGo = true;
+                state->gate.release(count);
+            }
+        });
+    }
+    ~SharedWorkersHeld()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->over = true;
+        }
+        m_state->ended.notify_all();
+        m_watchdog.join();
+        if (!m_state->watchdogLetGo)
+            m_state->gate.release(m_count);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    // Whether the watchdog had to let go: somebody waited for the held workers.
+    bool letGo() const
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->watchdogLetGo;
+    }
+
+private:
+    struct State
+    {
+        QSemaphore started;
+        QSemaphore gate;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool over = false;
+        bool watchdogLetGo = false;
+    };
+    std::shared_ptr<State> m_state;
+    int m_count = 0;
+    std::thread m_watchdog;
 };
 
 class TestKeyboardWindow : public QObject
@@ -2354,6 +2423,38 @@ private slots:
         QCOMPARE(list->currentRow(), row);
         QCOMPARE(int(light->selectedLightEffect()), int(picked));
         QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+    }
+
+    // Qt's own conversion and smooth scaling of a large picture share the work among Qt's shared
+    // worker threads and wait for them on the GUI thread, in a way that can scribble on the GUI
+    // thread's stack afterwards (see PictureWork.h). With every one of those workers held busy, the
+    // hub must still start, open a keyboard's page, go back, fly its window down and up, and open the
+    // page again: none of that waits for them. A wait shows as the hold being let go by its watchdog.
+    void picturesNeedNoSharedWorkers_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("PRD1 cable") << "PRD1" << false;
+        QTest::newRow("PRD2 receiver") << "PRD2" << true;
+    }
+    void picturesNeedNoSharedWorkers()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        SharedWorkersHeld held;
+        const quint32 id = openByClick(product, receiver);
+        QVERIFY2(!held.letGo(), "opening the page waited for Qt's shared workers");
+        QPushButton *exit = child<QPushButton>(page(), "ButExit");
+        click(exit);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        // The window's snapshot flies down and up, drawn smaller at each step; then a smaller window
+        // shows the keyboard's picture scaled down on the next opening.
+        minimiseReleaseElsewhereAndRestore(Qt::LeftButton, 400);
+        main()->resize(Hub::WindowSize - QSize(200, 120));
+        clickCard(id);
+        QVERIFY(board()->width() < board()->keyboardImage.width());
+        QVERIFY2(!held.letGo(), "the window's pictures waited for Qt's shared workers");
     }
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset
