@@ -3,6 +3,7 @@
 #include "ModalAnswerer.h"
 #include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/TrayIcon.h"
 #include "QComandeItem.h"
 #include "QConfigList.h"
 #include "QConfigListItemBase.h"
@@ -2454,6 +2455,11 @@ private slots:
         main()->resize(Hub::WindowSize - QSize(200, 120));
         clickCard(id);
         QVERIFY(board()->width() < board()->keyboardImage.width());
+        // The tray's icon, read when the window first hides there.
+        trayIconInstance()->setIcon(QStringLiteral(":/new/prefix1/Imges/appico.png"));
+        trayIconInstance()->setVisible(true);
+        QVERIFY(!trayIconInstance()->systemTrayIcon()->icon().isNull());
+        trayIconInstance()->setVisible(false);
         QVERIFY2(!held.letGo(), "the window's pictures waited for Qt's shared workers");
     }
 
