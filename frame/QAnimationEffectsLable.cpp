@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -25,6 +26,20 @@ QAnimationEffectsLable::QAnimationEffectsLable()
     setAttribute(Qt::WA_TranslucentBackground);
     setScaledContents(true);
     mAnimation = new QPropertyAnimation(this, "geometry", this);
+}
+
+void QAnimationEffectsLable::paintEvent(QPaintEvent *event)
+{
+    // The snapshot is drawn to the label's size by the painter at each frame of the flight: the
+    // label's own scaled contents would go through Qt's threaded smooth scaling (see PictureWork.h).
+    const QPixmap snapshot = pixmap(Qt::ReturnByValue);
+    if (snapshot.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(contentsRect(), snapshot);
 }
 
 QRect QAnimationEffectsLable::targetScreenRect(QWidget *window, const QPoint &cursor)

@@ -24,6 +24,9 @@ public:
     // the window's own screen.
     static QRect targetScreenRect(QWidget *window, const QPoint &cursor);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QAnimationEffectsLable();
     friend QAnimationEffectsLable *animationEffectsInstance();

@@ -1,6 +1,7 @@
 #include "QWaitLabel.h"
 
 #include "QLabelThread.h"
+#include "base/PictureWork.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -33,7 +34,9 @@ void QWaitLabel::on_Kill()
 
 void QWaitLabel::paintEvent(QPaintEvent *)
 {
-    static const QPixmap picture(QStringLiteral(":/new/prefix1/Imges/HID_API/Wait1_480px.png"));
+    // Made by the painter rather than by QPixmap's own loading (see PictureWork.h).
+    static const QPixmap picture =
+        QPixmap::fromImage(premultipliedPicture(QImage(QStringLiteral(":/new/prefix1/Imges/HID_API/Wait1_480px.png"))));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,14 +1,17 @@
 #include "TrayIcon.h"
 
 #include "MainWidget.h"
+#include "base/PictureWork.h"
 #include "base/QXM_Process.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPixmap>
 
 namespace {
 TrayIcon *g_trayIcon = nullptr;
@@ -54,7 +57,8 @@ void TrayIcon::applyIcon()
 {
     if (!mTrayIcon || mIconApplied)
         return;
-    mTrayIcon->setIcon(QIcon(mIconPath));
+    // Read by the painter rather than by QIcon's own loading (see PictureWork.h).
+    mTrayIcon->setIcon(QIcon(QPixmap::fromImage(premultipliedPicture(QImage(mIconPath)))));
     mIconApplied = true;
 }
 

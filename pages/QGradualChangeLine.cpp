@@ -7,6 +7,7 @@
 #include "QLineLabelHead.h"
 #include "QMouseResetDialog.h"
 #include "base/CommonHelpers.h"
+#include "base/PictureWork.h"
 #include "base/QXM_Process.h"
 #include "device/files/ProductPicture.h"
 
@@ -482,7 +483,7 @@ void QGradualChangeLine::paintEvent(QPaintEvent *)
         // The picture at the page's scale, where the lines are.
         const QSize shown(qRound(background.width() * m_layoutScale), qRound(background.height() * m_layoutScale));
         if (m_scaledBackground.size() != shown)
-            m_scaledBackground = background.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_scaledBackground = smoothlyScaledPicture(background, shown);
         painter.drawImage(std::abs(width() - shown.width()) / 2, std::abs(height() - shown.height()) / 2,
                           m_scaledBackground);
         return;
@@ -491,7 +492,7 @@ void QGradualChangeLine::paintEvent(QPaintEvent *)
         const double f = background.width() >= width() ? double(width()) / background.width()
                                                        : double(height()) / background.height();
         const QSize size(int(background.width() * 0.9 * f), int(background.height() * 0.9 * f));
-        background = background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        background = smoothlyScaledPicture(background, size);
     }
     const int left = std::abs(width() - background.width()) / 2;
     const int top = std::abs(height() - background.height()) / 2;

@@ -3,6 +3,7 @@
 #include "QLStyleKeybordTabWidget.h"
 #include "QMultifunKeyButton.h"
 #include "base/CommonHelpers.h"
+#include "base/PictureWork.h"
 #include "device/HID_API.h"
 #include "device/KeyMapUpload.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
@@ -232,7 +233,7 @@ void QMultifunKeyBoard::setKeyboardImage(QString path)
         keyboardImage = cachedImage;
     } else {
         // Drawn at every preview frame: in the form the painter blends without converting.
-        keyboardImage = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        keyboardImage = premultipliedPicture(QImage(path));
         cachedPath = path;
         cachedTime = file.lastModified();
         cachedSize = file.size();
@@ -284,8 +285,7 @@ void QMultifunKeyBoard::applyScale(bool force)
     if (keyboardImage.isNull() || size == picture)
         m_shownImage = keyboardImage;
     else
-        m_shownImage = keyboardImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        m_shownImage = smoothlyScaledPicture(keyboardImage, size);
     setMinimumSize(size);
     setMaximumSize(size);
     for (QMultifunKeyButton *key : qAsConst(m_keyList))

@@ -1,6 +1,7 @@
 #include "ProductPicture.h"
 
 #include "base/CommonHelpers.h"
+#include "base/PictureWork.h"
 
 #include <QImageReader>
 #include <QMutex>
@@ -39,7 +40,7 @@ QImage ProductPicture::image() const
         if (!image.isNull()) {
             const QImage::Format format =
                 image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-            image = std::move(image).convertToFormat(format);
+            image = pictureInFormat(image, format);
         }
         d->image = image;
         d->decoded = true;

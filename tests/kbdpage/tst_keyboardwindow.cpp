@@ -1,8 +1,10 @@
 #include "KeyboardPageFixture.h"
 
 #include "ModalAnswerer.h"
+#include "SharedWorkersHeld.h"
 #include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
+#include "frame/TrayIcon.h"
 #include "QComandeItem.h"
 #include "QConfigList.h"
 #include "QConfigListItemBase.h"
@@ -2436,6 +2438,43 @@ private slots:
         QCOMPARE(list->currentRow(), row);
         QCOMPARE(int(light->selectedLightEffect()), int(picked));
         QCOMPARE(int(uchar(hub->device(id)->config().at(modelByte))), int(effects.value(picked).ModelCode));
+    }
+
+    // Qt's own conversion and smooth scaling of a large picture share the work among Qt's shared
+    // worker threads and wait for them on the GUI thread, in a way that can scribble on the GUI
+    // thread's stack afterwards (see PictureWork.h). With every one of those workers held busy, the
+    // hub must still start, open a keyboard's page, go back, fly its window down and up, and open the
+    // page again: none of that waits for them. A wait shows as the hold being let go by its watchdog.
+    void picturesNeedNoSharedWorkers_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("PRD1 cable") << "PRD1" << false;
+        QTest::newRow("PRD2 receiver") << "PRD2" << true;
+    }
+    void picturesNeedNoSharedWorkers()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        SharedWorkersHeld held;
+        const quint32 id = openByClick(product, receiver);
+        QVERIFY2(!held.letGo(), "opening the page waited for Qt's shared workers");
+        QPushButton *exit = child<QPushButton>(page(), "ButExit");
+        click(exit);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        // The window's snapshot flies down and up, drawn smaller at each step; then a smaller window
+        // shows the keyboard's picture scaled down on the next opening.
+        minimiseReleaseElsewhereAndRestore(Qt::LeftButton, 400);
+        main()->resize(Hub::WindowSize - QSize(200, 120));
+        clickCard(id);
+        QVERIFY(board()->width() < board()->keyboardImage.width());
+        // The tray's icon, read when the window first hides there.
+        trayIconInstance()->setIcon(QStringLiteral(":/new/prefix1/Imges/appico.png"));
+        trayIconInstance()->setVisible(true);
+        QVERIFY(!trayIconInstance()->systemTrayIcon()->icon().isNull());
+        trayIconInstance()->setVisible(false);
+        QVERIFY2(!held.letGo(), "the window's pictures waited for Qt's shared workers");
     }
 
     // The firmware update button has no action: it is disabled, looks so beside the live reset

@@ -3,6 +3,7 @@
 // pages, on every layer of the button page, lies wholly inside the window and is not cut off by a
 // parent, and every label's text fits its label.
 #include "MousePageFixture.h"
+#include "SharedWorkersHeld.h"
 
 #include "frame/QCaroonMaskLabel.h"
 #include "lighting/QEditColourDialog.h"
@@ -234,6 +235,24 @@ private slots:
         QCOMPARE(road.main->size(), QSize(1100, 904));
         QVERIFY(road.mousePage()->minimumSizeHint().width() <= road.mousePage()->width());
         QVERIFY(road.mousePage()->minimumSizeHint().height() <= road.mousePage()->height());
+    }
+
+    // The mouse's picture is drawn at the page's scale; Qt's own smooth scaling of a picture that
+    // large waits for Qt's shared workers in a way that can scribble on the GUI thread's stack
+    // afterwards (see PictureWork.h). With every one of them held busy the page still opens, at the
+    // window's own size and smaller, and paints its picture.
+    void pictureNeedsNoSharedWorkers()
+    {
+        SharedWorkersHeld held;
+        QVERIFY(road.reopen());
+        QTRY_VERIFY(faded());
+        road.mousePage()->grab();
+        road.main->resize(QSize(1100, 904) - QSize(150, 100));
+        QVERIFY(road.reopen());
+        QTRY_VERIFY(faded());
+        road.mousePage()->grab();
+        road.main->resize(1100, 904);
+        QVERIFY2(!held.letGo(), "the mouse page waited for Qt's shared workers");
     }
 
     // The hint that names each left button while the pointer rests on it shows its whole text, in
