@@ -157,6 +157,12 @@ class TestLightingWindow : public QObject
 
     // ---- what the keyboard holds -----------------------------------------------------------------
 
+    // The multicolour flag of an effect, as the keyboard holds it in its configuration.
+    uchar multicolourFlag(quint32 id, const KeyEffectRecord &effect) const
+    {
+        return uchar(hub->device(id)->config().at(effect.luminance_Speedindex - 7)) & 0x0F;
+    }
+
     KeyEffectRecord effectOf(const QString &product, int code) const
     {
         QMap<uchar, KeyEffectRecord> effects;
@@ -294,7 +300,7 @@ private slots:
         chooseEffect(82);
         const KeyEffectRecord respire = effectOf(product, 82);
         QVERIFY(respire.luminance_Speedindex >= 8);
-        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
         auto *multi = child<QPushButton>(colours(), "MColorButton");
         QVERIFY(multi->isEnabled() && !multi->isChecked());
         // A click gives the button the keyboard focus (and turns multicolour on); a second one, when
@@ -339,7 +345,7 @@ private slots:
         chooseEffect(82);
         const KeyEffectRecord respire = effectOf(product, 82);
         QVERIFY(respire.luminance_Speedindex >= 8 && respire.Colour_Index >= 8);
-        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
         auto *multi = child<QPushButton>(colours(), "MColorButton");
         // Two clicks: on and off again, the button keeping the keyboard focus.
         click(multi);
@@ -391,7 +397,7 @@ private slots:
         chooseEffect(81);
         const KeyEffectRecord respire = effectOf(product, 82);
         QVERIFY(respire.luminance_Speedindex >= 8);
-        const auto keyboardFlag = [&] { return uchar(hub->device(id)->config().at(respire.luminance_Speedindex - 7)) & 0x0F; };
+        const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
         auto *multi = child<QPushButton>(colours(), "MColorButton");
         click(multi);
         settle();
