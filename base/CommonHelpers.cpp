@@ -347,6 +347,13 @@ void InputHeldBack::deliver()
     QCoreApplication::processEvents();
 }
 
+QLocale plainNumberLocale()
+{
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(plain.numberOptions() | QLocale::RejectGroupSeparator);
+    return plain;
+}
+
 void waitWithEvents(int ms)
 {
     if (ms <= 0)

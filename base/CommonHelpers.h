@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDomDocument>
+#include <QLocale>
 #include <QString>
 
 // Small helpers that every part of the hub uses and that know no widget. All of the hub's files
@@ -51,6 +52,11 @@ bool saveDomToFile(const QString &path, const QDomDocument &doc);
 QString appDirPath();
 // Tests point the hub at an installation folder of their own before first use.
 void setAppDirPathForTests(const QString &path);
+
+// For a number field's validator: plain digits only. The fields read their text as a plain number,
+// while a validator of the user's locale lets "1,600" (or "1.600") through, which read plainly is
+// no number at all.
+QLocale plainNumberLocale();
 
 // Returns after ms milliseconds of the hub's clock, processing the calling thread's events
 // meanwhile. It blocks in the event dispatcher (no spinning) and lasts its full length also after

@@ -1,6 +1,7 @@
 #include "QSleepItem.h"
 
 #include "QEditMacroPage_Iner.h"
+#include "base/CommonHelpers.h"
 #include "base/QXM_Process.h"
 
 #include <QFocusEvent>
@@ -8,7 +9,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 
 namespace {
@@ -20,17 +20,14 @@ const char kLabelSelected[] = "border-top: 2px solid #ffffff;   color:#00a5e0;";
 
 // Whole milliseconds from 10 to the top: a number above the top can't even be typed (Qt's own
 // validator lets a number with no more digits than the top through while typing).
-// Plain digits only: the delay is read from the text as a plain number, and a validator of the
-// user's locale would let "1,500" through, which read plainly is no number (the step took 10 ms).
+// Plain digits only: "1,500" read as a plain number gave the step 10 ms.
 class DelayValidator : public QIntValidator
 {
 public:
     DelayValidator(int bottom, int top, QObject *parent)
         : QIntValidator(bottom, top, parent)
     {
-        QLocale plain = QLocale::c();
-        plain.setNumberOptions(plain.numberOptions() | QLocale::RejectGroupSeparator);
-        setLocale(plain);
+        setLocale(plainNumberLocale());
     }
 
     State validate(QString &input, int &pos) const override

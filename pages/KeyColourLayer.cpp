@@ -1,5 +1,7 @@
 #include "KeyColourLayer.h"
 
+#include "base/PictureWork.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -294,9 +296,8 @@ bool KeyColourPicture::reset(const QImage &picture, const QRect &area)
     clear();
     if (area.isEmpty() || picture.isNull() || !picture.rect().contains(area))
         return false;
-    const QImage source = picture.format() == QImage::Format_ARGB32_Premultiplied
-                              ? picture
-                              : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted by the painter, not by Qt's threaded conversion (see PictureWork.h).
+    const QImage source = premultipliedPicture(picture);
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(source.constScanLine(y)) + area.left();
         if (!std::all_of(row, row + area.width(), [](QRgb p) { return qAlpha(p) == 255; }))

@@ -2,12 +2,12 @@
 
 #include "DpiAxis.h"
 #include "EditDpiLine.h"
+#include "base/CommonHelpers.h"
 
 #include <QFocusEvent>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -61,12 +61,8 @@ public:
     LevelValidator(int bottom, int top, QObject *parent)
         : QIntValidator(bottom, top, parent)
     {
-        // Plain digits only. The level is read from the text as a plain number, while a validator
-        // of the user's locale lets "1,600" (or "1.600") through as a number; read plainly that
-        // text is no number at all, and the level went to the mouse as 0 DPI.
-        QLocale plain = QLocale::c();
-        plain.setNumberOptions(plain.numberOptions() | QLocale::RejectGroupSeparator);
-        setLocale(plain);
+        // "1,600" read as a plain number went to the mouse as 0 DPI.
+        setLocale(plainNumberLocale());
     }
 
     State validate(QString &input, int &pos) const override
