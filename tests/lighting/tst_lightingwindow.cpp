@@ -157,6 +157,22 @@ class TestLightingWindow : public QObject
 
     // ---- what the keyboard holds -----------------------------------------------------------------
 
+    // PRD1 opened by a click on its card, `effect` chosen, and the multicolour button; RESPIRE's record
+    // says where the keyboard keeps its multicolour flag.
+    struct MulticolourRoad
+    {
+        quint32 id;
+        KeyEffectRecord respire;
+        QPushButton *button;
+    };
+    MulticolourRoad openForMulticolour(bool receiver, int effect)
+    {
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, receiver);
+        chooseEffect(effect);
+        return {id, effectOf(product, 82), child<QPushButton>(colours(), "MColorButton")};
+    }
+
     // The multicolour flag of an effect, as the keyboard holds it in its configuration.
     uchar multicolourFlag(quint32 id, const KeyEffectRecord &effect) const
     {
@@ -295,13 +311,12 @@ private slots:
     {
         QFETCH(bool, receiver);
         QFETCH(bool, startOn);
-        const QString product = QStringLiteral("PRD1");
-        const quint32 id = openByClick(product, receiver);
-        chooseEffect(82);
-        const KeyEffectRecord respire = effectOf(product, 82);
+        const MulticolourRoad road = openForMulticolour(receiver, 82);
+        const quint32 id = road.id;
+        const KeyEffectRecord &respire = road.respire;
         QVERIFY(respire.luminance_Speedindex >= 8);
         const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
-        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        QPushButton *multi = road.button;
         QVERIFY(multi->isEnabled() && !multi->isChecked());
         // A click gives the button the keyboard focus (and turns multicolour on); a second one, when
         // asked, turns it off again.
@@ -340,13 +355,12 @@ private slots:
     void multicolourSwitchedOnInsideAColourWait()
     {
         QFETCH(bool, receiver);
-        const QString product = QStringLiteral("PRD1");
-        const quint32 id = openByClick(product, receiver);
-        chooseEffect(82);
-        const KeyEffectRecord respire = effectOf(product, 82);
+        const MulticolourRoad road = openForMulticolour(receiver, 82);
+        const quint32 id = road.id;
+        const KeyEffectRecord &respire = road.respire;
         QVERIFY(respire.luminance_Speedindex >= 8 && respire.Colour_Index >= 8);
         const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
-        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        QPushButton *multi = road.button;
         // Two clicks: on and off again, the button keeping the keyboard focus.
         click(multi);
         settle();
@@ -392,13 +406,12 @@ private slots:
     {
         QFETCH(bool, receiver);
         QFETCH(int, wait);
-        const QString product = QStringLiteral("PRD1");
-        const quint32 id = openByClick(product, receiver);
-        chooseEffect(81);
-        const KeyEffectRecord respire = effectOf(product, 82);
+        const MulticolourRoad road = openForMulticolour(receiver, 81);
+        const quint32 id = road.id;
+        const KeyEffectRecord &respire = road.respire;
         QVERIFY(respire.luminance_Speedindex >= 8);
         const auto keyboardFlag = [&] { return multicolourFlag(id, respire); };
-        auto *multi = child<QPushButton>(colours(), "MColorButton");
+        QPushButton *multi = road.button;
         click(multi);
         settle();
         click(multi);
