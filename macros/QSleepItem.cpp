@@ -185,6 +185,7 @@ void QSleepItem::on_Edit_Enter()
     followWidth(mShown);
     styleLabel();
     handOver(!mFilling);
+    mSettled = mDelay;
     if (QEditMacroPage_Iner *owner = canvas())
         owner->noteStepChanged(3);
 }
@@ -201,11 +202,17 @@ void QSleepItem::onEditFocusOut()
     const QString typed = mEdit->text();
     bool number = false;
     const uint value = typed.toUInt(&number);
-    // Nothing typed (an empty field, or the shown value such as "1.50"): the delay stays.
-    if (!number)
+    // Nothing typed (an empty field, or the shown value such as "1.50"): the delay stays. The
+    // keys that emptied the field showed each shorter number on the way ("1.50" over "ms" once
+    // 90000 was cut back to nothing), and a later press on the block would hand the last of them
+    // to the step: the block shows the delay it stands for again.
+    if (!number) {
+        showSettled();
         return;
+    }
     if (value < 10) {
         mDelay = 10;
+        mSettled = mDelay;
         mShown = QStringLiteral("10");
         mEdit->setText(mShown);
         mEdit->setPlaceholderText(mShown);
@@ -213,9 +220,20 @@ void QSleepItem::onEditFocusOut()
         return;
     }
     toreturn(typed);
+    mSettled = mDelay;
     mEdit->setPlaceholderText(mShown);
     mEdit->setText(mShown);
     setLinkedDelay(value, true);
+}
+
+void QSleepItem::showSettled()
+{
+    if (mDelay == mSettled)
+        return;
+    mDelay = mSettled;
+    mLabel->setText(textById(unitOf(mDelay, &mShown)));
+    mEdit->setPlaceholderText(mShown);
+    followWidth(mShown);
 }
 
 void QSleepItem::handOver(bool byUser)
@@ -228,6 +246,7 @@ void QSleepItem::handOver(bool byUser)
         mEdit->setText(mShown);
         mEdit->setPlaceholderText(mShown);
     }
+    mSettled = mDelay;
     setLinkedDelay(mDelay, byUser);
 }
 
@@ -269,6 +288,11 @@ bool QSleepItem::eventFilter(QObject *watched, QEvent *event)
         || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
         return false;
     if (watched == this || watched == mLabel) {
+        // A field emptied but not left yet holds no delay to take either.
+        bool typed = false;
+        mEdit->text().toUInt(&typed);
+        if (!typed)
+            showSettled();
         mEdit->setFocus();
         mEdit->setPlaceholderText(mShown);
         followWidth(mShown);

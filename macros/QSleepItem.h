@@ -61,10 +61,15 @@ private:
     // The linked step takes `delay`; a change the user made marks the macro changed.
     void setLinkedDelay(uint delay, bool byUser);
     void onEditFocusOut();
+    // Back to the settled delay, its unit and width.
+    void showSettled();
 
     QLineEdit *mEdit = nullptr;
     QLabel *mLabel = nullptr;
     QString mShown;
     QPointer<QEditMacroItemBase> mLinked;
+    // The delay the block last settled on (filled, entered, or taken when its field was left).
+    // Every key typed shows in mDelay at once; a field emptied and left goes back to this.
+    uint mSettled = 50;
     bool mFilling = false;
 };

@@ -640,6 +640,55 @@ private slots:
         QCOMPARE(canvas()->serializeMacroSteps(), records(QStringLiteral("K+65/10 K-65/10 M+0/90000")));
     }
 
+    // A delay field emptied with Backspace and left (or pressed on again) keeps the delay it
+    // stands for: the block went on showing "1.50" over "ms", and a later press on its unit gave
+    // the step 10 ms.
+    void anEmptiedDelayFieldKeepsItsDelay_data()
+    {
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("left, then the unit pressed") << true;
+        QTest::newRow("the unit pressed at once") << false;
+    }
+
+    void anEmptiedDelayFieldKeepsItsDelay()
+    {
+        QFETCH(bool, leaveFirst);
+        openMacro(QStringLiteral("erase"), false);
+        QVERIFY(page()->loadMacro(
+            makeMacroBuffer(QStringLiteral("erase"), records(QStringLiteral("K+65/50 K-65/90000"))), 1, 1));
+        child<QRadioButton>("ButEditTime")->click();
+        auto *block = qobject_cast<QSleepItem *>(canvas()->stepItems().at(2));
+        QVERIFY(block);
+        QCOMPARE(block->shownText(), QStringLiteral("1.50"));
+
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::mouseClick(block->edit(), Qt::LeftButton);
+        QCOMPARE(block->edit()->text(), QStringLiteral("90000"));
+        QTest::keyClick(block->edit(), Qt::Key_End);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(block->edit(), Qt::Key_Backspace);
+        QCOMPARE(block->edit()->text(), QString());
+        if (leaveFirst) {
+            // On into the first step's delay.
+            auto *first = qobject_cast<QSleepItem *>(canvas()->stepItems().at(0));
+            QTest::mouseClick(first->edit(), Qt::LeftButton);
+            QVERIFY(first->edit()->hasFocus());
+            QCOMPARE(block->edit()->placeholderText(), QStringLiteral("1.50"));
+            QCOMPARE(block->unitLabel()->text(), text(129));
+            QCOMPARE(canvas()->stepItems().at(3)->delayValue(), 90000u);
+        }
+        QTest::mouseClick(block->unitLabel(), Qt::LeftButton);
+        QCOMPARE(canvas()->stepItems().at(3)->delayValue(), 90000u);
+        QCOMPARE(block->delayValue(), 90000u);
+        QCOMPARE(block->unitLabel()->text(), text(129));
+        QCOMPARE(block->edit()->placeholderText(), QStringLiteral("1.50"));
+        block->edit()->clearFocus();
+        QCOMPARE(canvas()->stepItems().at(3)->delayValue(), 90000u);
+        child<QRadioButton>("ButEditTime")->click();
+        QCOMPARE(canvas()->serializeMacroSteps(), records(QStringLiteral("K+65/50 K-65/90000")));
+    }
+
     // In edit-time mode every delay is read whole, three and four digits and the converted units
     // alike, in the font the system falls back to; so is a delay while it is typed.
     void delaysAreReadableInEditTime()
