@@ -583,6 +583,23 @@ QVector<QRect> QEditMacroPage_Iner::stepRects() const
     return rects;
 }
 
+QRect QEditMacroPage_Iner::shownRect() const
+{
+    // Inside the scroll area only the viewport's part of the canvas is seen.
+    const QWidget *view = parentWidget();
+    if (!view)
+        return rect();
+    return rect().intersected(QRect(mapFrom(view, QPoint(0, 0)), view->size()));
+}
+
+QPoint QEditMacroPage_Iner::dropPoint(const QPoint &point) const
+{
+    // Let go outside the steps in view (over the buttons under the list, or above it), the
+    // pointer still lies over steps scrolled out of sight: the step would land among them,
+    // unseen, where the user never meant to put it. Such a point is no place to drop.
+    return shownRect().contains(point) ? point : QPoint(-1000000, -1000000);
+}
+
 void QEditMacroPage_Iner::startDropSearch(const QPoint &point)
 {
     if (mItemThread->isRunning()) {
@@ -622,7 +639,7 @@ void QEditMacroPage_Iner::PluginMoveEvent(QMouseEvent *event)
     const QPoint point = mapFromGlobal(event->globalPos());
     mDragCopy->move(point + QPoint(3, 3));
     mDragCopy->raise();
-    startDropSearch(point);
+    startDropSearch(dropPoint(point));
 }
 
 void QEditMacroPage_Iner::PluginRepressEvent(QMouseEvent *event)
@@ -636,7 +653,7 @@ void QEditMacroPage_Iner::PluginRepressEvent(QMouseEvent *event)
     cancelDrag();
     // Where the pointer is let go, found here rather than from the search thread, whose last
     // report may still be on its way.
-    mDropIndex = ItemThread::locate(stepRects(), mapFromGlobal(event->globalPos())).index;
+    mDropIndex = ItemThread::locate(stepRects(), dropPoint(mapFromGlobal(event->globalPos()))).index;
     if (mDropIndex >= 0)
         moveCurrentItem(mDropIndex);
     mDropIndex = -1;

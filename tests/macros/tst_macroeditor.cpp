@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
@@ -763,6 +764,82 @@ private slots:
         QTest::newRow("onto itself") << 2 << 2 << "A B C D";
         QTest::newRow("last to the front") << 3 << 0 << "D A B C";
         QTest::newRow("right of the last") << 1 << 4 << "A C D B";
+    }
+
+    // A long macro: a step dragged out of the list and let go over the buttons under it (or above
+    // it, scrolled down) stays where it was. The pointer then lay over steps scrolled out of
+    // sight, and the first step, a key's press, went among them unseen.
+    void dropOutsideTheStepsInView_data()
+    {
+        QTest::addColumn<bool>("below");
+        QTest::newRow("under the list") << true;
+        QTest::newRow("above the list, scrolled down") << false;
+    }
+
+    void dropOutsideTheStepsInView()
+    {
+        QFETCH(bool, below);
+        QString steps;
+        for (int i = 0; i < 75; ++i)
+            steps += QStringLiteral("K+%1/10 K-%1/10 ").arg(65 + i % 26);
+        openMacro(QStringLiteral("long"));
+        QVERIFY(page()->loadMacro(makeMacroBuffer(QStringLiteral("long"), records(steps)), 1, 1));
+        QEditMacroPage_Iner *c = canvas();
+        const QString before = describe(c);
+        auto *area = page()->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 300);
+        bar->setValue(below ? 0 : 300);
+        QWidget *view = area->viewport();
+        const QRect inView(c->mapFrom(view, QPoint(0, 0)), view->size());
+
+        // The step dragged: in view; the one under the pointer at the release: out of view, with
+        // the pointer inside the window, over the page's buttons.
+        QEditMacroItemBase *dragged = nullptr;
+        QEditMacroItemBase *hidden = nullptr;
+        for (QEditMacroItemBase *s : c->stepItems()) {
+            if (!dragged && inView.contains(s->geometry()) && s->isPress())
+                dragged = below ? s : dragged;
+            if (!inView.intersects(s->geometry())) {
+                const QPoint global = c->mapToGlobal(s->geometry().center());
+                const QPoint inWindow = main->mapFromGlobal(global);
+                if (main->rect().contains(inWindow) && (below ? s->y() > inView.bottom() : s->y() < inView.top()))
+                    hidden = hidden ? hidden : s;
+            }
+        }
+        if (!below) {
+            for (QEditMacroItemBase *s : c->stepItems()) {
+                if (inView.contains(s->geometry()))
+                    dragged = s;
+            }
+        }
+        QVERIFY(dragged);
+        QVERIFY(hidden);
+        QVERIFY(!view->rect().contains(view->mapFromGlobal(hidden->mapToGlobal(hidden->rect().center()))));
+
+        const QPoint start = dragged->mapToGlobal(dragged->rect().center());
+        const QPoint end = hidden->mapToGlobal(QPoint(5, hidden->height() / 2));
+        sendMouse(dragged, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(dragged, QEvent::MouseMove, start + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(dragged, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+        QTest::qWait(50);
+        const bool marked = c->insertIndicator()->isVisible();
+        sendMouse(dragged, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(describe(c), before);
+        QVERIFY(!marked);
+        QCOMPARE(c->findChildren<QEditMacroItemBase *>().size(), c->stepItems().size());
+
+        // Let go in view, the same step moves as usual.
+        const QPoint inside = c->mapToGlobal(c->stepItems().at(below ? 4 : c->stepItems().indexOf(dragged) - 3)
+                                                 ->geometry().topLeft() + QPoint(-10, 10));
+        sendMouse(dragged, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(dragged, QEvent::MouseMove, start + QPoint(5, 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(dragged, QEvent::MouseMove, inside, Qt::NoButton, Qt::LeftButton);
+        QTRY_VERIFY(c->insertIndicator()->isVisible());
+        sendMouse(dragged, QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(describe(c) != before);
     }
 
     void reorderByDrag()
