@@ -6,6 +6,7 @@
 #include "device/files/QJsonConfing.h"
 #include "frame/QLR_PopWidget.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "macros/MacroStepRecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -508,6 +509,65 @@ private slots:
         QVERIFY(hub->settle());
         QCOMPARE(keyEntry(again, 0, "KEY_F2"), hex("00 01 06 00"));
         QTRY_VERIFY(!busy());
+    }
+
+    // The keyboard leaves while a long macro's stream goes out after a drop (before the receiver's
+    // last packet, or in the cable's pause before its last chunk report): nothing hangs, the file keeps the macro, and
+    // the keyboard plugged in again takes the whole stream at the next drop.
+    void leavesDuringTheMacroStream_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable") << "PRD1" << false;
+        QTest::newRow("receiver") << "PRD2" << true;
+    }
+    void leavesDuringTheMacroStream()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        // 150 steps: a stream of several cable chunks and some 45 receiver packets.
+        QVector<uchar> steps;
+        for (int i = 0; i < 75; ++i)
+            steps << 0x00 << 0x00 << 0x32 << uchar(0x04 + i % 26) << 0x80 << 0x00 << 0x32 << uchar(0x04 + i % 26);
+        QString name = QStringLiteral("long");
+        for (int i = 0; i < 200; ++i)
+            name += QLatin1Char('x');
+        const MacroBuffer buffer = makeMacroBuffer(name, steps);
+        QVERIFY(QJsonConfing(appDirPath() + QStringLiteral("/Products/%1/moidefConfig").arg(product))
+                    .writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        QVERIFY(writeMacroFile(product, QStringLiteral("m1")));
+        const quint32 id = openKeyboard(product, receiver);
+        clickView(page(), "ButBora");
+        // A first drop, to count the reports a sync with the long macro takes.
+        dropOn(board(), QStringLiteral("KEY_F1"), macro(name));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        SimDevice *device = hub->device(id);
+        const QByteArray stream = QByteArray(reinterpret_cast<const char *>(buffer.constData()), buffer.size());
+        QVERIFY(device->macroPayload().contains(stream));
+        const int before = device->received().size();
+        dropOn(board(), QStringLiteral("KEY_F2"), macro(QStringLiteral("m1")));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const int perSync = device->received().size() - before;
+        QVERIFY(perSync >= 3); // a layer and at least two macro reports
+        // The third drop: pulled out before the stream's last report.
+        device->unplugAfterReports(perSync - 1);
+        dropOn(board(), QStringLiteral("KEY_F3"), macro(QStringLiteral("m1")));
+        expectReleased();
+        QVERIFY(hub->settle());
+        QVERIFY(!hub->api()->deviceById(id));
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.value(0).value(QStringLiteral("KEY_F3")).text, QStringLiteral("m1"));
+
+        const quint32 again = openKeyboard(product, receiver);
+        clickView(page(), "ButBora");
+        dropOn(board(), QStringLiteral("KEY_F4"), macro(QStringLiteral("m1")));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(hub->device(again)->macroPayload().contains(stream));
+        QCOMPARE(int(uchar(keyEntry(again, 0, "KEY_F3").at(0))), 3);
+        QCOMPARE(hub->sim->totalErrors(), 0);
     }
 
     void leavesDuringAQuestion_data()
