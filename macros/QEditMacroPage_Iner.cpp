@@ -585,11 +585,11 @@ QVector<QRect> QEditMacroPage_Iner::stepRects() const
 
 QRect QEditMacroPage_Iner::shownRect() const
 {
-    // Inside the scroll area only the viewport's part of the canvas is seen.
+    // Inside the scroll area what the viewport shows is seen, the canvas and any room beside it.
     const QWidget *view = parentWidget();
     if (!view)
         return rect();
-    return rect().intersected(QRect(mapFrom(view, QPoint(0, 0)), view->size()));
+    return QRect(mapFrom(view, QPoint(0, 0)), view->size());
 }
 
 QPoint QEditMacroPage_Iner::dropPoint(const QPoint &point) const

@@ -112,8 +112,8 @@ private:
     void discardStep(QEditMacroItemBase *step);
     void resetRepeatFilter();
     QVector<QRect> stepRects() const;
-    // The part of the canvas the scroll area shows, and a pointer position as a drop sees it
-    // (outside that part: a point no step holds).
+    // What the scroll area shows, in canvas coordinates, and a pointer position as a drop sees
+    // it (outside what is shown: a point no step holds).
     QRect shownRect() const;
     QPoint dropPoint(const QPoint &point) const;
     void startDropSearch(const QPoint &point);
