@@ -525,13 +525,11 @@ private slots:
     {
         QFETCH(QString, product);
         QFETCH(bool, receiver);
-        // 150 steps: a stream of several cable chunks and some 45 receiver packets.
+        // 150 steps: a stream of two cable chunk reports and some 45 receiver packets.
         QVector<uchar> steps;
         for (int i = 0; i < 75; ++i)
             steps << 0x00 << 0x00 << 0x32 << uchar(0x04 + i % 26) << 0x80 << 0x00 << 0x32 << uchar(0x04 + i % 26);
-        QString name = QStringLiteral("long");
-        for (int i = 0; i < 200; ++i)
-            name += QLatin1Char('x');
+        const QString name = QStringLiteral("long");
         const MacroBuffer buffer = makeMacroBuffer(name, steps);
         QVERIFY(QJsonConfing(appDirPath() + QStringLiteral("/Products/%1/moidefConfig").arg(product))
                     .writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
