@@ -183,37 +183,43 @@ void QMouseLightEditPage::on_RefreshLangual()
 
 void QMouseLightEditPage::applyEditAttributes(const MouseLightModeRecord &mode)
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->SliderLuminance), static_cast<QWidget *>(ui->SliderSpeed),
-                       static_cast<QWidget *>(ui->ColourWidget), static_cast<QWidget *>(ui->LeightLabel),
-                       static_cast<QWidget *>(ui->SleepLabel), static_cast<QWidget *>(ui->DirectionButton_1),
-                       static_cast<QWidget *>(ui->DirectionButton_2)})
-        w->hide();
+    bool luminance = false;
+    bool speed = false;
+    bool colour = false;
+    bool direction = false;
     for (quint8 code : mode.editAttributes) {
         switch (code) {
         case MouseEditLuminance:
-            ui->SliderLuminance->show();
-            ui->LeightLabel->show();
+            luminance = true;
             break;
         case MouseEditSpeed:
-            ui->SliderSpeed->show();
-            ui->SleepLabel->show();
+            speed = true;
             break;
         case MouseEditColour:
-            ui->ColourWidget->show();
+            colour = true;
             break;
         case MouseEditAll:
             ui->SliderLuminance->setValue(1);
             ui->SliderSpeed->setValue(1);
-            ui->ColourWidget->show();
+            colour = true;
             break;
         case MouseEditDirection:
-            ui->DirectionButton_1->show();
-            ui->DirectionButton_2->show();
+            direction = true;
             break;
         default:
             break;
         }
     }
+    // Each control is set once to what the mode shows. Hidden first and shown again, the control
+    // holding the keyboard focus handed it on along the focus chain, to the page's exit button,
+    // and the next Space left the page.
+    ui->SliderLuminance->setVisible(luminance);
+    ui->LeightLabel->setVisible(luminance);
+    ui->SliderSpeed->setVisible(speed);
+    ui->SleepLabel->setVisible(speed);
+    ui->ColourWidget->setVisible(colour);
+    ui->DirectionButton_1->setVisible(direction);
+    ui->DirectionButton_2->setVisible(direction);
 }
 
 // The mode byte holds speed (high digit) and brightness (low digit); only a mode with a byte of its

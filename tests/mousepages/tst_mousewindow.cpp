@@ -863,6 +863,65 @@ private slots:
         clickMode(modes, light->lightModeIds().indexOf(182));
     }
 
+    // The control the user last worked with keeps the keyboard focus across a click on a mode that
+    // shows it too, so Space stays on the page. (Every control was hidden before the mode's own were
+    // shown again, which handed the focus on to the page's exit button: the next Space went back to
+    // the device list.)
+    void lightingModeClickKeepsTheFocus_data()
+    {
+        QTest::addColumn<bool>("field");
+        QTest::newRow("brightness slider") << false;
+        QTest::newRow("red field") << true;
+    }
+
+    void lightingModeClickKeepsTheFocus()
+    {
+        QFETCH(bool, field);
+        const QByteArray shipped = road.mouse()->mouseConfig();
+        QVERIFY(road.reopen());
+        clickLeftButton(2);
+        QMouseLightEditPage *light = road.mousePage()->lightPage();
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(modes->currentRow(), light->lightModeIds().indexOf(182));
+        auto *brightness = light->findChild<QSlider *>(QStringLiteral("SliderLuminance"));
+        auto *red = light->findChild<QLineEdit *>(QStringLiteral("RedLable"));
+        QWidget *control = field ? static_cast<QWidget *>(red) : static_cast<QWidget *>(brightness);
+        QVERIFY(control && control->isVisible());
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QWindow *window = road.main->windowHandle();
+        // A real click on the slider's handle (its level written again) or into the field.
+        QTRY_VERIFY(faded());
+        const QPoint at = control->mapTo(road.main.get(), field ? control->rect().center() : handleRect(brightness).center());
+        QTest::mouseMove(window, at);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        // The busy spinner's window may have taken the activation: the window gets it back, with
+        // its focus where it was, as when the user goes on with the mouse page.
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QCOMPARE(QApplication::focusWidget(), control);
+
+        // Mode 184 shows the brightness slider and the colour widget as 182 does.
+        const int other = light->lightModeIds().indexOf(184);
+        clickMode(modes, other);
+        QVERIFY(control->isVisible());
+        QCOMPARE(road.main->focusWidget(), control);
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        QCOMPARE(QApplication::focusWidget(), control);
+        const int writes = lightWrites();
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(road.main->pageContainer()->currentIndex(), 1);
+        QCOMPARE(road.mousePage()->currentTab(), 2);
+        QCOMPARE(modes->currentRow(), other);
+        QCOMPARE(lightWrites(), writes);
+        QCOMPARE(int(uchar(road.mouse()->mouseConfig().at(50))), int(light->lightModes().value(184).memValue & 0xFF));
+        road.mouse()->setMouseConfig(shipped);
+        QCOMPARE(road.mouse()->errors().total(), 0);
+    }
+
     // A brightness the mouse does not take (it refuses the read the write starts with, or its reply
     // is damaged) is not left on the slider the user dragged: the slider and its caption go back to
     // the level the mouse has, and the next change starts from it.
