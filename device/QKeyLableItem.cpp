@@ -146,6 +146,7 @@ void QKeyLableItem::On_UpdataConnect()
     }
     // The veil follows the link.
     ui->insideWidget->update();
+    fitStatusBar();
 
     if (link == LinkWirelessOnline)
         emit HidItem(this, false);
@@ -185,6 +186,7 @@ void QKeyLableItem::On_UpPowvalue()
     } else {
         ui->Pow_ICon->hide();
     }
+    fitStatusBar();
 }
 
 void QKeyLableItem::on_LanguageChange()
@@ -219,6 +221,7 @@ void QKeyLableItem::on_LanguageChange()
     default:
         break;
     }
+    fitStatusBar();
 }
 
 void QKeyLableItem::resizeEvent(QResizeEvent *event)
@@ -260,7 +263,10 @@ bool QKeyLableItem::eventFilter(QObject *watched, QEvent *event)
 // The card's width comes from the list (three to a row), not from its texts. In some languages
 // the connection text, the link type and the battery gauge need more than the bar leaves them
 // between its wide gaps, and the texts were cut ("Connected Dev", "wire"): the gaps then narrow,
-// evenly, as far as the texts need.
+// evenly, as far as the texts need. Whatever changes the bar's texts or hides or shows the gauge
+// fits it itself: a card out of sight (the list behind another page, a receiver keyboard asleep)
+// asks for no new layout after the first change, so a second one (a language switched twice, a
+// keyboard that sleeps and wakes) left the gaps of the texts before.
 void QKeyLableItem::fitStatusBar()
 {
     auto *bar = qobject_cast<QHBoxLayout *>(ui->BottomWidget->layout());

@@ -179,7 +179,11 @@ class TestWindowRoads : public QObject
 
     // A language chosen the way a user does: the title bar's menu, its settings entry, the language
     // box; then back to the device list through the menu.
-    void chooseLanguage(int index)
+    void chooseLanguage(int index) { chooseLanguages({index}); }
+
+    // As chooseLanguage, with each language of `picks` chosen in turn on the settings page before
+    // going back (a user trying the other language and coming back to the first).
+    void chooseLanguages(const QList<int> &picks)
     {
         // The menu runs its own loop once open: its entry is clicked from a timer.
         const auto throughMenu = [this](std::function<QWidget *(QLeftMenuPop *)> entry) {
@@ -200,16 +204,18 @@ class TestWindowRoads : public QObject
         throughMenu([](QLeftMenuPop *menu) { return menu->settingButton(); });
         QTRY_COMPARE(currentPage(), PageSettings);
         QComboBox *box = main->mGlobalSetWidget->body()->languageBox();
-        QTRY_VERIFY(windowFree());
-        clickOn(box);
-        QAbstractItemView *list = box->view();
-        QTRY_VERIFY(list->isVisible());
-        // A release right after the list opens is taken as the end of the click that opened it.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        const QRect item = list->visualRect(box->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
-        QTRY_VERIFY(!list->isVisible());
-        QCOMPARE(box->currentIndex(), index);
+        for (int index : picks) {
+            QTRY_VERIFY(windowFree());
+            clickOn(box);
+            QAbstractItemView *list = box->view();
+            QTRY_VERIFY(list->isVisible());
+            // A release right after the list opens is taken as the end of the click that opened it.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            const QRect item = list->visualRect(box->model()->index(index, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+            QTRY_VERIFY(!list->isVisible());
+            QCOMPARE(box->currentIndex(), index);
+        }
         throughMenu([](QLeftMenuPop *menu) { return menu->homeButton(); });
         QTRY_COMPARE(currentPage(), PageDeviceList);
     }
@@ -331,7 +337,9 @@ private slots:
 
     // After a language switch every card shows its link type and its connection text in the new
     // language, the hidden card of a sleeping keyboard too; the shown cards show them whole, the
-    // wireless one beside its battery gauge.
+    // wireless one beside its battery gauge: also after the language was switched twice while the
+    // list was out of sight, and on a receiver keyboard's card that came back after its keyboard
+    // slept (English once cut them to "Connected Dev" and "wire").
     void languageSwitchOnTheCards()
     {
         const quint32 cable = sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
@@ -347,6 +355,26 @@ private slots:
             int type;
             int connection;
         };
+        // Whole: each of the status bar's texts as wide as it asks, in the bar, one after the
+        // other, and the battery gauge after them.
+        const auto whole = [](QKeyLableItem *card, const char *language) {
+            QWidget *bar = card->connectIcon()->parentWidget();
+            QWidget *previous = nullptr;
+            for (QWidget *w : {static_cast<QWidget *>(card->connectIcon()), static_cast<QWidget *>(card->connectTypeIcon()),
+                               static_cast<QWidget *>(card->batteryGauge())}) {
+                if (!w->isVisible())
+                    continue;
+                const QString where = QStringLiteral("%1, %2 card: %3 at %4 wide %5 of %6, bar %7")
+                                          .arg(QLatin1String(language), card->nameButton()->text(), w->objectName())
+                                          .arg(w->x()).arg(w->width()).arg(w->sizeHint().width()).arg(bar->width());
+                if (w != card->batteryGauge())
+                    QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
+                QVERIFY2(w->x() >= 0 && w->geometry().right() < bar->width(), qPrintable(where));
+                if (previous)
+                    QVERIFY2(w->x() > previous->geometry().right(), qPrintable(where));
+                previous = w;
+            }
+        };
         const QVector<Expect> cards{{cable, 300, 331}, {receiver, 301, 331}, {asleep, 301, 332}};
         const auto check = [&](const char *language) {
             for (const Expect &e : cards) {
@@ -355,26 +383,8 @@ private slots:
                 QCOMPARE(card->connectTypeIcon()->text(), text(e.type));
                 QVERIFY2(card->connectIcon()->text() == text(e.connection),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(language), card->connectIcon()->text())));
-                if (!card->isVisible())
-                    continue;
-                // Whole: each of the status bar's texts as wide as it asks, in the bar, one after
-                // the other, and the battery gauge after them.
-                QWidget *bar = card->connectIcon()->parentWidget();
-                QWidget *previous = nullptr;
-                for (QWidget *w : {static_cast<QWidget *>(card->connectIcon()), static_cast<QWidget *>(card->connectTypeIcon()),
-                                   static_cast<QWidget *>(card->batteryGauge())}) {
-                    if (!w->isVisible())
-                        continue;
-                    const QString where = QStringLiteral("%1, %2 card: %3 at %4 wide %5, bar %6")
-                                              .arg(QLatin1String(language), card->nameButton()->text(), w->objectName())
-                                              .arg(w->x()).arg(w->width()).arg(bar->width());
-                    if (w != card->batteryGauge())
-                        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(where));
-                    QVERIFY2(w->x() >= 0 && w->geometry().right() < bar->width(), qPrintable(where));
-                    if (previous)
-                        QVERIFY2(w->x() > previous->geometry().right(), qPrintable(where));
-                    previous = w;
-                }
+                if (card->isVisible())
+                    whole(card, language);
             }
         };
         // Chinese is where a fresh install starts.
@@ -383,6 +393,23 @@ private slots:
         chooseLanguage(1);
         QCOMPARE(text(300), QStringLiteral("wired"));
         check("English");
+        // Chinese tried and English taken again before the list is seen again.
+        chooseLanguages({0, 1});
+        QCOMPARE(text(300), QStringLiteral("wired"));
+        check("English after trying Chinese");
+
+        // The sleeping keyboard wakes, sleeps and wakes again: its card comes back whole each time.
+        for (int round = 0; round < 2; ++round) {
+            sim->device(asleep)->setOnline(true);
+            QKeyLableItem *card = shownCard(asleep);
+            QVERIFY(card);
+            QTRY_VERIFY(card->batteryGauge()->isVisible());
+            QCOMPARE(card->connectIcon()->text(), text(331));
+            whole(card, round ? "English, woken again" : "English, woken");
+            sim->device(asleep)->setOnline(false);
+            QTRY_VERIFY(!card->isVisible());
+        }
+
         chooseLanguage(0);
         QCOMPARE(text(300), QStringLiteral("有线"));
         check("Chinese again");
