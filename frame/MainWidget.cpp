@@ -791,8 +791,16 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
 {
     if (messageDialogOpen())
         return false;
+    // A key or click repeated during the dialog's build (Enter held in a name field, Space on the
+    // button that asked, which keeps the focus under the mask) asks the same again: it was shown
+    // as a second dialog, answered first, and then the first one came, so a question could be
+    // answered and acted on twice. The repeat is refused as a message under way refuses one.
+    const QPair<QString, bool> request(text, oneButton);
+    if (m_messagesInBuild.contains(request))
+        return false;
     // A hover hint gives way to a message.
     closeTransientPopup();
+    m_messagesInBuild.append(request);
 
     // Afterwards the mask is what the busy overlay wants by then: a message during a busy write must
     // not lift it, and a busy hold that ended while the message was up must not leave it behind. Each
@@ -806,6 +814,7 @@ bool MainWidget::showMessageBox(QColor colour, QString text, bool oneButton)
 
     const int dialogWidth = QDottomMessgDlg::placeFor(geometry(), screenArea()).width();
     QPointer<QDottomMessgDlg> dialog = new QDottomMessgDlg(nullptr, colour, text, oneButton, dialogWidth);
+    m_messagesInBuild.removeOne(request);
     bool answer = false;
     if (dialog) {
         // A hint shown while the dialog was being built gives way to it as well.

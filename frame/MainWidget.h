@@ -3,6 +3,7 @@
 #include "device/files/DpiConfigRecord.h"
 
 #include <QColor>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -206,6 +207,9 @@ private:
     bool m_busyMask = false;
     bool m_busyMaskText = false;
     int m_messageDepth = 0;
+    // The messages whose dialogs are being built (text and button mode), before they hold the popup
+    // slot: the same message asked again meanwhile is the same request repeated.
+    QList<QPair<QString, bool>> m_messagesInBuild;
     // The page stack of the container, and the empty stand-ins that hold the indices of pages not
     // built yet.
     QWidget *m_pageStack = nullptr;

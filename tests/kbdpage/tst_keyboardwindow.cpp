@@ -1,6 +1,7 @@
 #include "KeyboardPageFixture.h"
 
 #include "ModalAnswerer.h"
+#include "OnShow.h"
 #include "SharedWorkersHeld.h"
 #include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
@@ -44,37 +45,11 @@ using namespace KeyboardPageFixture;
 // shown; a colour picked in the lighting page paints a clicked key and a selection alike, on
 // screen and on the keyboard, on the cable and through the receiver, and shows again when the
 // lighting view comes back; a selection or a dragged function cut short by minimising the window
-// leaves nothing behind; a reset whose file cannot be written leaves the keys as they were; the
+// leaves nothing behind; a reset whose file cannot be written leaves the keys as they were, and one
+// clicked again while its question is being built is asked and run once; the
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
-// Runs an action from the event loop once the watched widget shows (the busy overlay: the page's
-// next wait has begun).
-class OnShow : public QObject
-{
-public:
-    OnShow(QWidget *watched, std::function<void()> action)
-        : mAction(std::move(action))
-    {
-        watched->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && mAction) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                const std::function<void()> action = std::move(mAction);
-                mAction = nullptr;
-                action();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> mAction;
-};
-
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -1516,6 +1491,35 @@ private slots:
         QCOMPARE(int(f1->displayKind), 4);
         QDir(configPath(QStringLiteral("PRD1"))).removeRecursively();
         QTRY_VERIFY(!busy());
+    }
+
+    // The reset button keeps the keyboard focus under the grey mask while its question is being
+    // built, so Space pressed again (or held) clicked it again: a second question came first, and
+    // the first one after it, so one reset was asked, and run, twice. It is asked once.
+    void aResetClickRepeatedAsksOnce()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        auto *reset = child<QPushButton>(page(), "ButResetConfing");
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        QSignalSpy resets(page(), &QLStyleKeybordTabWidget::ResetKeyboradConfig);
+        MessageWatcher watcher;
+        bool repeated = false;
+        // Inside the question's build: the mask is up, the dialog not yet.
+        OnShow inside(main()->mMaskGrayLabel, [&] {
+            repeated = reset->hasFocus() && !main()->popup;
+            QTest::keyClick(window(), Qt::Key_Space);
+        });
+        click(reset);
+        QVERIFY(repeated);
+        QTRY_COMPARE(resets.count(), 1);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTest::qWait(100);
+        QCOMPARE(watcher.texts, QStringList{text(145)});
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(hub->device(id));
     }
 
     // A configuration made for a keyboard with more layers (17 here) is this keyboard's active one.

@@ -1,5 +1,6 @@
 #include "MacroTestSupport.h"
 #include "ModalAnswerer.h"
+#include "OnShow.h"
 #include "TestSupport.h"
 
 #include "QAnimateInputWidget.h"
@@ -8,6 +9,7 @@
 #include "base/QXM_Process.h"
 #include "device/files/QJsonConfing.h"
 #include "frame/MainWidget.h"
+#include "frame/QMaskGrayLabel.h"
 #include "platform/Clock.h"
 #include "platform/sim/SimInputHooks.h"
 
@@ -279,32 +281,46 @@ private slots:
     }
 
     // Names that can't be taken: the dialog says why and stays open with the typed text, and has
-    // the keyboard back once the message is answered.
+    // the keyboard back once the message is answered. Enter pressed again (or held) while the
+    // message is being built says it once: the field keeps the keyboard until the message shows.
     void refusedNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("message");
-        QTest::newRow("an existing macro") << "taken" << 140;
-        QTest::newRow("a folder separator") << "a/b" << 108;
-        QTest::newRow("leading blank") << " x" << 108;
-        QTest::newRow("the parent folder") << ".." << 108;
+        QTest::addColumn<bool>("enterTwice");
+        QTest::newRow("an existing macro") << "taken" << 140 << false;
+        QTest::newRow("a folder separator") << "a/b" << 108 << false;
+        QTest::newRow("leading blank") << " x" << 108 << false;
+        QTest::newRow("the parent folder") << ".." << 108 << false;
         // A macro on a mouse button is kept by name in the product's settings file, where an
         // emoji is written as nothing.
-        QTest::newRow("an emoji") << QStringLiteral("go\U0001F600") << 108;
+        QTest::newRow("an emoji") << QStringLiteral("go\U0001F600") << 108 << false;
+        QTest::newRow("an existing macro, Enter twice") << "taken" << 140 << true;
     }
 
     void refusedNames()
     {
         QFETCH(QString, name);
         QFETCH(int, message);
+        QFETCH(bool, enterTwice);
         // Both dialogs refuse the same way.
         for (int dialogKind = 0; dialogKind < 2; ++dialogKind) {
             MessageWatcher messages;
             bool stayed = false;
             QString kept;
             bool typedBack = false;
+            bool again = false;
             auto attempt = [&](QWidget *dialog) {
+                // The grey mask goes up as the message's build begins.
+                std::unique_ptr<OnShow> second;
+                if (enterTwice) {
+                    second.reset(new OnShow(main->mMaskGrayLabel, [&, dialog] {
+                        again = !main->popup && QApplication::focusWidget() == nameField(dialog);
+                        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+                    }));
+                }
                 typeAndEnter(dialog, name);
+                QCOMPARE(again, enterTwice);
                 stayed = dialog->isVisible();
                 kept = nameField(dialog)->text();
                 // The keyboard is the dialog's again: the correction is typed to whichever window
