@@ -1,3 +1,4 @@
+#include "PictureReference.h"
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
@@ -66,7 +67,7 @@ private slots:
         // Drawn, both are premultiplied first; the picture already is, and a pixmap made of it
         // shares its pixels instead of converting a copy.
         QCOMPARE(picture.format(), QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(picture, file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(picture, PictureReference::inFormat(file, QImage::Format_ARGB32_Premultiplied));
         QCOMPARE(QPixmap::fromImage(picture).toImage().constBits(), picture.constBits());
 
         // An opaque picture stays opaque.

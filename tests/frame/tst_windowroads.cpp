@@ -3,6 +3,7 @@
 // a person's). Roads: opening a wired keyboard without a sound server, a message that comes while
 // another is being built, a language switch seen on the device cards, on the functions dropped on
 // keys and in the macro name dialog, and a long Chinese notice.
+#include "PictureReference.h"
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -434,7 +435,7 @@ private slots:
         QVERIFY(screen.contains(notice->geometry()));
 
         // The white of the text, found in the notice as drawn.
-        const QImage shot = notice->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shot = PictureReference::inFormat(notice->grab().toImage(), QImage::Format_ARGB32);
         int left = shot.width(), right = -1, top = shot.height(), bottom = -1;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {

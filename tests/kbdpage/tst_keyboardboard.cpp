@@ -1,4 +1,5 @@
 #include "KeyboardPageFixture.h"
+#include "PictureReference.h"
 
 #include "QDisplayInformation.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
@@ -85,7 +86,7 @@ class TestKeyboardBoard : public QObject
     QImage onScreen()
     {
         MainWidget *main = hub->main.get();
-        return main->screen()->grabWindow(main->winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return PictureReference::inFormat(main->screen()->grabWindow(main->winId()).toImage(), QImage::Format_ARGB32_Premultiplied);
     }
 
     // The same once every paint the window has pending is done: for the pictures the frames are
@@ -275,7 +276,7 @@ private slots:
         QCOMPARE(picture.size(), QSize(744, 315));
         // The picture as the board shows it: the product picture at the board's size.
         const QImage shown = render(board());
-        const QImage expected = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expected = PictureReference::smoothlyScaled(picture, size);
         for (const QPoint p : {QPoint(size.width() / 2, 3), QPoint(3, size.height() / 2), key("KEY_F1")->geometry().center()})
             QCOMPARE(QColor(shown.pixel(p)), QColor(expected.pixel(p)));
         // Each key at its layout place times the scale, inside the board, found where it shows.
@@ -798,7 +799,7 @@ private slots:
     void aPictureSeenThroughUnderItsKeys()
     {
         QImage picture(install->filePath(QStringLiteral("Products/PRD1/PRD1_Board.png")));
-        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        picture = PictureReference::inFormat(picture, QImage::Format_ARGB32);
         const QRect hole = key("KEY_F3")->layoutRect.adjusted(8, 8, -8, -8);
         for (int y = hole.top(); y <= hole.bottom(); ++y)
             for (int x = hole.left(); x <= hole.right(); ++x)

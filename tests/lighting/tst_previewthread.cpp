@@ -1,5 +1,6 @@
 // The preview thread on the shipped lighting tables of the largest keyboard: effect changes, stops
 // and starts, the frames it hands over, and requests that arrive while a change waits.
+#include "PictureReference.h"
 #include "TestSupport.h"
 
 #include "base/CommonHelpers.h"
@@ -365,7 +366,7 @@ private slots:
                 for (const PreviewKeyColour &k : t.keys.keys)
                     shown[k.offset] = QColor(k.R, k.G, k.B, k.alpha);
             }
-            QImage picture = board.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QImage picture = PictureReference::inFormat(board, QImage::Format_ARGB32_Premultiplied);
             QPainter p(&picture);
             int lit = 0;
             for (auto it = shown.cbegin(); it != shown.cend(); ++it) {

@@ -5,6 +5,7 @@
 // did before, for keys of every size of the board at its own scale and fitted into a small window.
 
 #include "pages/KeyColourLayer.h"
+#include "PictureReference.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -363,7 +364,7 @@ private slots:
         QVERIFY(!composed.reset(picture, QRect()));
         QVERIFY(!composed.reset(QImage(), QRect(0, 0, 1, 1)));
         // A picture in another format is taken as its premultiplied form.
-        QVERIFY(composed.reset(picture.convertToFormat(QImage::Format_ARGB32), QRect(8, 8, 100, 100)));
+        QVERIFY(composed.reset(PictureReference::inFormat(picture, QImage::Format_ARGB32), QRect(8, 8, 100, 100)));
         composed.setKey(0, QRect(8, 8, 40, 40), qRgba(255, 0, 0, 128));
         const QString difference = firstDifference(
             composed, paintedTheOldWay(picture, {QRect(8, 8, 40, 40)}, {qRgba(255, 0, 0, 128)}));
