@@ -1,7 +1,11 @@
 #include "../kbdpage/KeyboardPageFixture.h"
 
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QLightConfigWIdget.h"
 #include "lighting/QMouseLightEditPage.h"
 #include "pages/QLStyleMouseTabWidget.h"
+
+#include <QListWidget>
 
 using namespace KeyboardPageFixture;
 
@@ -101,6 +105,46 @@ private slots:
         }
         QVERIFY(page && child<QRadioButton>(page, "ButLight")->isChecked());
         QVERIFY2(log().contains(QStringLiteral("key KEY_F1 skipped, its rectangle lies out of range")), qPrintable(log()));
+    }
+
+    // An effect whose code does not fit the keyboard's one byte (257 would arrive as 1, the fixed-on
+    // effect's code) is not offered; each effect the page offers puts its own code in the keyboard.
+    void effectCodePastAByte()
+    {
+        damage(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml"),
+               "NameCode=\"82\" luminance_Speedindex=\"42\" Colour_Index=\"11\" ModelCode=\"2\"",
+               "NameCode=\"82\" luminance_Speedindex=\"42\" Colour_Index=\"11\" ModelCode=\"257\"");
+        MessageWatcher watcher;
+        Hub hub;
+        quint32 kbd = 0, mouse = 0;
+        start(hub, kbd, mouse);
+        QVERIFY(hub.open(kbd));
+        QPointer<QLStyleKeybordTabWidget> page = hub.page();
+        click(child<QRadioButton>(page, "ButLight"));
+        QVERIFY(hub.settle());
+        QPointer<QLightConfigWIdget> light = page->lightPage();
+        QPointer<QListWidget> list = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        QVERIFY(list && list->isVisible());
+        QMap<uchar, KeyEffectRecord> effects;
+        By_KeyBord_Key_Info_toXml::KeyLayoutMap map = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml")), nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, &effects, nullptr, nullptr);
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+        const int modelByte = 18 - 8; // the byte after Typ_Index 17, in the configuration data
+        for (const uchar code : light->effectCodes()) {
+            QVERIFY(list && light);
+            const int row = light->effectCodes().indexOf(code);
+            list->scrollToItem(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(row)).center());
+            QVERIFY(hub.settle());
+            QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+            QCOMPARE(int(uchar(hub.sim->device(kbd)->config().at(modelByte))), int(effects.value(code).ModelCode));
+        }
+        QVERIFY(light && !light->effectCodes().contains(uchar(82)));
+        QVERIFY(light->effectCodes().contains(uchar(83)));
+        QVERIFY2(log().contains(QStringLiteral("effect skipped, ModelCode out of range: 257")), qPrintable(log()));
+        QCOMPARE(hub.sim->device(kbd)->errors().total(), 0);
     }
 
     // A DPI colour offset and a lighting zone at the int limit: the mouse's card opens its page with
