@@ -175,6 +175,42 @@ private slots:
         QVERIFY(log().contains(QStringLiteral("a zone with a Rect out of range, left out")));
         QCOMPARE(hub.sim->device(mouse)->errors().total(), 0);
     }
+
+    // A light mode's byte at the int limit (its direction is read from the byte after it): the mode
+    // stays in the list without a byte of its own; choosing it and a direction writes nothing of it.
+    void mouseLightModeAtTheIntLimit()
+    {
+        damage(QStringLiteral("Products/PRM1/LightModelConfig.xml"), "180|52@", "180|2147483647@");
+        MessageWatcher watcher;
+        Hub hub;
+        quint32 kbd = 0, mouse = 0;
+        start(hub, kbd, mouse);
+        QByteArray config = hub.sim->device(mouse)->mouseConfig();
+        config[50] = 1; // mode 180 runs
+        hub.sim->device(mouse)->setMouseConfig(config);
+        QVERIFY(openMouse(hub, mouse));
+        QPointer<QLStyleMouseTabWidget> page = hub.main->mMouseTabWidget;
+        click(page->findChild<QRadioButton *>(QStringLiteral("ButLight")));
+        QVERIFY(hub.settle());
+        QPointer<QMouseLightEditPage> light = page->lightPage();
+        QVERIFY(light && light->isVisible());
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        const QList<QListWidgetItem *> named =
+            modes->findItems(languageTableInstance()->codeById(180), Qt::MatchExactly);
+        QCOMPARE(named.size(), 1);
+        const QByteArray before = hub.sim->device(mouse)->mouseConfig();
+        QTest::mouseClick(modes->viewport(), Qt::LeftButton, Qt::NoModifier, modes->visualItemRect(named.first()).center());
+        QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+        QVERIFY(light);
+        auto *direction = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(direction && direction->isVisible());
+        click(direction);
+        QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(hub.sim->device(mouse)->mouseConfig().mid(51, 40), before.mid(51, 40));
+        QVERIFY2(log().contains(QStringLiteral("mode 180 has a MemAddress outside any report, its byte ignored")),
+                 qPrintable(log()));
+        QCOMPARE(hub.sim->device(mouse)->errors().total(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestDamagedDataFiles)
