@@ -10,6 +10,9 @@
 
 namespace {
 
+// No mouse report is longer than 16 bits can count.
+constexpr int MaxModeAddress = 0xFFFF;
+
 int decimal(const QString &text)
 {
     return text.trimmed().toInt(); // empty or unreadable: 0
@@ -131,6 +134,13 @@ QMap<int, MouseLightModeRecord> QMouseLightInfoXml::readLightModelConfig(const Q
                 if (!complete)
                     continue;
                 record.memAddress = v[0].toInt(); // decimal, although the file writes "0x"
+                // The page reads and writes the byte after the mode's byte too: an offset far past
+                // any report would overflow there, so the mode has no byte of its own.
+                if (record.memAddress > MaxModeAddress) {
+                    writeLog(QStringLiteral("light description %1: mode %2 has a MemAddress outside any report, its byte ignored: %3")
+                                 .arg(path, QString::number(id), logValue(v[0])));
+                    record.memAddress = -1;
+                }
                 record.memValue = v[1].toUInt(nullptr, 16);
                 record.luminosity = quint8(v[2].toUInt(nullptr, 16));
                 record.speed = qint16(v[3].toInt(nullptr, 16));

@@ -169,7 +169,7 @@ void QLStyleBoraWidget::loadFunctionTabs(const QString &path)
     const ConfigItemTabs tabs = loadConfigItems(path, &tabKeys);
     // A tab without entries (or two tabs of one key) means the palette is not what the page
     // expects: no tab is built.
-    if (tabKeys.size() != tabs.size())
+    if (!paletteTabsComplete(path, tabKeys, tabs))
         return;
     QXM_Process *table = languageTableInstance();
     // The palette's own order: the macro tab must stay the third.

@@ -177,7 +177,7 @@ void QLStyleKeybordTabWidget::loadLeftTabs(QString palettePath)
     QStringList tabKeys;
     const ConfigItemTabs tabs = loadConfigItems(palettePath, &tabKeys, QFileInfo(palettePath).absolutePath());
     // Every tab of the palette must have entries, else the palette is not what the page expects.
-    if (tabKeys.size() != tabs.size())
+    if (!paletteTabsComplete(palettePath, tabKeys, tabs))
         return;
     QXM_Process *table = languageTableInstance();
     // The pages are made inside the tab widget's own stack, where they stay: moving a page of a

@@ -257,7 +257,9 @@ KeyEffectRecord By_KeyBord_Key_Info_toXml::readKeyEffect(const QDomElement &elem
     r.NameCode = quint16(uintAttr(element, "NameCode", &f, 255));
     check("NameCode", f);
     f = true;
-    r.ModelCode = quint16(uintAttr(element, "ModelCode", &f, 0xffff));
+    // The keyboard keeps the effect's code in one byte of its configuration block: a larger code
+    // would reach it cut to its low byte, which names another effect.
+    r.ModelCode = quint16(uintAttr(element, "ModelCode", &f, 0xff));
     check("ModelCode", f);
     f = true;
     r.luminance_Speedindex = qint16(shortAttr(element, "luminance_Speedindex", &f));

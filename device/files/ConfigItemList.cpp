@@ -122,3 +122,15 @@ ConfigItemTabs loadConfigItems(const QString &path, QStringList *tabKeys, const 
     }
     return tabs;
 }
+
+bool paletteTabsComplete(const QString &path, const QStringList &tabKeys, const ConfigItemTabs &tabs)
+{
+    if (tabKeys.size() == tabs.size())
+        return true;
+    writeLog(QStringLiteral("%1: function lists not built, the palette names %2 tabs but %3 have entries of their "
+                            "own (a tab without entries, or two tabs of one title and hint)")
+                 .arg(logValue(path))
+                 .arg(tabKeys.size())
+                 .arg(tabs.size()));
+    return false;
+}

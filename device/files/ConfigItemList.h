@@ -19,6 +19,10 @@ using ConfigItemTabs = QMap<QString, QVector<ConfigItemRecord>>;
 ConfigItemTabs loadConfigItems(const QString &path, QStringList *tabKeys, const QString &productFolder);
 // The same for the main window's current product (GUI thread).
 ConfigItemTabs loadConfigItems(const QString &path, QStringList *tabKeys);
+// Whether the function lists can be built from what loadConfigItems gave: every tab the palette
+// names has records of its own. When not, the lists stay empty and the log says which palette and
+// why (a palette that could not be read at all is logged by the reader).
+bool paletteTabsComplete(const QString &path, const QStringList &tabKeys, const ConfigItemTabs &tabs);
 
 // The macro files ("*.bin") and the key configuration files ("*.xml") of a product folder, file
 // names with extension, from the folder itself only (a file in a subfolder would be listed under a

@@ -115,6 +115,8 @@ private slots:
             const QString blue = e.attribute("ProductBlue");
             QVERIFY2(blue.isEmpty() || idString.match(blue).hasMatch(), qPrintable(dir));
             QVERIFY2(code.match(e.attribute("Productpassword")).hasMatch(), qPrintable(dir));
+            QCOMPARE(e.attribute("Productimage"), dir + ".png");
+            QCOMPARE(e.attribute("MInImage"), dir + "_Min.png");
             QVERIFY2(!codes.contains(e.attribute("Productpassword").toUpper()), qPrintable(dir));
             codes.insert(e.attribute("Productpassword").toUpper());
             if (e.attribute("ProductTyp") == "2")
@@ -519,6 +521,37 @@ private slots:
             QCOMPARE(keys.size(), tabs.size());
             QVERIFY(keys.value(2).startsWith("@18|"));
             QCOMPARE(tabs.value(keys.at(2)).first().kind, uchar(CreateMacroButton));
+        }
+        // A shortcut sends what its row says: "Ctrl + Shift + Esc" is the modifier bits of its
+        // modifiers and the usage that the Keys tab gives its key ("Eneter" is how the row spells
+        // Enter). A wrong digit would send another shortcut under the row's name.
+        for (const QString &dir : keyboards + mice) {
+            QStringList keys;
+            const ConfigItemTabs tabs = loadConfigItems(product(dir, "ConfigItemList.xml"), &keys, QString());
+            QMap<QString, QString> usage;
+            for (const ConfigItemRecord &r : tabs.value(keys.value(1)))
+                if (r.code.size() == 2)
+                    usage.insert(r.liftText.toLower(), r.code);
+            QCOMPARE(usage.size(), 103 - 8); // the eight modifier keys are four-byte codes
+            const QMap<QString, int> modifiers{{"ctrl", 0x01}, {"shift", 0x02}, {"alt", 0x04}, {"lwindows", 0x08}};
+            int shortcuts = 0;
+            for (const ConfigItemRecord &r : tabs.value(keys.value(0))) {
+                const QStringList parts = r.liftText.split('+');
+                if (r.kind != CommandItem || parts.size() < 2)
+                    continue;
+                int bits = 0;
+                for (const QString &m : parts.mid(0, parts.size() - 1)) {
+                    QVERIFY2(modifiers.contains(m.trimmed().toLower()), qPrintable(dir + " " + r.liftText));
+                    bits |= modifiers.value(m.trimmed().toLower());
+                }
+                QString key = parts.last().trimmed().toLower();
+                if (key == "eneter")
+                    key = "enter";
+                QVERIFY2(usage.contains(key), qPrintable(dir + " " + r.liftText));
+                QCOMPARE(r.code, QString::asprintf("00%02x", bits) + usage.value(key) + "00");
+                ++shortcuts;
+            }
+            QCOMPARE(shortcuts, 38);
         }
         // Every command code has one of the two lengths the function lists assign.
         for (const QString &dir : keyboards + mice) {

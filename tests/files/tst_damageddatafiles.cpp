@@ -1,7 +1,11 @@
 #include "../kbdpage/KeyboardPageFixture.h"
 
+#include "device/files/By_KeyBord_Key_Info_toXml.h"
+#include "lighting/QLightConfigWIdget.h"
 #include "lighting/QMouseLightEditPage.h"
 #include "pages/QLStyleMouseTabWidget.h"
+
+#include <QListWidget>
 
 using namespace KeyboardPageFixture;
 
@@ -103,6 +107,46 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("key KEY_F1 skipped, its rectangle lies out of range")), qPrintable(log()));
     }
 
+    // An effect whose code does not fit the keyboard's one byte (257 would arrive as 1, the fixed-on
+    // effect's code) is not offered; each effect the page offers puts its own code in the keyboard.
+    void effectCodePastAByte()
+    {
+        damage(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml"),
+               "NameCode=\"82\" luminance_Speedindex=\"42\" Colour_Index=\"11\" ModelCode=\"2\"",
+               "NameCode=\"82\" luminance_Speedindex=\"42\" Colour_Index=\"11\" ModelCode=\"257\"");
+        MessageWatcher watcher;
+        Hub hub;
+        quint32 kbd = 0, mouse = 0;
+        start(hub, kbd, mouse);
+        QVERIFY(hub.open(kbd));
+        QPointer<QLStyleKeybordTabWidget> page = hub.page();
+        click(child<QRadioButton>(page, "ButLight"));
+        QVERIFY(hub.settle());
+        QPointer<QLightConfigWIdget> light = page->lightPage();
+        QPointer<QListWidget> list = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        QVERIFY(list && list->isVisible());
+        QMap<uchar, KeyEffectRecord> effects;
+        By_KeyBord_Key_Info_toXml::KeyLayoutMap map = By_KeyBord_Key_Info_toXml().readKeyboardLayout(
+            install->filePath(QStringLiteral("Products/PRD1/PRD1_KeyBoed.xml")), nullptr, nullptr, nullptr, nullptr,
+            nullptr, nullptr, &effects, nullptr, nullptr);
+        By_KeyBord_Key_Info_toXml::freeKeyLayoutMap(map);
+        const int modelByte = 18 - 8; // the byte after Typ_Index 17, in the configuration data
+        for (const uchar code : light->effectCodes()) {
+            QVERIFY(list && light);
+            const int row = light->effectCodes().indexOf(code);
+            list->scrollToItem(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(row)).center());
+            QVERIFY(hub.settle());
+            QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+            QCOMPARE(int(uchar(hub.sim->device(kbd)->config().at(modelByte))), int(effects.value(code).ModelCode));
+        }
+        QVERIFY(light && !light->effectCodes().contains(uchar(82)));
+        QVERIFY(light->effectCodes().contains(uchar(83)));
+        QVERIFY2(log().contains(QStringLiteral("effect skipped, ModelCode out of range: 257")), qPrintable(log()));
+        QCOMPARE(hub.sim->device(kbd)->errors().total(), 0);
+    }
+
     // A DPI colour offset and a lighting zone at the int limit: the mouse's card opens its page with
     // the levels it read, the offset counts as no setting, the zone is left out and the other zone
     // of the mode stays.
@@ -129,6 +173,42 @@ private slots:
         QVERIFY2(log().contains(QStringLiteral("Colors 2147483647 of MouseDPisAddress lies outside any report, ignored")),
                  qPrintable(log()));
         QVERIFY(log().contains(QStringLiteral("a zone with a Rect out of range, left out")));
+        QCOMPARE(hub.sim->device(mouse)->errors().total(), 0);
+    }
+
+    // A light mode's byte at the int limit (its direction is read from the byte after it): the mode
+    // stays in the list without a byte of its own; choosing it and a direction writes nothing of it.
+    void mouseLightModeAtTheIntLimit()
+    {
+        damage(QStringLiteral("Products/PRM1/LightModelConfig.xml"), "180|52@", "180|2147483647@");
+        MessageWatcher watcher;
+        Hub hub;
+        quint32 kbd = 0, mouse = 0;
+        start(hub, kbd, mouse);
+        QByteArray config = hub.sim->device(mouse)->mouseConfig();
+        config[50] = 1; // mode 180 runs
+        hub.sim->device(mouse)->setMouseConfig(config);
+        QVERIFY(openMouse(hub, mouse));
+        QPointer<QLStyleMouseTabWidget> page = hub.main->mMouseTabWidget;
+        click(page->findChild<QRadioButton *>(QStringLiteral("ButLight")));
+        QVERIFY(hub.settle());
+        QPointer<QMouseLightEditPage> light = page->lightPage();
+        QVERIFY(light && light->isVisible());
+        auto *modes = light->findChild<QListWidget *>(QStringLiteral("listWidget"));
+        const QList<QListWidgetItem *> named =
+            modes->findItems(languageTableInstance()->codeById(180), Qt::MatchExactly);
+        QCOMPARE(named.size(), 1);
+        const QByteArray before = hub.sim->device(mouse)->mouseConfig();
+        QTest::mouseClick(modes->viewport(), Qt::LeftButton, Qt::NoModifier, modes->visualItemRect(named.first()).center());
+        QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+        QVERIFY(light);
+        auto *direction = light->findChild<QAbstractButton *>(QStringLiteral("DirectionButton_2"));
+        QVERIFY(direction && direction->isVisible());
+        click(direction);
+        QTRY_VERIFY(hub.main->mMaskGrayLabel->isHidden());
+        QCOMPARE(hub.sim->device(mouse)->mouseConfig().mid(51, 40), before.mid(51, 40));
+        QVERIFY2(log().contains(QStringLiteral("mode 180 has a MemAddress outside any report, its byte ignored")),
+                 qPrintable(log()));
         QCOMPARE(hub.sim->device(mouse)->errors().total(), 0);
     }
 };

@@ -156,6 +156,9 @@ private slots:
                                       << QStringLiteral("Colour_Index out of range: -40000");
         QTest::newRow("ModelCode") << QByteArray(R"(NameCode="81" luminance_Speedindex="1" Colour_Index="1" ModelCode="70000")")
                                    << QStringLiteral("ModelCode out of range: 70000");
+        // The keyboard holds the code in one byte: 257 would reach it as 1, another effect's code.
+        QTest::newRow("ModelCode past a byte") << QByteArray(R"(NameCode="81" luminance_Speedindex="1" Colour_Index="1" ModelCode="257")")
+                                               << QStringLiteral("ModelCode out of range: 257");
     }
 
     void effectOutOfRangeNamesItsAttribute()

@@ -72,6 +72,43 @@ private slots:
         QCOMPARE(list.last().rect, QRect(1, 2, 3, 4));
         QCOMPARE(log().count(QStringLiteral("a zone with a Rect out of range, left out")), kept ? 0 : 1);
     }
+
+    // A mode's byte offset past anything a report holds reads as no byte of its own (the page
+    // reads and writes the byte after it, and that sum overflowed at the int limit); the mode
+    // stays, and the log says so.
+    void modeAddressOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("address");
+        QTest::newRow("ordinary") << QByteArray("52") << 52;
+        QTest::newRow("written with 0x, read as decimal") << QByteArray("0x40") << 40;
+        QTest::newRow("16-bit limit") << QByteArray("65535") << 65535;
+        QTest::newRow("past 16 bits") << QByteArray("65536") << -1;
+        QTest::newRow("int limit") << QByteArray("2147483647") << -1;
+        QTest::newRow("none") << QByteArray("-1") << -1;
+    }
+
+    void modeAddressOutOfRange()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, address);
+        QFile::remove(appDirPath() + QStringLiteral("/Log.txt"));
+        const QString path = write("<?xml version=\"1.0\"?><LightModel><LightInfo><LightNames datas=\"180|181\"/>"
+                                   "<MemAddress datas=\"180|" + value + "@181|60\"/></LightInfo></LightModel>");
+        QString image, direction;
+        QMap<int, QVector<MouseLedZone>> zones;
+        qint16 current = 0;
+        uchar currentValue = 0;
+        bool open = false, test = false;
+        const QMap<int, MouseLightModeRecord> modes =
+            QMouseLightInfoXml().readLightModelConfig(path, image, zones, current, currentValue, open, test, direction);
+        QCOMPARE(modes.keys(), (QList<int>{180, 181}));
+        QCOMPARE(modes.value(180).memAddress, address);
+        QCOMPARE(modes.value(181).memAddress, 60);
+        const bool refused = address == -1 && value != "-1";
+        QCOMPARE(log().count(QStringLiteral("mode 180 has a MemAddress outside any report, its byte ignored")),
+                 refused ? 1 : 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMouseLightFile)

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "ConfigItemList.h"
+#include "base/CommonHelpers.h"
 #include "MainWidget.h"
 
 #include <QDir>
@@ -14,6 +15,8 @@ class TestPalette : public QObject
 
 private:
     QTemporaryDir dir;
+    // The installation the log goes to; its PRD1 folder holds the shipped palette.
+    std::unique_ptr<TestSupport::TestInstall> install;
 
     QString write(const QString &name, const QByteArray &text)
     {
@@ -30,6 +33,12 @@ private:
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ItemConfig>" + tabs + "</ItemConfig>";
     }
 
+    static QString logText()
+    {
+        QFile f(appDirPath() + "/Log.txt");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
     static ConfigItemRecord rec(uchar kind, const QString &lift, const QString &cent = QString(),
                                 const QString &code = QString())
     {
@@ -39,6 +48,8 @@ private:
 private slots:
     void initTestCase()
     {
+        install.reset(new TestSupport::TestInstall({QStringLiteral("Products/PRD1")}));
+        QVERIFY(install->isValid());
         write("P/moidefConfig/b.bin", "{}");
         write("P/moidefConfig/A.bin", "{}");
         write("P/moidefConfig/C.BIN", "{}");
@@ -107,9 +118,15 @@ private slots:
     {
         QFETCH(QByteArray, tab);
         QStringList keys;
-        const ConfigItemTabs tabs = loadConfigItems(write("m.xml", palette(tab)), &keys, dir.filePath("P"));
+        const QString path = write("m.xml", palette(tab));
+        const ConfigItemTabs tabs = loadConfigItems(path, &keys, dir.filePath("P"));
         QCOMPARE(keys, QStringList{"M|H"});
         QVERIFY(tabs.isEmpty());
+        // The pages then build no list at all; the log says which palette.
+        QFile::remove(appDirPath() + "/Log.txt");
+        QVERIFY(!paletteTabsComplete(path, keys, tabs));
+        QVERIFY2(logText().startsWith(path + ": function lists not built, the palette names 1 tabs but 0 have entries"),
+                 qPrintable(logText()));
     }
 
     void duplicateKeysKeepTheLaterTab()
@@ -122,6 +139,7 @@ private slots:
         QCOMPARE(keys, (QStringList{"T|H", "T|H"}));
         QCOMPARE(tabs.size(), 1);
         QCOMPARE(tabs.value("T|H"), QVector<ConfigItemRecord>{rec(0, "two")});
+        QVERIFY(!paletteTabsComplete(dir.filePath("d.xml"), keys, tabs));
     }
 
     void foreignFilesGiveNothing_data()
@@ -138,6 +156,17 @@ private slots:
         QStringList keys{"x"};
         QVERIFY(loadConfigItems(write("f.xml", text), &keys, QString()).isEmpty());
         QCOMPARE(keys, QStringList{"x"});
+    }
+
+    // The shipped palette builds its lists and logs nothing about its tabs.
+    void shippedPaletteIsComplete()
+    {
+        QFile::remove(appDirPath() + "/Log.txt");
+        const QString path = install->filePath("Products/PRD1/ConfigItemList.xml");
+        QStringList keys;
+        const ConfigItemTabs tabs = loadConfigItems(path, &keys, install->filePath("Products/PRD1"));
+        QVERIFY(paletteTabsComplete(path, keys, tabs));
+        QVERIFY(!logText().contains("function lists not built"));
     }
 };
 
