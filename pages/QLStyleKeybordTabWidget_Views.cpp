@@ -25,6 +25,7 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -280,6 +281,8 @@ void QLStyleKeybordTabWidget::on_Add_DiyLightSiganl(QMultifunKeyButton *but)
 
 void QLStyleKeybordTabWidget::on_toEditDefinepage()
 {
+    const quint64 serial = mLoadSerial;
+    QPointer<QLStyleKeybordTabWidget> self(this);
     QString name;
     int runWay = 1;
     bool accepted = false;
@@ -289,8 +292,11 @@ void QLStyleKeybordTabWidget::on_toEditDefinepage()
     }
     if (!accepted || name.isEmpty())
         return;
-    if (MainWidget *main = GETMAININSTANCE()) {
-        main->on_TabChangeEditkeysDefinition(name, false);
-        main->on_SetEditkeysDefinitionRunWay(runWay);
-    }
+    // The dialog ran its own event loop: a keyboard that left or fell asleep meanwhile took its
+    // page with it (the window shows the device list), and no macro is started for it.
+    MainWidget *main = GETMAININSTANCE();
+    if (!self || serial != mLoadSerial || !main || main->pageContainer()->currentWidget() != static_cast<QWidget *>(this))
+        return;
+    main->on_TabChangeEditkeysDefinition(name, false);
+    main->on_SetEditkeysDefinitionRunWay(runWay);
 }

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QSettings>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QStyleOptionSlider>
@@ -1520,6 +1521,46 @@ private slots:
         QCOMPARE(watcher.texts, QStringList{text(145)});
         QCOMPARE(resets.count(), 1);
         QVERIFY(hub->device(id));
+    }
+
+    // The keyboard is pulled out (or, behind the receiver, falls asleep) while the user types the
+    // new macro's name: the window has turned to the device list, and the name given afterwards
+    // opens no editor over it.
+    void aNewMacroNamedAfterTheKeyboardLeft_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable pulled out") << false;
+        QTest::newRow("receiver asleep") << true;
+    }
+    void aNewMacroNamedAfterTheKeyboardLeft()
+    {
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
+        click(child<QRadioButton>(page(), "ButBora"));
+        click(page()->mTabButtonGroup->button(2));
+        QConfigList *macros = page()->leftTabs()->listOfPage(2);
+        QVERIFY(macros);
+        QPointer<QWidget> create = macros->rowWidget(0);
+        QVERIFY(create && create->inherits("QCreatMacroButton"));
+        QTRY_VERIFY(create->isVisible());
+
+        ModalAnswerer answer;
+        answer.forClass("QGenerateFile").run([&](QWidget *dialog) {
+            if (receiver)
+                hub->device(id)->setOnline(false);
+            else
+                hub->sim->unplug(id);
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+            QVERIFY(field);
+            QTest::keyClicks(field, QStringLiteral("late"));
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        click(create);
+        QTRY_VERIFY(answer.acted());
+        QTest::qWait(Clock::scaledMs(500));
+        QTRY_VERIFY(!busy());
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
     }
 
     // A configuration made for a keyboard with more layers (17 here) is this keyboard's active one.
