@@ -3,6 +3,7 @@
 // and through the receiver.
 #include "../kbdpage/KeyboardPageFixture.h"
 #include "ModalAnswerer.h"
+#include "OnShow.h"
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "frame/InerWidget.h"
@@ -78,37 +79,12 @@ class TestLightingWindow : public QObject
         QVERIFY(QTest::qWaitForWindowActive(main()));
     }
 
-    // Runs `action` from the event loop of the page's next wait: once the busy overlay shows.
-    class OnBusy : public QObject
-    {
-    public:
-        OnBusy(QWidget *overlay, std::function<void()> action)
-            : QObject(overlay)
-            , mAction(std::move(action))
-        {
-            overlay->installEventFilter(this);
-        }
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Show && mAction) {
-                watched->removeEventFilter(this);
-                QTimer::singleShot(0, this, [this] {
-                    const std::function<void()> action = std::move(mAction);
-                    mAction = nullptr;
-                    action();
-                    deleteLater();
-                });
-            }
-            return false;
-        }
-
-    private:
-        std::function<void()> mAction;
-    };
-
+    // Runs `action` from the event loop of the page's next wait: once the busy overlay shows. The
+    // watcher lives as long as the overlay.
     void duringTheNextWait(std::function<void()> action)
     {
-        new OnBusy(main()->mMaskGrayLabel, std::move(action));
+        QWidget *overlay = main()->mMaskGrayLabel;
+        (new OnShow(overlay, std::move(action)))->setParent(overlay);
     }
 
     // Waits until every request reached the keyboard and the page let the user go on.
