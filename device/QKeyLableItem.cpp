@@ -372,7 +372,11 @@ void QKeyLableItem::on_test()
         }
     } else if (kind == YMOUSE && mouseOnline) {
         const std::shared_ptr<DeviceRecord> now = api ? api->deviceById(id) : nullptr;
-        if (!readResult || mouseConfig.levels.isEmpty()) {
+        // A receiver mouse that fell asleep during the reads has had its pages closed already (the
+        // link event of the current device does that): its page is not opened after the fact, for
+        // a mouse that takes nothing. It fails as a read that lost the link does.
+        const bool wentOffline = now && link == LinkWirelessOnline && now->link.load() == LinkWirelessOffline;
+        if (!readResult || mouseConfig.levels.isEmpty() || wentOffline) {
             notice(textById(TextMouse), textById(TextMouseFailed));
         } else if (now && main && api->currentDevice() == now && opened == g_pagesOpened && stillOnTheList()) {
             ++g_pagesOpened;

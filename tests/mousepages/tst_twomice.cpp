@@ -157,6 +157,58 @@ private slots:
         QCOMPARE(receiver()->errors().total(), 0);
     }
 
+    // The receiver mouse falls asleep while its card's click reads it (in the link query, the
+    // state query or the configuration read): its page, closed by the sleep, does not open after
+    // the reads over the device list; the click fails as a read that lost the link does, and the
+    // awake mouse opens as always.
+    void receiverMouseFallsAsleepInsideTheCardReads_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("link query") << 0x07;
+        QTest::newRow("state query") << 0x09;
+        QTest::newRow("configuration read") << 0x44;
+    }
+    void receiverMouseFallsAsleepInsideTheCardReads()
+    {
+        QFETCH(int, command);
+        bool asleepSent = false;
+        bool pageShownAsleep = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (asleepSent) {
+                pageShownAsleep = pageShownAsleep || main->pageContainer()->currentIndex() == 1;
+                return;
+            }
+            for (const SimReport &r : receiver()->received()) {
+                if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == command) {
+                    asleepSent = true;
+                    receiver()->setOnline(false, true);
+                    return;
+                }
+            }
+        });
+        receiver()->clearRecords();
+        QKeyLableItem *card = main->mHID_API->deviceCards().value(receiverId).data();
+        QVERIFY(card);
+        settle();
+        watch.start();
+        const QPoint point = at(card->body(), QPoint(card->body()->width() / 2, 20));
+        QTest::mousePress(window(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, point);
+        QTRY_VERIFY(asleepSent);
+        settle();
+        QTest::qWait(50);
+        watch.stop();
+        QVERIFY(!pageShownAsleep);
+        QCOMPARE(main->pageContainer()->currentIndex(), 0);
+        QCOMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOffline));
+
+        receiver()->setOnline(true, true);
+        QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOnline));
+        QVERIFY(openCard(receiverId));
+    }
+
     // A function dragged onto a line reaches the mouse whose page is open, the other mouse gets
     // nothing; the other mouse's page then writes its own map.
     void writesReachTheOpenMouseOnly()
