@@ -500,6 +500,11 @@ void QLStyleKeybordTabWidget::ON_SAEVE(bool openac)
     saveAndSync(openac, false);
 }
 
+void QLStyleKeybordTabWidget::saveEveryLayer(bool openac)
+{
+    saveAndSync(openac, true);
+}
+
 void QLStyleKeybordTabWidget::saveAndSync(bool openac, bool everyLayer)
 {
     const QString path = configFilePath();

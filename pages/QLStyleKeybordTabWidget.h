@@ -87,6 +87,9 @@ public slots:
     void ButExit_on_clicked();
     void on_RefreshLangual();
     void ON_SAEVE(bool openac = true);
+    // Saves as ON_SAEVE does and asks for every layer: a change that reached layers besides the
+    // one shown (a key's assignments taken off every layer).
+    void saveEveryLayer(bool openac = true);
     void on_MacroFileChangge(QString file);
     void on_ButResetConfing_clicked();
     void on_butlefit_on_buttonClicked(QAbstractButton *but);

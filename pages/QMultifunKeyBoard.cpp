@@ -542,18 +542,27 @@ void QMultifunKeyBoard::removeKeyAssignment(uchar layer, _KeyValueInfo *info)
         return;
     const bool everyLayer = isFnLayerKey(*found.value());
     QMultifunKeyButton *key = keyByName(name);
+    bool otherLayers = false;
     for (int i = 0; i < keyLayers.size(); ++i) {
         if (i != layer && !everyLayer)
             continue;
         _KeyValueInfo *record = keyLayers.at(i)->take(name);
         if (key && key->assignment == record)
             key->assignment = nullptr;
+        otherLayers = otherLayers || (record && i != layer);
         delete record;
     }
     QPointer<QMultifunKeyBoard> self(this);
     showMainBusy();
-    if (QLStyleKeybordTabWidget *page = keyboardPageInstance())
-        page->ON_SAEVE(true);
+    // The key left other layers too, where it may have held something else than the Fn key (a
+    // function given it there later): those layers go to the keyboard as well, whether or not the
+    // standard layer still names an Fn key.
+    if (QLStyleKeybordTabWidget *page = keyboardPageInstance()) {
+        if (otherLayers)
+            page->saveEveryLayer(true);
+        else
+            page->ON_SAEVE(true);
+    }
     hideMainBusy();
     if (self)
         update();

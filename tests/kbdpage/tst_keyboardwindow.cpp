@@ -16,6 +16,7 @@
 #include "device/KeyMapUpload.h"
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "device/files/QJsonConfing.h"
+#include "device/files/ProductDataIni.h"
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 #include "base/CurrentProduct.h"
@@ -1623,6 +1624,77 @@ private slots:
         const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
         QCOMPARE(file.size(), FileLayers);
         QCOMPARE(file.at(FileLayers - 1).value(QStringLiteral("KEY_F1")).text, QStringLiteral("Copy"));
+    }
+
+    // The Fn key dragged onto Caps Lock goes to every layer; a function dragged onto it on the
+    // standard layer then replaces it there only. A right click on it on the Fn layer takes the
+    // key's assignments off every layer, the standard layer's function too: every layer the file
+    // no longer holds them on goes to the keyboard, not just the one shown, which left the
+    // keyboard with the function on the standard layer and the Fn key on the others while the
+    // page showed none and said the change was made.
+    void aRightClickedFnKeyLeavesEveryLayer_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("PRD1 cable") << "PRD1" << false;
+        QTest::newRow("PRD2 receiver") << "PRD2" << true;
+    }
+    void aRightClickedFnKeyLeavesEveryLayer()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        const quint32 id = openByClick(product, receiver);
+        click(child<QRadioButton>(page(), "ButBora"));
+        click(child<QAbstractButton>(page(), "Button_0"));
+        QConfigList *list = page()->listPages().value(0);
+        QVERIFY(list);
+        const auto rowOf = [list](const QString &code) -> QComandeItem * {
+            for (int i = 0; i < list->count(); ++i) {
+                auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+                if (row && row->code() == code) {
+                    list->scrollToItem(list->item(i));
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        QMultifunKeyButton *caps = board()->keyByName(QStringLiteral("KEY_CAPSLOCK"));
+        QVERIFY(caps);
+        SimDevice *device = hub->device(id);
+        const auto entry = [&](int layer) { return device->keyMap(layer).mid(caps->keypos - 8, 4); };
+
+        QPointer<QComandeItem> fn = rowOf(QStringLiteral("0d000000"));
+        QVERIFY(fn);
+        QTRY_VERIFY(fn->isVisible() && list->viewport()->rect().contains(fn->geometry()));
+        dragOnto(fn, caps);
+        QPointer<QComandeItem> copy = rowOf(QStringLiteral("00010600"));
+        QVERIFY(copy);
+        QTRY_VERIFY(copy->isVisible() && list->viewport()->rect().contains(copy->geometry()));
+        dragOnto(copy, caps);
+        QCOMPARE(entry(0), QByteArray::fromHex("00010600"));
+        QCOMPARE(entry(1), QByteArray::fromHex("0d000000"));
+        QCOMPARE(entry(2), QByteArray::fromHex("0d000000"));
+
+        pickLayer(1);
+        QVERIFY(caps->assignment);
+        MessageWatcher watcher;
+        click(caps, Qt::RightButton);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(!caps->assignment);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.size(), 3);
+        for (int layer = 0; layer < 3; ++layer)
+            QVERIFY2(!file.at(layer).contains(caps->objectName()), qPrintable(QString::number(layer)));
+
+        // Each layer holds the key's default again: its own code, the Fn layer's default, none.
+        QSettings ini(install->filePath(QStringLiteral("Products/%1/%1_data.ini").arg(product)), QSettings::IniFormat);
+        const QByteArray fnDefaults =
+            KeyMapUpload::parseHexImage(ProductDataIni::imagePieces(ini.value(QStringLiteral("Fn_default/KeyCode"))));
+        const QVector<uchar> own = KeyMapUpload::keyValueBytes(caps->KeyValue);
+        QCOMPARE(entry(0), QByteArray(reinterpret_cast<const char *>(own.constData()), 4));
+        QCOMPARE(entry(1), fnDefaults.mid(caps->keypos, 4));
+        QCOMPARE(entry(2), QByteArray(4, '\0'));
     }
 
     // A key's own legend dragged onto it where the key does something else: on an Fn layer, whose
