@@ -37,9 +37,11 @@ bool BasicWindow::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::MouseButtonPress || (mouse->buttons() == Qt::NoButton && !m_movedByDrag)) {
             // From the unrounded positions, and a pixel's difference is left alone: with a
             // fractional scale the rounded ones can differ by one, and the window would creep.
+            // The events give the window's own area; pos() is its frame's corner, which lies
+            // above and left of it when a window manager frames the window all the same.
             const QPoint standing = (mouse->screenPos() - mouse->localPos()).toPoint();
-            if ((standing - pos()).manhattanLength() > 1)
-                move(standing);
+            if ((standing - geometry().topLeft()).manhattanLength() > 1)
+                moveClientTo(standing);
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -129,7 +131,7 @@ void BasicWindow::mouseMoveEvent(QMouseEvent *event)
         resizeByEdge();
     } else {
         m_movedByDrag = true;
-        move(event->globalPos() - m_dragOffset);
+        moveClientTo(event->globalPos() - m_dragOffset);
     }
     updateEdgeZones();
     QWidget::mouseMoveEvent(event);
@@ -162,8 +164,17 @@ void BasicWindow::resizeByEdge()
         top = m_windowOrigin.y();
         bottom = top + 799;
     }
-    move(left, top);
+    moveClientTo(QPoint(left, top));
     resize(right - left + 1, bottom - top + 1);
+}
+
+void BasicWindow::moveClientTo(const QPoint &topLeft)
+{
+    // The press and the moves give where the window's own area stands, but move() places the
+    // frame's corner: under a window manager that draws a title bar round the window anyway, the
+    // window would creep down by the title bar's height at every pass of the pointer and jump so
+    // at every press. Without a frame the two corners are one.
+    move(topLeft - (geometry().topLeft() - pos()));
 }
 
 void BasicWindow::paintEvent(QPaintEvent *)

@@ -37,6 +37,8 @@ protected:
     void resizeByEdge();
 
 private:
+    void moveClientTo(const QPoint &topLeft);
+
     bool m_pressed = false;
     int m_zone = None;
     QRect m_zoneRects[9];

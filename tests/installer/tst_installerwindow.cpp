@@ -343,6 +343,55 @@ private slots:
         QVERIFY(!w.isPressed());
     }
 
+    // A window manager that ignores the frameless hint draws its title bar round the window. The
+    // window then crept down by the title bar's height at every pass of the pointer (running off
+    // the screen on the way to the install button) and jumped so at every press. Here the
+    // platform's own frame stands for the manager's.
+    void aFrameDrawnByTheWindowManager()
+    {
+        InstallBase w(nullptr, m_payload);
+        w.setWindowFlags(w.windowFlags() & ~Qt::FramelessWindowHint);
+        w.move(200, 150);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWindow *win = w.windowHandle();
+        const QPoint frame = w.geometry().topLeft() - w.pos();
+        QVERIFY2(frame.manhattanLength() > 1, "the platform draws no frame");
+        const QPoint start = w.geometry().topLeft();
+
+        for (const QPoint &p : {QPoint(300, 200), QPoint(310, 205), QPoint(320, 210), QPoint(330, 215)})
+            QTest::mouseMove(win, p);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.geometry().topLeft(), start);
+
+        // A left drag moves it by the pointer's way, no more.
+        const QPoint onAnimation = w.findChild<QWidget *>("m_pgifLabel")->geometry().center();
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.geometry().topLeft(), start);
+        QTest::mouseMove(win, onAnimation + QPoint(10, 5));
+        QTRY_COMPARE(w.geometry().topLeft(), start + QPoint(10, 5));
+        // The window followed, so the pointer is over the same point of it.
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        const QPoint moved = start + QPoint(10, 5);
+        QTest::mouseMove(win, onAnimation + QPoint(40, 20));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.geometry().topLeft(), moved);
+
+        // With a zone found by a right-button move over the right band, a left drag widens the
+        // window to 1000 where it stands.
+        const QPoint rightBand(w.width() - 2, 200);
+        QTest::mousePress(win, Qt::RightButton, Qt::NoModifier, rightBand);
+        QTest::mouseMove(win, rightBand + QPoint(0, 10));
+        QCOMPARE(w.edgeZone(), int(BasicWindow::Right));
+        QTest::mouseRelease(win, Qt::RightButton, Qt::NoModifier, rightBand + QPoint(0, 10));
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, onAnimation);
+        QTest::mouseMove(win, onAnimation + QPoint(20, 0));
+        QTRY_COMPARE(w.width(), 1000);
+        QCOMPARE(w.geometry().topLeft(), moved);
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, onAnimation + QPoint(20, 0));
+    }
+
     void foldAndUnfold()
     {
         InstallBase w(nullptr, m_payload);
