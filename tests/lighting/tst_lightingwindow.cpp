@@ -1077,6 +1077,122 @@ private slots:
         if (!switched)
             TestSupport::saveScreenshot(main(), QStringLiteral("lighting_music_names_%1").arg(language ? "en" : "zh"));
     }
+    // The keyboard naps: it falls asleep as a lighting change goes out, so the change is lost,
+    // and wakes before the window has handled the news, its pages still open. The page then went
+    // on showing the change, which the keyboard never got, and sent the next ones on top of it;
+    // the page leaves now, as for a sleep it heard in time, and the keyboard is read again when
+    // its card is clicked.
+    void aKeyboardNappingInALightingChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"effect", "speed", "colour", "multicolour"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aKeyboardNappingInALightingChange()
+    {
+        QFETCH(QString, change);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, true);
+        chooseEffect(82);
+        if (change == QLatin1String("colour") && colours()->isMultiColourChecked()) {
+            click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+            settle();
+        }
+        QCOMPARE(cacheDiffers(id), QString());
+        SimDevice *device = hub->device(id);
+        const auto link = [&] {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            return record ? int(record->link.load()) : -1;
+        };
+
+        // As the request is handed to the dispatcher, the window stops until the keyboard has
+        // slept through the change's first packet, the hub has given the change up, and the
+        // keyboard is heard awake again.
+        device->sleepAfterReports(1);
+        bool napped = false;
+        const auto nap = [&] {
+            if (napped)
+                return;
+            napped = true;
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            QElapsedTimer waited;
+            waited.start();
+            while ((link() != LinkWirelessOffline || record->configRead.load() != 0) && waited.elapsed() < 5000)
+                QThread::msleep(1);
+            QThread::msleep(50);
+            device->setOnline(true);
+            while (link() != LinkWirelessOnline && waited.elapsed() < 10000)
+                QThread::msleep(1);
+        };
+        QLightConfigWIdget *page = light();
+        QList<QMetaObject::Connection> hooks{
+            connect(page, &QLightConfigWIdget::KeyResetLightModel, this, nap),
+            connect(page, &QLightConfigWIdget::KeyResetLightModelColor, this, nap),
+            connect(page, QOverload<int, int, int>::of(&QLightConfigWIdget::KeyBoradLightSleep_Lumina), this, nap),
+            connect(page, &QLightConfigWIdget::KeyBoradLightMColor, this, nap)};
+        const auto unhook = qScopeGuard([&] {
+            for (const QMetaObject::Connection &c : hooks)
+                disconnect(c);
+        });
+
+        if (change == QLatin1String("effect")) {
+            auto *effects = child<QListWidget>(light(), "LightListWidget");
+            const int row = light()->effectCodes().indexOf(uchar(97));
+            effects->scrollToItem(effects->item(row));
+            click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        } else if (change == QLatin1String("speed")) {
+            auto *slider = child<QSlider>(light(), "Backlight_Slider");
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = option.sliderValue = slider->value();
+            const QRect handle =
+                slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const int toX = slider->value() > (slider->minimum() + slider->maximum()) / 2 ? 2 : slider->width() - 2;
+            const QPoint from = inWindow(slider, handle.center());
+            const QPoint to = inWindow(slider, QPoint(toX, handle.center().y()));
+            QCursor::setPos(window()->mapToGlobal(from));
+            QTest::mouseMove(window(), from);
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(window(), from + (to - from) * step / 4);
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+        } else if (change == QLatin1String("colour")) {
+            click(child<QAbstractButton>(colours(), "BiyColor_4"), QPoint(5, 5));
+        } else {
+            click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+        }
+        settle();
+        QTest::qWait(Clock::scaledMs(1000));
+        QVERIFY(napped);
+        QCOMPARE(link(), int(LinkWirelessOnline));
+        // What the window shows is what the keyboard holds: its page left with the lost change,
+        // or (were it still open) shows what the keyboard runs.
+        if (main()->pageContainer()->currentIndex() == 2) {
+            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+
+        // Opened again, the page shows what the keyboard holds.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            settle();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+            click(name);
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
+    }
+
     // The keyboard behind the receiver falls asleep at each moment of a lighting change: inside
     // the page's wait before anything is sent, as the n-th packet of the change comes (lost with
     // all after it), or just after the change. It wakes and its card is clicked again. Wherever
