@@ -144,6 +144,7 @@ public slots:
     void onDeviceRemoved(quint32 deviceId, quint16 vendorId, quint16 productId);
 
 private:
+    bool lostWriteWhileShown(const DeviceRecord &record, uchar event) const;
     struct HeldNotification
     {
         bool arrival = false;

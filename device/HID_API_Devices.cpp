@@ -23,6 +23,7 @@
 #include "platform/HidBackend.h"
 
 #include <QSettings>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -442,6 +443,24 @@ void HID_API::on_usb_Output(uint deviceId, quint16, quint16)
         listWidget()->on_ReMoveWidget(card, true);
 }
 
+// A receiver keyboard can fall asleep and wake again before the window handles its link events:
+// both are then handled with the keyboard awake, and its page stays open. When a write to it was
+// lost meanwhile (the write's failure took its settings for unread), that page shows and builds on
+// what the keyboard never got; it closes as for a sleep heard in time, and the next opening reads
+// the keyboard again.
+bool HID_API::lostWriteWhileShown(const DeviceRecord &record, uchar event) const
+{
+    if (event != QHid_Threads_Manage::EventLink || record.kind != YKEYBORD || record.configRead.load() != 0)
+        return false;
+    const uchar state = record.configReadState.load();
+    if (state == ConfigReadPending || state == ConfigReadRunning)
+        return false;
+    // Only the keyboard's own page shows what it holds; elsewhere (the device list, where a card's
+    // opening may be under way) nothing is closed.
+    MainWidget *main = GETMAININSTANCE();
+    return main && main->pageContainer()->currentIndex() == KeyboardPageId;
+}
+
 void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
 {
     if (!mCards.contains(comID))
@@ -450,7 +469,7 @@ void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
         const bool offline = record->link.load() == LinkWirelessOffline;
         if (record != m_currentDevice && offline) {
             showNotice(text(TextDeviceOutput), record->productName());
-        } else if (record == m_currentDevice && offline) {
+        } else if (record == m_currentDevice && (offline || lostWriteWhileShown(*record, updadaEven))) {
             emit CLosingUsb();
             emit freeDevicePageMemory();
             layoutDeviceList();

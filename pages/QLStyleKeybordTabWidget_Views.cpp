@@ -272,7 +272,14 @@ void QLStyleKeybordTabWidget::on_Add_DiyLightSiganl(QMultifunKeyButton *but)
         uploadDiyColorMap(device->deviceId);
         break;
     default:
-        break; // asleep: the keyboard gets the colours with its next upload
+        // Asleep (heard before the page could leave): nothing is sent, and the cache holds a
+        // colour the keyboard does not. Waking, the keyboard is read again at the next opening
+        // rather than shown with a key it never got.
+        device->configRead = 0;
+        writeLog(QStringLiteral("device %1: the colour of key %2 was not sent, the keyboard is asleep")
+                     .arg(device->deviceId)
+                     .arg(but->objectName()));
+        break;
     }
     std::free(image);
 }

@@ -242,6 +242,10 @@ void SimDevice::interleaveLocked(int at)
 
 bool SimDevice::noteHostReportLocked()
 {
+    if (m_sleepAfter > 0 && --m_sleepAfter == 0 && m_online) {
+        m_online = false;
+        enqueueLocked(eventReport(2, 0), false);
+    }
     return m_unplugAfter > 0 && --m_unplugAfter == 0;
 }
 
@@ -631,6 +635,7 @@ SIM_SETTER(setReplyDelayMs, int, m_replyDelayMs = value)
 SIM_SETTER(setZeroCodeReplies, int, m_zeroCodeReplies = value)
 SIM_SETTER(setBadConfigChecksum, bool, m_badConfigChecksum = value)
 SIM_SETTER(unplugAfterReports, int, m_unplugAfter = value)
+SIM_SETTER(sleepAfterReports, int, m_sleepAfter = value)
 
 #undef SIM_SETTER
 

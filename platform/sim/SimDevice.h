@@ -160,6 +160,9 @@ public:
     void setZeroCodeReplies(int count);           // code replies carry zeros
     void setBadConfigChecksum(bool bad);          // mouse configuration replies fail their sum
     void unplugAfterReports(int count);           // pulls itself out after that many host reports
+    // Behind the receiver: falls asleep (with its link event) as that many-th host report comes,
+    // which is lost with everything after it.
+    void sleepAfterReports(int count);
 
 protected:
     SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
@@ -263,4 +266,5 @@ protected:
     int m_zeroCodeReplies = 0;
     bool m_badConfigChecksum = false;
     int m_unplugAfter = -1;
+    int m_sleepAfter = -1;
 };

@@ -13,10 +13,13 @@
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QEditColourDialog.h"
 #include "lighting/QLightConfigWIdget.h"
+#include "device/LinkState.h"
+#include "device/QKeyBoradMApMange.h"
 #include "platform/TrayAvailability.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSlider>
@@ -174,6 +177,59 @@ class TestLightingWindow : public QObject
         const QByteArray base = hub->device(id)->base();
         const int at = effect.Colour_Index - 8;
         return QColor(uchar(base.at(at)), uchar(base.at(at + 1)), uchar(base.at(at + 2)));
+    }
+
+    // ---- the hub's copy of the keyboard's lighting -------------------------------------------------
+
+    // Where the hub's copy of the keyboard's images differs from what the keyboard holds: the
+    // configuration, and the DIY and base colour maps as far as a receiver read brings them back
+    // (bytes 8-385 and 8-497; the receiver reads no more of them).
+    QString cacheDiffers(quint32 id) const
+    {
+        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+        QKeyBoradMApMange *keys = record ? record->keyMap() : nullptr;
+        uchar *area = keys ? keys->copyConfigBlock(QKeyBoradMApMange::AreaLength) : nullptr;
+        if (!area)
+            return QStringLiteral("no copy");
+        const QByteArray cache(reinterpret_cast<const char *>(area), QKeyBoradMApMange::AreaLength);
+        std::free(area);
+        SimDevice *device = hub->device(id);
+        QStringList differ;
+        if (cache.mid(8, 128) != device->config())
+            differ << QStringLiteral("configuration");
+        if (cache.mid(QKeyBoradMApMange::DiyOffset + 8, 378) != device->diy().left(378))
+            differ << QStringLiteral("DIY map");
+        if (cache.mid(QKeyBoradMApMange::BaseOffset + 8, 490) != device->base().left(490))
+            differ << QStringLiteral("base map");
+        return differ.join(QStringLiteral(", "));
+    }
+
+    // The listed effect the keyboard runs (-1: none of them).
+    int keyboardEffect(quint32 id, const QString &product) const
+    {
+        const uchar running = uchar(hub->device(id)->config().at(17 + 1 - 8));
+        for (uchar code : light()->effectCodes()) {
+            if (uchar(effectOf(product, code).ModelCode) == running)
+                return code;
+        }
+        return -1;
+    }
+
+    // When the keyboard falls asleep in a lighting change (a positive moment: as that packet of it
+    // comes).
+    enum Moment { HeardAsleep = -2, InTheWait = -1, AfterIt = 0 };
+    static QString momentName(int moment)
+    {
+        switch (moment) {
+        case HeardAsleep:
+            return QStringLiteral("heard just before the click");
+        case InTheWait:
+            return QStringLiteral("in the wait");
+        case AfterIt:
+            return QStringLiteral("after it");
+        default:
+            return QStringLiteral("packet %1").arg(moment);
+        }
     }
 
 private slots:
@@ -1020,6 +1076,254 @@ private slots:
         allWhole(child<QListWidget>(light(), "AudionLightWidget"));
         if (!switched)
             TestSupport::saveScreenshot(main(), QStringLiteral("lighting_music_names_%1").arg(language ? "en" : "zh"));
+    }
+    // The keyboard naps: it falls asleep as a lighting change goes out, so the change is lost,
+    // and wakes before the window has handled the news, its pages still open. The page then went
+    // on showing the change, which the keyboard never got, and sent the next ones on top of it;
+    // the page leaves now, as for a sleep it heard in time, and the keyboard is read again when
+    // its card is clicked.
+    void aKeyboardNappingInALightingChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char *change : {"effect", "speed", "colour", "multicolour"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void aKeyboardNappingInALightingChange()
+    {
+        QFETCH(QString, change);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, true);
+        chooseEffect(82);
+        if (change == QLatin1String("colour") && colours()->isMultiColourChecked()) {
+            click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+            settle();
+        }
+        QCOMPARE(cacheDiffers(id), QString());
+        SimDevice *device = hub->device(id);
+        const auto link = [&] {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            return record ? int(record->link.load()) : -1;
+        };
+
+        // As the request is handed to the dispatcher, the window stops until the keyboard has
+        // slept through the change's first packet, the hub has given the change up, and the
+        // keyboard is heard awake again.
+        device->sleepAfterReports(1);
+        bool napped = false;
+        const auto nap = [&] {
+            if (napped)
+                return;
+            napped = true;
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            QElapsedTimer waited;
+            waited.start();
+            while ((link() != LinkWirelessOffline || record->configRead.load() != 0) && waited.elapsed() < 5000)
+                QThread::msleep(1);
+            QThread::msleep(50);
+            device->setOnline(true);
+            while (link() != LinkWirelessOnline && waited.elapsed() < 10000)
+                QThread::msleep(1);
+        };
+        QLightConfigWIdget *page = light();
+        QList<QMetaObject::Connection> hooks{
+            connect(page, &QLightConfigWIdget::KeyResetLightModel, this, nap),
+            connect(page, &QLightConfigWIdget::KeyResetLightModelColor, this, nap),
+            connect(page, QOverload<int, int, int>::of(&QLightConfigWIdget::KeyBoradLightSleep_Lumina), this, nap),
+            connect(page, &QLightConfigWIdget::KeyBoradLightMColor, this, nap)};
+        const auto unhook = qScopeGuard([&] {
+            for (const QMetaObject::Connection &c : hooks)
+                disconnect(c);
+        });
+
+        if (change == QLatin1String("effect")) {
+            auto *effects = child<QListWidget>(light(), "LightListWidget");
+            const int row = light()->effectCodes().indexOf(uchar(97));
+            effects->scrollToItem(effects->item(row));
+            click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        } else if (change == QLatin1String("speed")) {
+            auto *slider = child<QSlider>(light(), "Backlight_Slider");
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = option.sliderValue = slider->value();
+            const QRect handle =
+                slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const int toX = slider->value() > (slider->minimum() + slider->maximum()) / 2 ? 2 : slider->width() - 2;
+            const QPoint from = inWindow(slider, handle.center());
+            const QPoint to = inWindow(slider, QPoint(toX, handle.center().y()));
+            QCursor::setPos(window()->mapToGlobal(from));
+            QTest::mouseMove(window(), from);
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(window(), from + (to - from) * step / 4);
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+        } else if (change == QLatin1String("colour")) {
+            click(child<QAbstractButton>(colours(), "BiyColor_4"), QPoint(5, 5));
+        } else {
+            click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+        }
+        settle();
+        QTest::qWait(Clock::scaledMs(1000));
+        QVERIFY(napped);
+        QCOMPARE(link(), int(LinkWirelessOnline));
+        // What the window shows is what the keyboard holds: its page left with the lost change,
+        // or (were it still open) shows what the keyboard runs.
+        if (main()->pageContainer()->currentIndex() == 2) {
+            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+
+        // Opened again, the page shows what the keyboard holds.
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            settle();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+            click(name);
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
+    }
+
+    // The keyboard behind the receiver falls asleep at each moment of a lighting change: inside
+    // the page's wait before anything is sent, as the n-th packet of the change comes (lost with
+    // all after it), or just after the change. It wakes and its card is clicked again. Wherever
+    // the hub kept its copy of the keyboard's lighting as read, that copy is what the keyboard
+    // holds; and the page opened again shows the effect the keyboard runs.
+    void aReceiverKeyboardAsleepInALightingChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("moment"); // see momentName
+        const char *changes[] = {"effect", "self-defined effect", "speed", "brightness", "colour", "multicolour",
+                                 "key painted", "keys painted"};
+        for (const char *change : changes) {
+            for (int moment : {int(HeardAsleep), int(InTheWait), 1, 5, 10, 11, 28, 48, int(AfterIt)})
+                QTest::addRow("%s, %s", change, qPrintable(momentName(moment))) << QString::fromLatin1(change) << moment;
+        }
+    }
+    void aReceiverKeyboardAsleepInALightingChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, moment);
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, true);
+        const bool painting = change.startsWith(QLatin1String("key"));
+        chooseEffect(painting ? 97 : 82);
+        QCOMPARE(cacheDiffers(id), QString());
+        SimDevice *device = hub->device(id);
+        const auto link = [&] {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            return record ? int(record->link.load()) : -1;
+        };
+        if (moment > 0)
+            device->sleepAfterReports(moment);
+        else if (moment == InTheWait)
+            duringTheNextWait([device] { device->setOnline(false); });
+
+        // The change's input: a press, moves, the release. For HeardAsleep the keyboard falls
+        // asleep just before the press, and the hub has heard it (its listener has marked it so)
+        // while the window has not yet handled the news.
+        const auto drag = [&](const QPoint &from, const QPoint &to) {
+            QCursor::setPos(window()->mapToGlobal(from));
+            QTest::mouseMove(window(), from);
+            if (moment == HeardAsleep) {
+                device->setOnline(false);
+                QElapsedTimer waited;
+                waited.start();
+                while (link() != LinkWirelessOffline && waited.elapsed() < 5000)
+                    QThread::msleep(1);
+                QCOMPARE(link(), int(LinkWirelessOffline));
+            }
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 4; ++step)
+                QTest::mouseMove(window(), from + (to - from) * step / 4);
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+        };
+        const auto clickAt = [&](QWidget *widget, const QPoint &local) {
+            const QPoint at = inWindow(widget, local);
+            drag(at, at);
+        };
+        auto *effects = child<QListWidget>(light(), "LightListWidget");
+        const auto clickEffect = [&](int code) {
+            const int row = light()->effectCodes().indexOf(uchar(code));
+            effects->scrollToItem(effects->item(row));
+            clickAt(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        };
+        if (change == QLatin1String("effect")) {
+            clickEffect(83);
+        } else if (change == QLatin1String("self-defined effect")) {
+            clickEffect(97);
+        } else if (change == QLatin1String("speed") || change == QLatin1String("brightness")) {
+            auto *slider = child<QSlider>(light(), change == QLatin1String("speed") ? "Backlight_Slider"
+                                                                                    : "Back_Slider_Lumin");
+            QStyleOptionSlider option;
+            option.initFrom(slider);
+            option.orientation = slider->orientation();
+            option.minimum = slider->minimum();
+            option.maximum = slider->maximum();
+            option.sliderPosition = option.sliderValue = slider->value();
+            const QRect handle =
+                slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const int toX = slider->value() > (slider->minimum() + slider->maximum()) / 2 ? 2 : slider->width() - 2;
+            drag(inWindow(slider, handle.center()), inWindow(slider, QPoint(toX, handle.center().y())));
+        } else if (change == QLatin1String("colour")) {
+            if (colours()->isMultiColourChecked()) {
+                click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+                settle();
+                QCOMPARE(cacheDiffers(id), QString());
+            }
+            clickAt(child<QAbstractButton>(colours(), "BiyColor_4"), QPoint(5, 5));
+        } else if (change == QLatin1String("multicolour")) {
+            clickAt(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
+        } else if (change == QLatin1String("key painted")) {
+            QMultifunKeyButton *esc = hub->board()->keyByName(QStringLiteral("KEY_ESC"));
+            clickAt(esc, esc->rect().center());
+        } else {
+            QMultifunKeyButton *f1 = hub->board()->keyByName(QStringLiteral("KEY_F1"));
+            QMultifunKeyButton *f3 = hub->board()->keyByName(QStringLiteral("KEY_F3"));
+            drag(inWindow(f1, f1->rect().center()), inWindow(f3, f3->rect().center()));
+        }
+        settle();
+        // Asleep now in every road (a change shorter than the packet count falls asleep after it).
+        device->sleepAfterReports(-1);
+        if (device->isOnline())
+            device->setOnline(false);
+        QTRY_COMPARE(link(), int(LinkWirelessOffline));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        settle();
+
+        device->setOnline(true);
+        QTRY_COMPARE(link(), int(LinkWirelessOnline));
+        QTRY_VERIFY(!hub->api()->deviceCards().value(id).isNull() && hub->api()->deviceCards().value(id)->isVisible());
+        settle();
+        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+        QVERIFY(record);
+        // A copy that the next opening reads again may differ; one taken as read may not.
+        if (record->configRead.load() != 0)
+            QCOMPARE(cacheDiffers(id), QString());
+
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            settle();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+            click(name);
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
     }
 };
 
