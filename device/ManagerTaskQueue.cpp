@@ -39,17 +39,20 @@ std::optional<ManagerRequest> ManagerTaskQueue::take()
     return r;
 }
 
-void ManagerTaskQueue::discardDevice(quint32 deviceId)
+bool ManagerTaskQueue::discardDevice(quint32 deviceId)
 {
     QMutexLocker lock(&m_mutex);
+    bool heldBusy = false;
     for (auto it = m_queue.begin(); it != m_queue.end();) {
         if (it->deviceId == deviceId) {
+            heldBusy = heldBusy || it->busyHold;
             free(it->image);
             it = m_queue.erase(it);
         } else {
             ++it;
         }
     }
+    return heldBusy;
 }
 
 void ManagerTaskQueue::clear()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class KeepBusyGuard;
 struct KeyMapSyncContext;
 
 // One request to the task dispatcher: the task code, the device that was current when it was
@@ -21,6 +22,9 @@ struct ManagerRequest
     uchar *image = nullptr;
     // Tasks 6 and 8: what the report thread needs of the GUI side, copied when requested.
     std::shared_ptr<const KeyMapSyncContext> sync;
+    // A request that keeps the busy overlay up from the moment it is made until it has run or is
+    // dropped (the dispatcher then hides the overlay).
+    std::shared_ptr<KeepBusyGuard> busyHold;
 };
 
 // The dispatcher's queue. A request made while a task runs waits its turn instead of being lost.
@@ -43,8 +47,9 @@ public:
     bool push(ManagerRequest request);
     // The next request, or none: then the worker is marked idle and must return.
     std::optional<ManagerRequest> take();
-    // Drops the queued requests of a device that is gone, releasing their images.
-    void discardDevice(quint32 deviceId);
+    // Drops the queued requests of a device that is gone, releasing their images and holds; true
+    // when one of them held the busy overlay.
+    bool discardDevice(quint32 deviceId);
     // Drops everything queued.
     void clear();
 

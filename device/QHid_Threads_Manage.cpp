@@ -108,7 +108,8 @@ void QHid_Threads_Manage::removeDeviceThread(uint id)
     }
     if (!thread)
         return;
-    mQueue.discardDevice(id);
+    if (mQueue.discardDevice(id))
+        emit HideBusy(); // a reset that will not run now
     // End what runs on it (every wait of its task checks the flag), then wait until the
     // dispatcher has left its entry: nothing frees a thread that a task still uses.
     thread->cancel();
@@ -197,6 +198,8 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
         patchCacheNow(task, args);
     r.args = std::move(args);
     r.image = image;
+    if (task == TaskReset)
+        holdBusyUntilRun(r);
     if (withContext) {
         KeyMapSyncContext context = mSyncContextProvider ? mSyncContextProvider(r.deviceId) : KeyMapSyncContext();
         if (!context.readLayers) {
@@ -293,6 +296,16 @@ void QHid_Threads_Manage::on_ResetKeyboradConfig(QString file)
     request(TaskReset, {file}, nullptr, true);
 }
 
+void QHid_Threads_Manage::holdBusyUntilRun(ManagerRequest &r)
+{
+    // The overlay the reset shows while it runs comes up as it is asked for: behind slow writes it
+    // may wait seconds, and an option picked on the system page meanwhile carries the settings from
+    // before the reset. Sent after it, that option would bring them all back to the keyboard while
+    // the hub holds the factory ones.
+    r.busyHold = std::make_shared<KeepBusyGuard>(mKeepBusy);
+    emit ShowBusy();
+}
+
 void QHid_Threads_Manage::on_UploadDiyColorMap(uint deviceId)
 {
     ManagerRequest r;
@@ -318,6 +331,10 @@ void QHid_Threads_Manage::run()
             emit DiyColorMapUploaded(r->deviceId, false);
         free(r->image); // a request whose device is gone, or whose task didn't take its image
         r->image = nullptr;
+        if (r->busyHold) {
+            r->busyHold.reset();
+            emit HideBusy();
+        }
         QMutexLocker lock(&mLock);
         mActiveThread = nullptr;
         mIdle.wakeAll();
@@ -398,24 +415,8 @@ void QHid_Threads_Manage::restoreSleepSetting(QHid_Report_Thread *thread)
 
 bool QHid_Threads_Manage::resetKeyboard(QHid_Report_Thread *thread, const ManagerRequest &r)
 {
-    // The busy overlay stays up for the whole reset and comes down on every way out. The hold on
-    // the keep-busy flag is the reset's own: a page that holds the overlay meanwhile keeps it.
-    struct BusyScope
-    {
-        QHid_Threads_Manage *self;
-        std::unique_ptr<KeepBusyGuard> hold;
-        explicit BusyScope(QHid_Threads_Manage *s) : self(s)
-        {
-            if (self->mKeepBusy)
-                hold = std::make_unique<KeepBusyGuard>(*self->mKeepBusy);
-            emit self->ShowBusy();
-        }
-        ~BusyScope()
-        {
-            hold.reset();
-            emit self->HideBusy();
-        }
-    } busy(this);
+    // The busy overlay has stood since the reset was asked for (holdBusyUntilRun) and comes down
+    // once this returns, whichever way.
 
     DeviceRecord *device = thread->device();
     QKeyBoradMApMange *keys = device ? device->keyMap() : nullptr;

@@ -110,6 +110,7 @@ protected:
 
 private:
     void request(int task, QVector<QString> args, uchar *image = nullptr, bool withContext = false);
+    void holdBusyUntilRun(ManagerRequest &r);
     void push(ManagerRequest r);
     // Applies a lighting request's change to the current keyboard's cache as it is made.
     void patchCacheNow(int task, const QVector<QString> &args);

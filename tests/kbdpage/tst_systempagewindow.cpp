@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "ModalAnswerer.h"
+
 using namespace KeyboardPageFixture;
 
 // The keyboard's system settings page as a user meets it: the main window at its own size, the
@@ -492,6 +494,104 @@ private slots:
         const QByteArray shown(reinterpret_cast<const char *>(cached) + 8, 128);
         std::free(cached);
         QCOMPARE(hub->device(id)->config().toHex(), shown.toHex());
+    }
+
+    // The factory reset is confirmed while a slow receiver keyboard still takes the effects clicked
+    // just before, so the reset waits its turn. The user turns to the system view at once to pick an
+    // option. That option, sent after the reset, carried every setting from before it: the keyboard
+    // went back to its old sleep time and Windows-key lock while the hub showed the factory ones.
+    // The reset's overlay is up from the confirmation on; once it is gone the keyboard holds the
+    // factory settings, as the page shows them.
+    void anOptionPickedWhileAResetWaits_data()
+    {
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("keyboard stays") << false;
+        QTest::newRow("keyboard pulled out before the reset runs") << true;
+    }
+    void anOptionPickedWhileAResetWaits()
+    {
+        QFETCH(bool, leaves);
+        Clock::setScale(0.2);
+        const auto restoreScale = qScopeGuard([] { Clock::setScale(0.05); });
+        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        clickCard(id);
+        toSystemView();
+        // The user's own settings, away from the factory's (5 minutes, lock off).
+        pick(system()->sleepCombo(), 8);
+        pick(system()->winLockCombo(), 0);
+        QCOMPARE(held(id, 32), 255);
+        QCOMPARE(held(id, 23), 1);
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        QTRY_VERIFY(effects && effects->isVisible());
+        // Every echo comes just inside its time-out.
+        hub->device(id)->setReplyDelayMs(900);
+        for (int row : {3, 4, 5}) {
+            QTRY_VERIFY(!busy());
+            const QPoint at = inWindow(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+            QCursor::setPos(window()->mapToGlobal(at));
+            QTest::mouseMove(window(), at);
+            QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        QVERIFY(!hub->api()->threadsManage()->isIdle()); // the effects are still on their way
+        if (leaves) {
+            // The reset that will never run leaves no overlay behind on the device list.
+            QVERIFY(busy());
+            hub->sim->unplug(id);
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QVERIFY(hub->settle(120000));
+            QTRY_VERIFY(!busy());
+            QVERIFY(hub->api()->deviceCards().value(id).isNull());
+            return;
+        }
+
+        // The system view and its report rate box, clicked as a user does: whatever is reached is used.
+        click(child<QRadioButton>(page(), "ButKeyFour"));
+        QComboBox *rate = system()->reportRateCombo();
+        if (system()->isVisible()) {
+            click(rate);
+            QAbstractItemView *view = rate->view();
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            if (view->isVisible()) {
+                QWidget *viewport = view->viewport();
+                const QPoint at = viewport->mapTo(viewport->window(),
+                                                  view->visualRect(rate->model()->index(2, 0)).center());
+                QTest::mouseMove(viewport->window()->windowHandle(), at);
+                QTest::mouseClick(viewport->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+            }
+        }
+        QVERIFY(hub->settle(120000));
+        QTRY_VERIFY(!busy());
+
+        QCOMPARE(held(id, 32), 10); // the factory's 5 minutes
+        QCOMPARE(held(id, 23), 0);
+        QKeyBoradMApMange *keys = hub->api()->deviceById(id)->keyMap();
+        uchar *cached = keys->copyConfigBlock(QKeyBoradMApMange::ConfigLength);
+        const QByteArray shown(reinterpret_cast<const char *>(cached) + 8, 128);
+        std::free(cached);
+        QCOMPARE(hub->device(id)->config().toHex(), shown.toHex());
+
+        hub->device(id)->setReplyDelayMs(0);
+        click(child<QRadioButton>(page(), "ButLight"));
+        QTRY_VERIFY(!system()->isVisible());
+        toSystemView();
+        QCOMPARE(system()->sleepCombo()->currentIndex(), 4);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), 1);
+        QCOMPARE(rate->currentIndex(), held(id, 9) == 1 ? 2 : (held(id, 9) == 2 ? 1 : 0));
     }
 };
 
