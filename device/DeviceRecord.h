@@ -90,6 +90,9 @@ public:
     std::atomic<uchar> batteryLevel{255};
     std::atomic<uchar> configRead{0};
     std::atomic<uchar> configReadState{ConfigReadIdle};
+    // A key-map sync that failed (the keyboard asleep or gone inside it) left the keyboard with
+    // layers the configuration file no longer matches; the next sync sends every layer.
+    std::atomic<uchar> keyMapBehind{0};
     // Input reports of other collections that the reads dropped.
     std::atomic<quint32> foreignReports{0};
 

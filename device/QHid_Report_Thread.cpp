@@ -576,6 +576,9 @@ bool QHid_Report_Thread::syncKeyMap()
     // An offline keyboard, or a configuration without layers, is told as a failure rather than
     // passed over in silence.
     if ((link != LinkWired && link != LinkWirelessOnline) || layers.isEmpty()) {
+        // The file was saved before the sync: an asleep keyboard misses what it holds now.
+        if (!layers.isEmpty())
+            mDevice->keyMapBehind = 1;
         emit ErrorPop(false, 1);
         return false;
     }
@@ -637,13 +640,16 @@ bool QHid_Report_Thread::syncKeyMap()
         return false;
     }
 
+    // After a failed sync the keyboard may lack any layer the file holds (a change on another
+    // layer, a removal): sending only the layer edited now would leave those behind for good.
+    const bool everyLayer = fnKey || reset || mDevice->keyMapBehind.load() != 0;
     bool ok = true;
     for (int layer = 0; layer < images.size() && ok; ++layer) {
         if (mCancel.load()) {
             ok = false;
             break;
         }
-        if (layer == mLayer || fnKey || reset) {
+        if (layer == mLayer || everyLayer) {
             auto *copy = static_cast<uchar *>(malloc(KeyMapUpload::ImageLength));
             memcpy(copy, images.at(layer).constData(), KeyMapUpload::ImageLength);
             ok = writeKeyMapLayer(copy, layer, KeyMapUpload::ImageLength);
@@ -651,6 +657,7 @@ bool QHid_Report_Thread::syncKeyMap()
     }
     if (ok)
         ok = sendMacroUpload(upload, link);
+    mDevice->keyMapBehind = ok ? 0 : 1;
     emit ErrorPop(false, ok ? 0 : 1);
     return ok;
 }

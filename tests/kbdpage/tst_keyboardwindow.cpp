@@ -2687,6 +2687,117 @@ private slots:
         click(update);
         QCOMPARE(clicks.count(), 0);
     }
+
+    // The keyboard behind the receiver falls asleep inside a key-map sync: at the settings write
+    // that goes before it, or as the first, second, fifth, middle or last packet of the layer
+    // comes. The user hears of the failure; the file and the page keep the change. It wakes, its
+    // card is clicked again, and the next change is made on the other layer. The keyboard then
+    // holds what the file and the page show on both layers. (Only the layer edited last was
+    // sent, so the change that failed never reached the keyboard.)
+    void aChangeLostToASleepReachesTheKeyboardLater_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("moment"); // the host report the keyboard falls asleep at
+        for (const char *change : {"function, standard layer", "function, Fn layer", "removal"}) {
+            for (int moment : {1, 11, 12, 15, 29, 47})
+                QTest::addRow("%s, report %d", change, moment) << QString::fromLatin1(change) << moment;
+        }
+    }
+    void aChangeLostToASleepReachesTheKeyboardLater()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, moment);
+        const QString product = QStringLiteral("PRD2");
+        const quint32 id = openByClick(product, true);
+        SimDevice *device = hub->device(id);
+        const auto link = [&] {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            return record ? int(record->link.load()) : -1;
+        };
+        const auto copyRow = [&]() -> QComandeItem * {
+            click(child<QAbstractButton>(page(), "Button_0"));
+            QConfigList *list = page()->listPages().value(0);
+            for (int i = 0; list && i < list->count(); ++i) {
+                auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+                if (row && row->code() == QLatin1String("00010600")) {
+                    list->scrollToItem(list->item(i));
+                    return row;
+                }
+            }
+            return nullptr;
+        };
+        const auto dropCopy = [&](const QString &key) {
+            QPointer<QComandeItem> row = copyRow();
+            QVERIFY(row);
+            QTRY_VERIFY(row->isVisible());
+            QMultifunKeyButton *k = board()->keyByName(key);
+            QVERIFY(k);
+            drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
+        };
+        const QByteArray copy = QByteArray::fromHex("00010600");
+        const int lost = change == QLatin1String("function, Fn layer") ? 1 : 0;
+        const int next = 1 - lost;
+        click(child<QRadioButton>(page(), "ButBora"));
+        if (lost)
+            pickLayer(lost);
+        const int f1 = board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8;
+        const int f2 = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
+        // What a freed F1 holds on the standard layer: its own code.
+        const QVector<uchar> own = KeyMapUpload::keyValueBytes(board()->keyByName(QStringLiteral("KEY_F1"))->KeyValue);
+        const QByteArray f1Own(reinterpret_cast<const char *>(own.constData()), 4);
+        if (change == QLatin1String("removal")) {
+            dropCopy(QStringLiteral("KEY_F1"));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QCOMPARE(device->keyMap(0).mid(f1, 4), copy);
+        }
+
+        QStringList notices;
+        QTimer watch;
+        watch.setInterval(2);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            QLR_PopWidget *notice = QLR_PopWidget::current();
+            if (notice && notice->isVisible() && (notices.isEmpty() || notices.last() != notice->text()))
+                notices << notice->text();
+        });
+        if (QLR_PopWidget *notice = QLR_PopWidget::current())
+            delete notice;
+        watch.start();
+        device->sleepAfterReports(moment);
+        if (change == QLatin1String("removal"))
+            click(board()->keyByName(QStringLiteral("KEY_F1")), Qt::RightButton);
+        else
+            dropCopy(QStringLiteral("KEY_F1"));
+        QTRY_COMPARE(link(), int(LinkWirelessOffline));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QTRY_VERIFY(notices.contains(text(336)));
+        watch.stop();
+        device->sleepAfterReports(-1);
+        QCOMPARE(device->keyMap(lost).mid(f1, 4) == copy, change == QLatin1String("removal"));
+
+        device->setOnline(true);
+        QTRY_COMPARE(link(), int(LinkWirelessOnline));
+        clickCard(id);
+        click(child<QRadioButton>(page(), "ButBora"));
+        if (next)
+            pickLayer(next);
+        dropCopy(QStringLiteral("KEY_F2"));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QCOMPARE(device->keyMap(next).mid(f2, 4), copy);
+
+        // File, page and keyboard agree on the key whose change was lost.
+        const bool assigned = change != QLatin1String("removal");
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QVERIFY(file.size() > lost);
+        QCOMPARE(file.at(lost).contains(QStringLiteral("KEY_F1")), assigned);
+        pickLayer(lost);
+        QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), assigned);
+        QCOMPARE(device->keyMap(lost).mid(f1, 4), assigned ? copy : f1Own);
+    }
 };
 
 VORTAN_TEST_MAIN(TestKeyboardWindow)
