@@ -7,11 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include "ModalAnswerer.h"
+#include "OnShow.h"
+
+#include "device/LinkState.h"
+#include "device/QHid_Report_Thread.h"
 
 using namespace KeyboardPageFixture;
 
@@ -123,6 +129,238 @@ class TestSystemPageWindow : public QObject
             QApplication::sendEvent(box, &wheel);
         }
         [&] { QVERIFY(hub->settle()); }();
+    }
+
+    // Where the hub's copy of the keyboard's images differs from what the keyboard holds, as far as
+    // a receiver read brings them back.
+    QString cacheDiffers(quint32 id) const
+    {
+        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+        QKeyBoradMApMange *keys = record ? record->keyMap() : nullptr;
+        uchar *area = keys ? keys->copyConfigBlock(QKeyBoradMApMange::AreaLength) : nullptr;
+        if (!area)
+            return QStringLiteral("no copy");
+        const QByteArray cache(reinterpret_cast<const char *>(area), QKeyBoradMApMange::AreaLength);
+        std::free(area);
+        SimDevice *device = hub->device(id);
+        QStringList differ;
+        if (cache.mid(8, 128) != device->config())
+            differ << QStringLiteral("configuration");
+        if (cache.mid(QKeyBoradMApMange::DiyOffset + 8, 378) != device->diy().left(378))
+            differ << QStringLiteral("DIY map");
+        if (cache.mid(QKeyBoradMApMange::BaseOffset + 8, 490) != device->base().left(490))
+            differ << QStringLiteral("base map");
+        return differ.join(QStringLiteral(", "));
+    }
+
+    int link(quint32 id) const
+    {
+        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+        return record ? int(record->link.load()) : -1;
+    }
+
+    // Puts the receiver keyboard to sleep and waits, without handling any event, until the hub's
+    // listener has heard it: the window learns of it only afterwards.
+    void asleepUnheardByTheWindow(quint32 id)
+    {
+        hub->device(id)->setOnline(false);
+        QElapsedTimer waited;
+        waited.start();
+        while (link(id) != LinkWirelessOffline && waited.elapsed() < 5000)
+            QThread::msleep(1);
+    }
+
+    // When the keyboard falls asleep in a change (a positive moment: as that packet of it comes;
+    // Middle and Last are counted from a change that went through).
+    enum Moment { HeardAsleep = -2, InTheWait = -1, AfterIt = 0, Middle = 1000, Last = 1001 };
+    static QString momentName(int moment)
+    {
+        switch (moment) {
+        case HeardAsleep:
+            return QStringLiteral("heard just before the click");
+        case InTheWait:
+            return QStringLiteral("in the wait");
+        case AfterIt:
+            return QStringLiteral("after it");
+        case Middle:
+            return QStringLiteral("middle packet");
+        case Last:
+            return QStringLiteral("last packet");
+        default:
+            return QStringLiteral("packet %1").arg(moment);
+        }
+    }
+
+    // Runs `action` from the event loop of the page's next wait: once the busy overlay shows.
+    void duringTheNextWait(std::function<void()> action)
+    {
+        QWidget *overlay = main()->mMaskGrayLabel;
+        (new OnShow(overlay, std::move(action)))->setParent(overlay);
+    }
+
+    // The packets an option's write, or the factory reset, sends through the receiver.
+    static int packets(bool reset) { return reset ? ResetPackets : OptionPackets; }
+    static constexpr int OptionPackets = 10;
+    static constexpr int ResetPackets = 196;
+
+    // One road of the sweeps below.
+    void napRoad(const QString &change, int moment, bool wakes)
+    {
+        const quint32 id = plug(QStringLiteral("PRD2"), true);
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+        clickCard(id);
+        toSystemView();
+        SimDevice *device = hub->device(id);
+        const bool reset = change == QLatin1String("factory reset");
+        if (reset) {
+            // The user's own settings, away from the factory's (5 minutes, lock off).
+            pick(system()->sleepCombo(), 8);
+            pick(system()->winLockCombo(), 0);
+            QCOMPARE(held(id, 32), 255);
+            QCOMPARE(held(id, 23), 1);
+            // The reset's button stands on the page's own system view.
+            click(child<QRadioButton>(page(), "ButSysSet"));
+            QTRY_VERIFY(child<QPushButton>(page(), "ButResetConfing")->isVisible());
+        }
+        QCOMPARE(cacheDiffers(id), QString());
+
+        // What the user heard of the device's work, in order.
+        QMutex heardLock;
+        QList<int> heard;
+        const auto hear = [&](bool, int code) {
+            QMutexLocker lock(&heardLock);
+            heard << code;
+        };
+        QList<QMetaObject::Connection> hooks{
+            connect(hub->api()->threadsManage(), &QHid_Threads_Manage::ErrorPop, this, hear, Qt::DirectConnection),
+            connect(hub->api()->threadsManage()->threadForDevice(id), &QHid_Report_Thread::ErrorPop, this, hear,
+                    Qt::DirectConnection)};
+        const auto unhook = qScopeGuard([&] {
+            for (const QMetaObject::Connection &c : hooks)
+                disconnect(c);
+        });
+
+        // A nap: as the change is handed to the dispatcher, the window stops until the keyboard has
+        // slept through its packet, the hub has given the write up, and the keyboard is heard awake
+        // again.
+        bool napped = false;
+        const auto nap = [&] {
+            if (!wakes || napped)
+                return;
+            napped = true;
+            QElapsedTimer waited;
+            waited.start();
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+            while ((link(id) != LinkWirelessOffline || record->configRead.load() != 0) && waited.elapsed() < 20000)
+                QThread::msleep(1);
+            QThread::msleep(50);
+            hub->device(id)->setOnline(true);
+            while (link(id) != LinkWirelessOnline && waited.elapsed() < 40000)
+                QThread::msleep(1);
+        };
+        hooks << connect(system(), &QKeyBoradConfigSet::KeyBoradConfigPramChange, this, nap)
+              << connect(page(), &QLStyleKeybordTabWidget::ResetKeyboradConfig, this, nap);
+
+        const int before = device->received().size();
+        if (moment > 0 && moment < Middle)
+            device->sleepAfterReports(moment);
+        else if (moment == Middle || moment == Last)
+            device->sleepAfterReports(moment == Last ? packets(reset) : (packets(reset) + 1) / 2);
+        else if (moment == InTheWait)
+            duringTheNextWait([this, id] { hub->device(id)->setOnline(false); });
+
+        if (reset) {
+            ModalAnswerer confirm;
+            confirm.forClass("QDottomMessgDlg").run([&](QWidget *dialog) {
+                if (moment == HeardAsleep)
+                    asleepUnheardByTheWindow(id);
+                QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  yes->mapTo(dialog, yes->rect().center()));
+            });
+            click(child<QPushButton>(page(), "ButResetConfing"));
+            QTRY_VERIFY(confirm.acted());
+        } else {
+            QComboBox *box = change == QLatin1String("sleep time")    ? system()->sleepCombo()
+                             : change == QLatin1String("report rate") ? system()->reportRateCombo()
+                             : change == QLatin1String("Top Speed")   ? system()->topSpeedCombo()
+                             : change == QLatin1String("Mac mode")    ? system()->macModeCombo()
+                                                                      : system()->winLockCombo();
+            const int shown = box->currentIndex();
+            const int other = box == system()->sleepCombo()        ? (shown == 8 ? 2 : 8)
+                              : box == system()->reportRateCombo() ? (shown == 2 ? 1 : 2)
+                                                                   : (shown == 0 ? 1 : 0);
+            QTRY_VERIFY(!busy());
+            click(box);
+            QAbstractItemView *view = box->view();
+            QTRY_VERIFY(view->isVisible());
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            if (moment == HeardAsleep)
+                asleepUnheardByTheWindow(id);
+            QWidget *viewport = view->viewport();
+            const QPoint at = viewport->mapTo(viewport->window(), view->visualRect(box->model()->index(other, 0)).center());
+            QTest::mouseMove(viewport->window()->windowHandle(), at);
+            QTest::mouseClick(viewport->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QVERIFY(hub->settle(120000));
+        const int sent = device->received().size() - before;
+        if (moment == AfterIt && qEnvironmentVariableIsSet("VORTAN_COUNT_PACKETS"))
+            qInfo("%s: %d packets", qPrintable(change), sent);
+        QCOMPARE(napped, wakes);
+        QTRY_VERIFY(!busy());
+        // A page still open shows what the keyboard holds, and builds on it.
+        if (main()->pageContainer()->currentIndex() == 2) {
+            QCOMPARE(cacheDiffers(id), QString());
+        }
+
+        // Asleep now in every road (a change shorter than the packet count falls asleep after it).
+        device->sleepAfterReports(-1);
+        if (device->isOnline())
+            device->setOnline(false);
+        QTRY_COMPARE(link(id), int(LinkWirelessOffline));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->settle(120000));
+        QTRY_VERIFY(!busy());
+
+        if (reset) {
+            QMutexLocker lock(&heardLock);
+            // A packet lost in a nap may be sent again once the keyboard answers, or the keyboard
+            // wake in time for the later steps: a reset told a success last arrived whole (the hub
+            // holds the factory images it sent, which the keyboard then holds too).
+            const bool factorySettings = held(id, 32) == 10 && held(id, 23) == 0;
+            if (moment == AfterIt) {
+                QVERIFY(factorySettings);
+                QCOMPARE(heard.value(heard.size() - 1, -1), 0);
+            }
+            if (!heard.isEmpty() && heard.last() == 0) {
+                QVERIFY2(factorySettings, "a reset the keyboard did not take was told a success");
+                QCOMPARE(cacheDiffers(id), QString());
+            }
+        }
+
+        device->setOnline(true);
+        QTRY_COMPARE(link(id), int(LinkWirelessOnline));
+        QTRY_VERIFY(!hub->api()->deviceCards().value(id).isNull() && hub->api()->deviceCards().value(id)->isVisible());
+        QVERIFY(hub->settle());
+        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
+        QVERIFY(record);
+        // A copy that the next opening reads again may differ; one taken as read may not.
+        if (record->configRead.load() != 0)
+            QCOMPARE(cacheDiffers(id), QString());
+
+        clickCard(id);
+        toSystemView();
+        QCOMPARE(cacheDiffers(id), QString());
+        const int sleepIndex = QByteArray::fromRawData("\x01\x02\x03\x04\x0a\x14\x1e\x28\xff", 9).indexOf(char(held(id, 32)));
+        QCOMPARE(system()->sleepCombo()->currentIndex(), sleepIndex);
+        QCOMPARE(system()->winLockCombo()->currentIndex(), held(id, 23) == 1 ? 0 : (held(id, 23) == 0 ? 1 : -1));
+        QCOMPARE(system()->topSpeedCombo()->currentIndex(), held(id, 11) == 0 ? 0 : 1);
+        QCOMPARE(system()->reportRateCombo()->currentIndex(), held(id, 9) == 1 ? 2 : (held(id, 9) == 2 ? 1 : 0));
+        const int ios = hub->api()->modeByteOffset.load();
+        QCOMPARE(system()->macModeCombo()->currentIndex(), held(id, ios) == hub->api()->macModeValue.load() ? 0 : 1);
+        QVERIFY(!busy());
     }
 
 private slots:
@@ -592,6 +830,58 @@ private slots:
         QCOMPARE(system()->sleepCombo()->currentIndex(), 4);
         QCOMPARE(system()->winLockCombo()->currentIndex(), 1);
         QCOMPARE(rate->currentIndex(), held(id, 9) == 1 ? 2 : (held(id, 9) == 2 ? 1 : 0));
+    }
+
+    // The receiver keyboard falls asleep at each moment of an option's write or of the factory
+    // reset: heard by the hub just before the click that makes the change (the window not yet told),
+    // inside the reset's wait, as the n-th packet comes (lost with all after it), or just after the
+    // change; or it naps: asleep at that packet and awake again before the window has heard. It
+    // wakes, and its card is clicked again. Wherever the hub keeps its copy of the keyboard's
+    // settings as read, that copy is what the keyboard holds; a page still open, and the reopened
+    // page, show what the keyboard holds; the overlay comes down; and a reset that did not arrive
+    // whole is not told as a success last.
+    void aReceiverKeyboardNappingInAnOption_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("moment"); // see momentName
+        QTest::addColumn<bool>("wakes"); // at once, before the window has heard of the sleep
+        // An option's write shows no wait; its packet 5 is its middle one.
+        for (const char *change : {"sleep time", "report rate", "Top Speed", "Mac mode", "Windows-key lock"}) {
+            for (int moment : {int(HeardAsleep), 1, 2, int(Middle), int(Last), int(AfterIt)}) {
+                QTest::addRow("%s, %s", change, qPrintable(momentName(moment))) << QString::fromLatin1(change)
+                                                                               << moment << false;
+                if (moment > 0)
+                    QTest::addRow("%s, %s, napping", change, qPrintable(momentName(moment)))
+                        << QString::fromLatin1(change) << moment << true;
+            }
+        }
+    }
+    void aReceiverKeyboardNappingInAnOption()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, moment);
+        QFETCH(bool, wakes);
+        napRoad(change, moment, wakes);
+    }
+
+    void aReceiverKeyboardNappingInTheReset_data()
+    {
+        QTest::addColumn<int>("moment"); // see momentName
+        QTest::addColumn<bool>("wakes"); // at once, before the window has heard of the sleep
+        // Besides the first packets, the middle and the last, each step's first packet: the
+        // held settings, the base and DIY colour maps, the key map and macros, the factory settings.
+        for (int moment : {int(HeardAsleep), int(InTheWait), 1, 2, 5, 11, 48, 76, int(Middle), 187, int(Last),
+                           int(AfterIt)}) {
+            QTest::addRow("%s", qPrintable(momentName(moment))) << moment << false;
+            if (moment > 0)
+                QTest::addRow("%s, napping", qPrintable(momentName(moment))) << moment << true;
+        }
+    }
+    void aReceiverKeyboardNappingInTheReset()
+    {
+        QFETCH(int, moment);
+        QFETCH(bool, wakes);
+        napRoad(QStringLiteral("factory reset"), moment, wakes);
     }
 };
 
