@@ -90,6 +90,10 @@ public:
     std::atomic<uchar> batteryLevel{255};
     std::atomic<uchar> configRead{0};
     std::atomic<uchar> configReadState{ConfigReadIdle};
+    // How often a receiver link event said the device fell asleep. A write that sees it change
+    // knows packets may have been lost, also when the device is awake again before the window
+    // hears of either event.
+    std::atomic<quint32> sleepsHeard{0};
     // Input reports of other collections that the reads dropped.
     std::atomic<quint32> foreignReports{0};
 

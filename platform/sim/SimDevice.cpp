@@ -245,6 +245,7 @@ bool SimDevice::noteHostReportLocked()
     if (m_sleepAfter > 0 && --m_sleepAfter == 0 && m_online) {
         m_online = false;
         enqueueLocked(eventReport(2, 0), false);
+        m_napWake = m_napping;
     }
     return m_unplugAfter > 0 && --m_unplugAfter == 0;
 }
@@ -321,6 +322,7 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
                 result = length;
             }
         }
+        endNapLocked();
     }
     if (pullOut)
         pullOut(m_id);
@@ -394,6 +396,7 @@ int SimDevice::hostWrite(const uchar *data, int length)
             outputLocked(QByteArray(reinterpret_cast<const char *>(data), length));
             result = length;
         }
+        endNapLocked();
     }
     if (pullOut)
         pullOut(m_id);
@@ -635,7 +638,17 @@ SIM_SETTER(setReplyDelayMs, int, m_replyDelayMs = value)
 SIM_SETTER(setZeroCodeReplies, int, m_zeroCodeReplies = value)
 SIM_SETTER(setBadConfigChecksum, bool, m_badConfigChecksum = value)
 SIM_SETTER(unplugAfterReports, int, m_unplugAfter = value)
-SIM_SETTER(sleepAfterReports, int, m_sleepAfter = value)
+SIM_SETTER(sleepAfterReports, int, m_sleepAfter = value; m_napping = false)
+SIM_SETTER(napAtReport, int, m_sleepAfter = value; m_napping = true)
+
+void SimDevice::endNapLocked()
+{
+    if (!m_napWake)
+        return;
+    m_napWake = false;
+    m_online = true;
+    enqueueLocked(eventReport(2, 1), false);
+}
 
 #undef SIM_SETTER
 
