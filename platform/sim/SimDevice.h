@@ -164,7 +164,8 @@ public:
     // which is lost with everything after it.
     void sleepAfterReports(int count);
     // Behind the receiver: naps through that many-th host report, which is lost; it wakes again
-    // at once, both link events sent, and takes the reports after it.
+    // at once, both link events sent, and takes the reports after it. The report's sender gets
+    // its answer once the host's reader has taken both events.
     void napAtReport(int count);
 
 protected:
@@ -198,8 +199,9 @@ protected:
     bool answerPendingLocked() const;
     void interleaveLocked(int at);
     bool noteHostReportLocked();
-    // Wakes a device that napped through the report just taken (napAtReport).
-    void endNapLocked();
+    // Wakes a device that napped through the report just taken (napAtReport); true if it did.
+    bool endNapLocked();
+    void waitForNapHeard();
     qint64 replyAtUs() const;
     // A reply that the host may fetch only `pauseMs` of the hub's clock after its request.
     void holdReplyLocked(int pauseMs);
