@@ -93,6 +93,10 @@ public:
     // A key-map sync that failed (the keyboard asleep or gone inside it) left the keyboard with
     // layers the configuration file no longer matches; the next sync sends every layer.
     std::atomic<uchar> keyMapBehind{0};
+    // How often a receiver link event said the device fell asleep. A write that sees it change
+    // knows packets may have been lost, also when the device is awake again before the window
+    // hears of either event.
+    std::atomic<quint32> sleepsHeard{0};
     // Input reports of other collections that the reads dropped.
     std::atomic<quint32> foreignReports{0};
 

@@ -78,6 +78,8 @@ bool KeyboardLink::readFeature(uchar *report, int length)
 
 void KeyboardLink::setLink(uchar link)
 {
+    if (link == LinkWirelessOffline)
+        m_device->sleepsHeard.fetch_add(1);
     m_device->link.store(link);
     if (m_linkChanged)
         m_linkChanged(m_device->deviceId, link == LinkWirelessOnline);

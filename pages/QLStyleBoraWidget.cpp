@@ -566,6 +566,14 @@ bool QLStyleBoraWidget::writeLinesToMouse()
     std::shared_ptr<DeviceRecord> device = api ? api->currentDevice() : nullptr;
     const uchar reportId = device ? device->reportId : 0;
     const std::weak_ptr<DeviceRecord> writtenTo = device;
+    // A mouse behind the receiver can fall asleep inside the write and wake again before the
+    // window hears of either: the receiver takes every packet and the page stays, but what the
+    // mouse slept through is lost. Its listener counts the sleeps it hears.
+    const quint32 sleepsBefore = device ? device->sleepsHeard.load() : 0;
+    const auto sleptMeanwhile = [&writtenTo, sleepsBefore] {
+        const std::shared_ptr<DeviceRecord> written = writtenTo.lock();
+        return written && written->sleepsHeard.load() != sleepsBefore;
+    };
     device.reset();
     const quint32 clearsBefore = m_clearCount;
 
@@ -605,13 +613,33 @@ bool QLStyleBoraWidget::writeLinesToMouse()
     bool ok = api && api->setMouseKeyMap(map.keys);
     if (main)
         main->on_Hide_busy_Status();
+    // The map's own pause lets a sleep that took the map be heard: the mouse keeps its old map,
+    // and the page's lines are not what it holds. Nothing more is sent to it.
+    if (ok && sleptMeanwhile()) {
+        writeLog(QStringLiteral("mouse fell asleep during the button map write"));
+        ok = false;
+    }
+    // A sleep heard while the macros go: the mouse holds the new map, its buttons pointing at
+    // macros it did not get whole. The lines are kept (they are the mouse's map), the change
+    // said to have failed, and no more packets go to a mouse that may not take them.
+    bool macrosLost = false;
     for (int i = 0; ok && i < reports.size(); ++i) {
         QByteArray bytes = reports.at(i).bytes;
         if (reports.at(i).pauseBeforeMs > 0)
             Clock::sleep(reports.at(i).pauseBeforeMs);
         ok = api && api->sendFeatureReport(reinterpret_cast<uchar *>(bytes.data()));
-        if (reports.at(i).pauseAfterMs > 0)
-            Clock::sleep(reports.at(i).pauseAfterMs);
+        // The last chunk of a long stream has no pause of its own: a sleep that took it is heard
+        // in the one a single report has.
+        int pauseAfterMs = reports.at(i).pauseAfterMs;
+        if (pauseAfterMs <= 0 && i == reports.size() - 1)
+            pauseAfterMs = MouseProtocol::MacroPauseMs;
+        if (pauseAfterMs > 0)
+            Clock::sleep(pauseAfterMs);
+        if (ok && sleptMeanwhile()) {
+            writeLog(QStringLiteral("mouse fell asleep during the macro write, macros not all sent"));
+            macrosLost = true;
+            break;
+        }
     }
     if (!self)
         return false;
@@ -634,7 +662,7 @@ bool QLStyleBoraWidget::writeLinesToMouse()
         writeLog(QStringLiteral("mouse page emptied during the button write, lines not stored"));
         return true;
     }
-    notice(TextKeyPos, TextChangeSuccess);
+    notice(TextKeyPos, macrosLost ? TextChangeFailed : TextChangeSuccess);
     emit ConfigDataChange();
     on_ConfigChangeTofile();
     storeLines();

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -245,6 +246,7 @@ bool SimDevice::noteHostReportLocked()
     if (m_sleepAfter > 0 && --m_sleepAfter == 0 && m_online) {
         m_online = false;
         enqueueLocked(eventReport(2, 0), false);
+        m_napWake = m_napping;
     }
     return m_unplugAfter > 0 && --m_unplugAfter == 0;
 }
@@ -295,6 +297,7 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
 {
     std::function<void(quint32)> pullOut;
     int result = -1;
+    bool napped = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_plugged || !data)
@@ -321,7 +324,10 @@ int SimDevice::hostSendFeature(const uchar *data, int length)
                 result = length;
             }
         }
+        napped = endNapLocked();
     }
+    if (napped)
+        waitForNapHeard();
     if (pullOut)
         pullOut(m_id);
     return result;
@@ -375,6 +381,7 @@ int SimDevice::hostWrite(const uchar *data, int length)
 {
     std::function<void(quint32)> pullOut;
     int result = -1;
+    bool napped = false;
     {
         QMutexLocker lock(&m_mutex);
         if (!m_plugged || !data)
@@ -394,7 +401,10 @@ int SimDevice::hostWrite(const uchar *data, int length)
             outputLocked(QByteArray(reinterpret_cast<const char *>(data), length));
             result = length;
         }
+        napped = endNapLocked();
     }
+    if (napped)
+        waitForNapHeard();
     if (pullOut)
         pullOut(m_id);
     return result;
@@ -635,7 +645,37 @@ SIM_SETTER(setReplyDelayMs, int, m_replyDelayMs = value)
 SIM_SETTER(setZeroCodeReplies, int, m_zeroCodeReplies = value)
 SIM_SETTER(setBadConfigChecksum, bool, m_badConfigChecksum = value)
 SIM_SETTER(unplugAfterReports, int, m_unplugAfter = value)
-SIM_SETTER(sleepAfterReports, int, m_sleepAfter = value)
+SIM_SETTER(sleepAfterReports, int, m_sleepAfter = value; m_napping = false)
+SIM_SETTER(napAtReport, int, m_sleepAfter = value; m_napping = true)
+
+bool SimDevice::endNapLocked()
+{
+    if (!m_napWake)
+        return false;
+    m_napWake = false;
+    m_online = true;
+    enqueueLocked(eventReport(2, 1), false);
+    return true;
+}
+
+void SimDevice::waitForNapHeard()
+{
+    // The sender returns once the host's reader has taken both link events (or after a second):
+    // the nap is over before the sender's thread can hear of it.
+    const QByteArray wake = eventReport(2, 1);
+    QDeadlineTimer deadline(1000);
+    for (;;) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_plugged || std::none_of(m_input.cbegin(), m_input.cend(),
+                                           [&wake](const Pending &p) { return p.bytes == wake; }))
+                return;
+        }
+        if (deadline.hasExpired())
+            return;
+        QThread::usleep(200);
+    }
+}
 
 #undef SIM_SETTER
 

@@ -163,6 +163,10 @@ public:
     // Behind the receiver: falls asleep (with its link event) as that many-th host report comes,
     // which is lost with everything after it.
     void sleepAfterReports(int count);
+    // Behind the receiver: naps through that many-th host report, which is lost; it wakes again
+    // at once, both link events sent, and takes the reports after it. The report's sender gets
+    // its answer once the host's reader has taken both events.
+    void napAtReport(int count);
 
 protected:
     SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &path);
@@ -195,6 +199,9 @@ protected:
     bool answerPendingLocked() const;
     void interleaveLocked(int at);
     bool noteHostReportLocked();
+    // Wakes a device that napped through the report just taken (napAtReport); true if it did.
+    bool endNapLocked();
+    void waitForNapHeard();
     qint64 replyAtUs() const;
     // A reply that the host may fetch only `pauseMs` of the hub's clock after its request.
     void holdReplyLocked(int pauseMs);
@@ -267,4 +274,6 @@ protected:
     bool m_badConfigChecksum = false;
     int m_unplugAfter = -1;
     int m_sleepAfter = -1;
+    bool m_napping = false; // the sleep that m_sleepAfter counts to ends with the report
+    bool m_napWake = false; // woken as the report that put it to sleep has been lost
 };

@@ -7,6 +7,9 @@
 #include "frame/QCaroonMaskLabel.h"
 #include "pages/QConfigList.h"
 #include "pages/QConfigListItemBase.h"
+#include "device/KeyMapUpload.h"
+#include "device/protocol/MouseProtocol.h"
+#include "pages/MouseButtonMap.h"
 #include "pages/QGradualChangeLine.h"
 #include "pages/QLineInfo.h"
 #include "pages/QLineLabelHead.h"
@@ -86,6 +89,26 @@ class TestTwoMice : public QObject
         settle();
         dragInWindow(window(), at(row, row->rect().center()), at(target->head, target->head->rect().center()));
     }
+
+    // The map the page's next write would send, and the macros it names: what the page shows.
+    MouseButtonMap::ButtonMap shownMap() const
+    {
+        QVector<MouseButtonMap::ButtonLine> lines;
+        for (QGradualChangeLine *layer : page()->layerPages()) {
+            for (QLineInfo *l : layer->lineWidgets()) {
+                MouseButtonMap::ButtonLine b;
+                b.valueType = l->valueType;
+                b.address = l->sendAddress;
+                b.code = l->effectiveKeyCode();
+                b.title = l->reTitle();
+                lines.append(b);
+            }
+        }
+        return MouseButtonMap::build(lines);
+    }
+
+    // When, in a write, the receiver mouse falls asleep: besides the n-th packet.
+    enum Moment { InTheWait = -1, AfterIt = -2, Last = -3 };
 
 private slots:
     void initTestCase()
@@ -234,6 +257,145 @@ private slots:
         QCOMPARE(cable()->buttonMap(), expectedMap({{12, "00011b00"}, {16, "00010600"}}));
         QCOMPARE(receiver()->buttonMapWrites(), receiverWrites + 1);
         QCOMPARE(storedLine("420_10_60_190"), (QStringList{"@210", "00010600", "CODITEM"}));
+    }
+
+    // The receiver mouse falls asleep (or naps: asleep and awake again before the window hears of
+    // it) at each moment of a button write: inside the link query's wait, as the n-th packet of
+    // the write comes (lost), or after it. Woken, its card clicked again, the page shows what the
+    // mouse holds: the map its next write would send is the mouse's, and a macro on a button is
+    // in the mouse whole.
+    void receiverMouseAsleepInAButtonWrite_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<bool>("nap");
+        const char *changes[] = {"function", "disabled", "macro", "long macro"};
+        for (const char *change : changes) {
+            for (bool nap : {false, true}) {
+                QVector<int> moments{InTheWait, 1, 2, Last, AfterIt};
+                if (QByteArray(change).contains("macro"))
+                    moments.insert(3, 3);
+                for (int moment : moments) {
+                    if (nap && (moment == InTheWait || moment == AfterIt))
+                        continue;
+                    const QString when = moment == InTheWait ? QStringLiteral("in the wait")
+                                         : moment == AfterIt ? QStringLiteral("after it")
+                                         : moment == Last    ? QStringLiteral("last packet")
+                                                             : QStringLiteral("packet %1").arg(moment);
+                    QTest::addRow("%s, %s%s", change, qPrintable(when), nap ? ", nap" : "")
+                        << QString::fromLatin1(change) << moment << nap;
+                }
+            }
+        }
+    }
+    void receiverMouseAsleepInAButtonWrite()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, moment);
+        QFETCH(bool, nap);
+        // The steps of a macro that fits one packet and of one that needs two.
+        QVector<uchar> steps{0x20, 0x00, 0x32, 0x04, 0xA0, 0x00, 0x32, 0x04};
+        writeMacro(QStringLiteral("Nap"), steps);
+        QVector<uchar> longSteps;
+        for (int i = 0; i < 70; ++i)
+            longSteps += steps;
+        writeMacro(QStringLiteral("Long"), longSteps);
+
+        // The page and the mouse agree before the change: the page's map written whole.
+        QVERIFY(openCard(receiverId));
+        dragOnto(commandRow(QStringLiteral("00011b00")), line(0, 1));
+        settle();
+        QCOMPARE(receiver()->buttonMap(), expectedMap({{12, "00011b00"}}));
+
+        const int packets = change == QLatin1String("function") || change == QLatin1String("disabled") ? 2
+                            : change == QLatin1String("macro")                                           ? 3
+                                                                                                         : 4;
+        receiver()->clearRecords();
+        delete QLR_PopWidget::current();
+        QTimer asleep;
+        asleep.setInterval(1);
+        connect(&asleep, &QTimer::timeout, this, [&] {
+            for (const SimReport &r : receiver()->received()) {
+                if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x07) {
+                    asleep.stop();
+                    receiver()->setOnline(false, true);
+                    return;
+                }
+            }
+        });
+        const auto armed = [&] {
+            if (moment == InTheWait)
+                asleep.start();
+            else if (moment > 0 || moment == Last) {
+                const int n = moment == Last ? packets : moment;
+                if (nap)
+                    receiver()->napAtReport(n);
+                else
+                    receiver()->sleepAfterReports(n);
+            }
+        };
+        QPointer<QLineInfo> target = line(0, 2);
+        if (change == QLatin1String("disabled")) {
+            settle();
+            const QPoint start = at(target, target->startPoint);
+            QTest::mouseMove(window(), start);
+            QTest::mouseClick(window(), Qt::LeftButton, {}, start);
+            QMouseResetDialog *dialog = resetDialogInstance();
+            QTRY_VERIFY(dialog->isVisible());
+            const QPoint disable = at(dialog->disabledButton(), dialog->disabledButton()->rect().center());
+            QTest::mouseMove(window(), disable);
+            armed();
+            QTest::mouseClick(window(), Qt::LeftButton, {}, disable);
+        } else if (change == QLatin1String("function")) {
+            QConfigListItemBase *row = commandRow(QStringLiteral("00010600"));
+            armed();
+            dragOnto(row, target);
+        } else {
+            click(page()->tabButtons->button(2));
+            QConfigListItemBase *row = nullptr;
+            const QString name = change == QLatin1String("macro") ? QStringLiteral("Nap") : QStringLiteral("Long");
+            for (int i = 0; i < page()->dragSources.at(2)->count() && !row; ++i) {
+                QConfigListItemBase *r = page()->dragSources.at(2)->rowWidget(i);
+                if (r && r->liftText() == name)
+                    row = r;
+            }
+            QVERIFY(row);
+            settle();
+            armed();
+            dragInWindow(window(), at(row, row->rect().center()), at(target->head, target->head->rect().center()), 300);
+        }
+        QTest::qWait(100);
+        settle();
+        QTest::qWait(100);
+        asleep.stop();
+        receiver()->sleepAfterReports(-1);
+        const QString said = QLR_PopWidget::current() ? QLR_PopWidget::current()->text() : QString();
+        // Asleep now in every road; the page goes.
+        if (receiver()->isOnline())
+            receiver()->setOnline(false, true);
+        QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOffline));
+        QTRY_COMPARE(main->pageContainer()->currentIndex(), 0);
+        delete QLR_PopWidget::current();
+
+        receiver()->setOnline(true, true);
+        QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOnline));
+        QVERIFY(openCard(receiverId));
+        settle();
+        const MouseButtonMap::ButtonMap shown = shownMap();
+        uchar report[MouseProtocol::ReportLength];
+        MouseProtocol::buildKeyMap(report, 0, shown.keys, nullptr);
+        QCOMPARE(receiver()->buttonMap().toHex(), QByteArray(reinterpret_cast<char *>(report) + 8, 512).toHex());
+        if (!shown.macros.isEmpty()) {
+            QVector<QVector<uchar>> buffers;
+            for (const QString &name : shown.macros) {
+                int runWay = 0, runOne = 0;
+                buffers.append(KeyMapUpload::limitMacroSteps(QJsonConfing().readMacroFile(name, &runWay, &runOne)));
+            }
+            // A macro the mouse slept through is not in it whole: the change was said to have failed.
+            if (receiver()->macroPayload() != streamPayload(buffers))
+                QCOMPARE(said, text(276));
+        }
+        receiver()->clearErrors();
     }
 
     // The receiver mouse falls asleep while a change is being written (its link query is on the
