@@ -10,6 +10,7 @@
 #include "base/QXM_Process.h"
 #include "device/HID_API.h"
 #include "device/QHid_Threads_Manage.h"
+#include "device/QKeyBoradMApMange.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductCatalogue.h"
 #include "device/files/QConfigBuildManage_Pro.h"
@@ -169,6 +170,29 @@ public:
                 return true;
         }
         return false;
+    }
+
+    // Where the hub's copy of a keyboard's images differs from what the simulated keyboard holds:
+    // the configuration, and the DIY and base colour maps as far as a receiver read brings them
+    // back (bytes 8-385 and 8-497; the receiver reads no more of them). Empty when they agree.
+    QString cacheDiffers(quint32 id) const
+    {
+        const std::shared_ptr<DeviceRecord> record = api()->deviceById(id);
+        QKeyBoradMApMange *keys = record ? record->keyMap() : nullptr;
+        uchar *area = keys ? keys->copyConfigBlock(QKeyBoradMApMange::AreaLength) : nullptr;
+        if (!area)
+            return QStringLiteral("no copy");
+        const QByteArray cache(reinterpret_cast<const char *>(area), QKeyBoradMApMange::AreaLength);
+        std::free(area);
+        SimDevice *simulated = device(id);
+        QStringList differ;
+        if (cache.mid(8, 128) != simulated->config())
+            differ << QStringLiteral("configuration");
+        if (cache.mid(QKeyBoradMApMange::DiyOffset + 8, 378) != simulated->diy().left(378))
+            differ << QStringLiteral("DIY map");
+        if (cache.mid(QKeyBoradMApMange::BaseOffset + 8, 490) != simulated->base().left(490))
+            differ << QStringLiteral("base map");
+        return differ.join(QStringLiteral(", "));
     }
 
     // Waits until the dispatcher has run every request.

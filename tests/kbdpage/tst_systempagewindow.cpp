@@ -131,28 +131,6 @@ class TestSystemPageWindow : public QObject
         [&] { QVERIFY(hub->settle()); }();
     }
 
-    // Where the hub's copy of the keyboard's images differs from what the keyboard holds, as far as
-    // a receiver read brings them back.
-    QString cacheDiffers(quint32 id) const
-    {
-        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
-        QKeyBoradMApMange *keys = record ? record->keyMap() : nullptr;
-        uchar *area = keys ? keys->copyConfigBlock(QKeyBoradMApMange::AreaLength) : nullptr;
-        if (!area)
-            return QStringLiteral("no copy");
-        const QByteArray cache(reinterpret_cast<const char *>(area), QKeyBoradMApMange::AreaLength);
-        std::free(area);
-        SimDevice *device = hub->device(id);
-        QStringList differ;
-        if (cache.mid(8, 128) != device->config())
-            differ << QStringLiteral("configuration");
-        if (cache.mid(QKeyBoradMApMange::DiyOffset + 8, 378) != device->diy().left(378))
-            differ << QStringLiteral("DIY map");
-        if (cache.mid(QKeyBoradMApMange::BaseOffset + 8, 490) != device->base().left(490))
-            differ << QStringLiteral("base map");
-        return differ.join(QStringLiteral(", "));
-    }
-
     int link(quint32 id) const
     {
         const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
@@ -224,7 +202,7 @@ class TestSystemPageWindow : public QObject
             click(child<QRadioButton>(page(), "ButSysSet"));
             QTRY_VERIFY(child<QPushButton>(page(), "ButResetConfing")->isVisible());
         }
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
 
         // What the user heard of the device's work, in order.
         QMutex heardLock;
@@ -312,7 +290,7 @@ class TestSystemPageWindow : public QObject
         QTRY_VERIFY(!busy());
         // A page still open shows what the keyboard holds, and builds on it.
         if (main()->pageContainer()->currentIndex() == 2) {
-            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(hub->cacheDiffers(id), QString());
         }
 
         // Asleep now in every road (a change shorter than the packet count falls asleep after it).
@@ -336,7 +314,7 @@ class TestSystemPageWindow : public QObject
             }
             if (!heard.isEmpty() && heard.last() == 0) {
                 QVERIFY2(factorySettings, "a reset the keyboard did not take was told a success");
-                QCOMPARE(cacheDiffers(id), QString());
+                QCOMPARE(hub->cacheDiffers(id), QString());
             }
         }
 
@@ -348,11 +326,11 @@ class TestSystemPageWindow : public QObject
         QVERIFY(record);
         // A copy that the next opening reads again may differ; one taken as read may not.
         if (record->configRead.load() != 0)
-            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(hub->cacheDiffers(id), QString());
 
         clickCard(id);
         toSystemView();
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
         const int sleepIndex = QByteArray::fromRawData("\x01\x02\x03\x04\x0a\x14\x1e\x28\xff", 9).indexOf(char(held(id, 32)));
         QCOMPARE(system()->sleepCombo()->currentIndex(), sleepIndex);
         QCOMPARE(system()->winLockCombo()->currentIndex(), held(id, 23) == 1 ? 0 : (held(id, 23) == 0 ? 1 : -1));

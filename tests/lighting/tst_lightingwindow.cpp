@@ -181,30 +181,24 @@ class TestLightingWindow : public QObject
 
     // ---- the hub's copy of the keyboard's lighting -------------------------------------------------
 
-    // Where the hub's copy of the keyboard's images differs from what the keyboard holds: the
-    // configuration, and the DIY and base colour maps as far as a receiver read brings them back
-    // (bytes 8-385 and 8-497; the receiver reads no more of them).
-    QString cacheDiffers(quint32 id) const
+    // The listed effect the keyboard runs (-1: none of them).
+    // Opens the keyboard's page by a click on its card's name, as a user does once the card is
+    // there (a click the card's own wait swallows is repeated).
+    void reopenByItsCard(quint32 id)
     {
-        const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
-        QKeyBoradMApMange *keys = record ? record->keyMap() : nullptr;
-        uchar *area = keys ? keys->copyConfigBlock(QKeyBoradMApMange::AreaLength) : nullptr;
-        if (!area)
-            return QStringLiteral("no copy");
-        const QByteArray cache(reinterpret_cast<const char *>(area), QKeyBoradMApMange::AreaLength);
-        std::free(area);
-        SimDevice *device = hub->device(id);
-        QStringList differ;
-        if (cache.mid(8, 128) != device->config())
-            differ << QStringLiteral("configuration");
-        if (cache.mid(QKeyBoradMApMange::DiyOffset + 8, 378) != device->diy().left(378))
-            differ << QStringLiteral("DIY map");
-        if (cache.mid(QKeyBoradMApMange::BaseOffset + 8, 490) != device->base().left(490))
-            differ << QStringLiteral("base map");
-        return differ.join(QStringLiteral(", "));
+        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
+            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
+            settle();
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            QPushButton *name = child<QPushButton>(card, "DeviceName");
+            const QPoint at = inWindow(name, name->rect().center());
+            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+            click(name);
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
     }
 
-    // The listed effect the keyboard runs (-1: none of them).
     int keyboardEffect(quint32 id, const QString &product) const
     {
         const uchar running = uchar(hub->device(id)->config().at(17 + 1 - 8));
@@ -983,17 +977,9 @@ private slots:
         QTRY_VERIFY(!busy());
 
         const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD3"))));
-        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
-            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
-            settle();
-            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
-            QVERIFY(card);
-            QPushButton *name = child<QPushButton>(card, "DeviceName");
-            const QPoint at = inWindow(name, name->rect().center());
-            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
-            click(name);
-        }
-        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        reopenByItsCard(id);
+        if (QTest::currentTestFailed())
+            return;
         settle();
         QVERIFY(light()->isVisible());
         QCOMPARE(child<QListWidget>(light(), "LightListWidget")->count(), 0);
@@ -1098,7 +1084,7 @@ private slots:
             click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
             settle();
         }
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
         SimDevice *device = hub->device(id);
         const auto link = [&] {
             const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
@@ -1171,25 +1157,17 @@ private slots:
         // What the window shows is what the keyboard holds: its page left with the lost change,
         // or (were it still open) shows what the keyboard runs.
         if (main()->pageContainer()->currentIndex() == 2) {
-            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(hub->cacheDiffers(id), QString());
             QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
         }
         QCOMPARE(main()->pageContainer()->currentIndex(), 0);
 
         // Opened again, the page shows what the keyboard holds.
-        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
-            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
-            settle();
-            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
-            QVERIFY(card);
-            QPushButton *name = child<QPushButton>(card, "DeviceName");
-            const QPoint at = inWindow(name, name->rect().center());
-            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
-            click(name);
-        }
-        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        reopenByItsCard(id);
+        if (QTest::currentTestFailed())
+            return;
         settle();
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
         QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
     }
 
@@ -1217,7 +1195,7 @@ private slots:
         const quint32 id = openByClick(product, true);
         const bool painting = change.startsWith(QLatin1String("key"));
         chooseEffect(painting ? 97 : 82);
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
         SimDevice *device = hub->device(id);
         const auto link = [&] {
             const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
@@ -1278,7 +1256,7 @@ private slots:
             if (colours()->isMultiColourChecked()) {
                 click(child<QAbstractButton>(colours(), "MColorButton"), QPoint(5, 5));
                 settle();
-                QCOMPARE(cacheDiffers(id), QString());
+                QCOMPARE(hub->cacheDiffers(id), QString());
             }
             clickAt(child<QAbstractButton>(colours(), "BiyColor_4"), QPoint(5, 5));
         } else if (change == QLatin1String("multicolour")) {
@@ -1308,21 +1286,13 @@ private slots:
         QVERIFY(record);
         // A copy that the next opening reads again may differ; one taken as read may not.
         if (record->configRead.load() != 0)
-            QCOMPARE(cacheDiffers(id), QString());
+            QCOMPARE(hub->cacheDiffers(id), QString());
 
-        for (int attempt = 0; attempt < 3 && main()->pageContainer()->currentIndex() != 2; ++attempt) {
-            QVERIFY(QTest::qWaitFor([&] { return !hub->api()->deviceCards().value(id).isNull(); }, 10000));
-            settle();
-            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
-            QVERIFY(card);
-            QPushButton *name = child<QPushButton>(card, "DeviceName");
-            const QPoint at = inWindow(name, name->rect().center());
-            QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
-            click(name);
-        }
-        QCOMPARE(main()->pageContainer()->currentIndex(), 2);
+        reopenByItsCard(id);
+        if (QTest::currentTestFailed())
+            return;
         settle();
-        QCOMPARE(cacheDiffers(id), QString());
+        QCOMPARE(hub->cacheDiffers(id), QString());
         QCOMPARE(int(light()->selectedLightEffect()), keyboardEffect(id, product));
     }
 };
