@@ -182,6 +182,29 @@ class TestLightingWindow : public QObject
     // ---- the hub's copy of the keyboard's lighting -------------------------------------------------
 
     // The listed effect the keyboard runs (-1: none of them).
+    // Where a slider's handle stands, in the slider.
+    static QRect sliderHandle(QSlider *slider)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = option.sliderValue = slider->value();
+        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    }
+
+    // A left drag in the window from one point to another, in four moves.
+    void dragInWindow(const QPoint &from, const QPoint &to)
+    {
+        QCursor::setPos(window()->mapToGlobal(from));
+        QTest::mouseMove(window(), from);
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window(), from + (to - from) * step / 4);
+        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
     // Opens the keyboard's page by a click on its card's name, as a user does once the card is
     // there (a click the card's own wait swallows is repeated).
     void reopenByItsCard(quint32 id)
@@ -991,21 +1014,9 @@ private slots:
         // A drag along the speed slider moves nothing, and the keyboard gets nothing.
         hub->device(id)->clearRecords();
         const int before = speed->value();
-        QStyleOptionSlider option;
-        option.initFrom(speed);
-        option.orientation = speed->orientation();
-        option.minimum = speed->minimum();
-        option.maximum = speed->maximum();
-        option.sliderPosition = option.sliderValue = speed->value();
-        const QRect handle = speed->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, speed);
-        const QPoint from = inWindow(speed, handle.center());
-        const QPoint to = inWindow(speed, QPoint(speed->width() - 2, handle.center().y()));
-        QCursor::setPos(window()->mapToGlobal(from));
-        QTest::mouseMove(window(), from);
-        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(window(), from + (to - from) * step / 4);
-        QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+        const QRect handle = sliderHandle(speed);
+        dragInWindow(inWindow(speed, handle.center()),
+                     inWindow(speed, QPoint(speed->width() - 2, handle.center().y())));
         settle();
         QCOMPARE(speed->value(), before);
         QCOMPARE(hub->device(id)->received().size(), 0);
@@ -1128,23 +1139,9 @@ private slots:
             click(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
         } else if (change == QLatin1String("speed")) {
             auto *slider = child<QSlider>(light(), "Backlight_Slider");
-            QStyleOptionSlider option;
-            option.initFrom(slider);
-            option.orientation = slider->orientation();
-            option.minimum = slider->minimum();
-            option.maximum = slider->maximum();
-            option.sliderPosition = option.sliderValue = slider->value();
-            const QRect handle =
-                slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const QRect handle = sliderHandle(slider);
             const int toX = slider->value() > (slider->minimum() + slider->maximum()) / 2 ? 2 : slider->width() - 2;
-            const QPoint from = inWindow(slider, handle.center());
-            const QPoint to = inWindow(slider, QPoint(toX, handle.center().y()));
-            QCursor::setPos(window()->mapToGlobal(from));
-            QTest::mouseMove(window(), from);
-            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
-            for (int step = 1; step <= 4; ++step)
-                QTest::mouseMove(window(), from + (to - from) * step / 4);
-            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
+            dragInWindow(inWindow(slider, handle.center()), inWindow(slider, QPoint(toX, handle.center().y())));
         } else if (change == QLatin1String("colour")) {
             click(child<QAbstractButton>(colours(), "BiyColor_4"), QPoint(5, 5));
         } else {
@@ -1242,14 +1239,7 @@ private slots:
         } else if (change == QLatin1String("speed") || change == QLatin1String("brightness")) {
             auto *slider = child<QSlider>(light(), change == QLatin1String("speed") ? "Backlight_Slider"
                                                                                     : "Back_Slider_Lumin");
-            QStyleOptionSlider option;
-            option.initFrom(slider);
-            option.orientation = slider->orientation();
-            option.minimum = slider->minimum();
-            option.maximum = slider->maximum();
-            option.sliderPosition = option.sliderValue = slider->value();
-            const QRect handle =
-                slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+            const QRect handle = sliderHandle(slider);
             const int toX = slider->value() > (slider->minimum() + slider->maximum()) / 2 ? 2 : slider->width() - 2;
             drag(inWindow(slider, handle.center()), inWindow(slider, QPoint(toX, handle.center().y())));
         } else if (change == QLatin1String("colour")) {
