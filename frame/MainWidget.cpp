@@ -19,6 +19,7 @@
 #include "TrayIcon.h"
 #include "infotext.h"
 #include "platform/Clock.h"
+#include "platform/EndRequests.h"
 #include "platform/TrayAvailability.h"
 
 #include "device/HID_API.h"
@@ -597,6 +598,11 @@ void MainWidget::emitCloseOnce()
         return;
     m_closeEmitted = true;
     emit W_Close();
+}
+
+void MainWidget::endOnSessionEnd()
+{
+    EndRequests::install([] { trayIconInstance()->closeAll(); });
 }
 
 void MainWidget::playOwnMinimize()

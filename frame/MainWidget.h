@@ -143,6 +143,9 @@ public:
 
     // W_Close() goes out once, whichever way the hub ends.
     void emitCloseOnce();
+    // The session ending, or Ctrl+C in the terminal, ends the hub as the tray menu's exit does, so
+    // the device work already asked for is finished first rather than cut off half sent.
+    static void endOnSessionEnd();
 
     QTabWidget *pageContainer() const;
     QTitleWin *titleWidget() const;

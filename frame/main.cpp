@@ -67,6 +67,7 @@ int main(int argc, char *argv[])
     {
         MainWidget window;
         window.show();
+        MainWidget::endOnSessionEnd();
         app.exec();
     }
     instance.release();

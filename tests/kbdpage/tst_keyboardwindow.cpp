@@ -20,6 +20,7 @@
 #include "lighting/QBaseEffctThread.h"
 #include "lighting/QLightConfigWIdget.h"
 #include "base/CurrentProduct.h"
+#include "platform/EndRequests.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,6 +37,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <csignal>
 
 using namespace KeyboardPageFixture;
 
@@ -2606,6 +2608,8 @@ private slots:
         QTest::newRow("key map through the receiver") << "drop";
         QTest::newRow("factory reset on the cable") << "reset";
         QTest::newRow("key map with long macros through the receiver") << "macros";
+        QTest::newRow("key map through the receiver, the session ending") << "drop, SIGTERM";
+        QTest::newRow("key map through the receiver, Ctrl+C twice") << "drop, SIGINT twice";
     }
     void quitDuringADeviceWrite()
     {
@@ -2650,6 +2654,28 @@ private slots:
         hub->device(id)->setReplyDelayMs(100);
         drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
         QVERIFY(!hub->api()->threadsManage()->isIdle());
+        if (write.contains(QLatin1String("SIG"))) {
+            // As the hub's own start-up has it: the request ends the event loop the way the tray
+            // menu's exit does, and the window's end then finishes the upload.
+            MainWidget::endOnSessionEnd();
+            const int sig = write.contains(QLatin1String("SIGINT")) ? SIGINT : SIGTERM;
+            if (write.contains(QLatin1String("twice"))) {
+                // The second press would end the process at once; here it must only have been
+                // armed again by the first, which the test checks without sending it.
+                ::raise(sig);
+                QCOMPARE(QCoreApplication::exec(), 0);
+                struct sigaction now = {};
+                QCOMPARE(::sigaction(sig, nullptr, &now), 0);
+                QVERIFY(now.sa_handler == SIG_DFL);
+            } else {
+                ::raise(sig);
+                QCOMPARE(QCoreApplication::exec(), 0);
+            }
+            QVERIFY(!hub->api()->threadsManage()->isIdle());
+            EndRequests::uninstall();
+            QTest::qWait(10);
+            delete trayIconInstance();
+        }
         hub->main.reset();
         QCOMPARE(hub->device(id)->keyMap(0).mid(keypos - 8, 4), code);
 
