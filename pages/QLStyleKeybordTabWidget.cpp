@@ -319,8 +319,12 @@ void QLStyleKeybordTabWidget::SetconfigUi(const QString &product)
     if (configUnreadable) {
         if (!self || serial != mLoadSerial)
             return; // the keyboard left during the message above
-        if (MainWidget *main = GETMAININSTANCE())
+        // As for the message above: the card's busy overlay is over by now, and must not keep
+        // turning while the message waits for its answer.
+        if (MainWidget *main = GETMAININSTANCE()) {
+            main->on_Hide_busy_Status();
             main->showMessageBox(Grey, textById(TextUnreadableFile), true);
+        }
     }
 }
 

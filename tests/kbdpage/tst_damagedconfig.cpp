@@ -133,10 +133,14 @@ private slots:
         putConfig(bytes, tooLarge);
         const QByteArray damaged = fileBytes(configPath());
         MessageWatcher watcher;
+        // The message is the page's, once loaded: the card's busy spinner is gone while it waits.
+        bool spinnerUnderTheMessage = true;
+        watcher.onShown = [&] { spinnerUnderTheMessage = hub->main->mWaitingAnimationDlg; };
         const quint32 id = plugAndShow();
         QVERIFY(hub->open(id));
         QTRY_VERIFY(watcher.texts.contains(text(144)));
         QCOMPARE(watcher.texts.size(), 1);
+        QVERIFY(!spinnerUnderTheMessage);
         QCOMPARE(fileBytes(copyPath()), damaged);
         QVERIFY2(log().contains(QStringLiteral("keyboard page: the key configuration \"%1\" cannot be read (%2")
                                     .arg(configPath(), why)),
