@@ -159,6 +159,16 @@ MainWidget::MainWidget(QWidget *parent)
 
 MainWidget::~MainWidget()
 {
+    // The hub is ending. The device work already asked for is finished before the devices close,
+    // which may take seconds with the event loop gone: nothing of the hub stays on screen
+    // meanwhile, frozen (the tray's exit and the session's end leave the window shown).
+    if (mWaitingAnimationDlg)
+        delete mWaitingAnimationDlg.data();
+    if (popup)
+        delete popup.data();
+    if (QLR_PopWidget *notice = QLR_PopWidget::current())
+        notice->hide();
+    hide();
     // The pages, and the threads they own, end while the window is still whole. The page pointers
     // are cleared first: a page's destructor that asks the window for another page finds none
     // rather than one the container has already deleted, and no page is built any more.
@@ -174,10 +184,6 @@ MainWidget::~MainWidget()
     mKeybordTabWidget.m_page = nullptr;
     mGlobalSetWidget.m_page = nullptr;
     mEditPage.m_page = nullptr;
-    if (mWaitingAnimationDlg)
-        delete mWaitingAnimationDlg.data();
-    if (popup)
-        delete popup.data();
     if (g_mainInstance == this) {
         g_mainInstance = nullptr;
         setCurrentProductSource(nullptr);

@@ -2676,7 +2676,17 @@ private slots:
             QTest::qWait(10);
             delete trayIconInstance();
         }
+        // The window ends with the upload still going: while it is finished (the event loop gone,
+        // nothing could repaint), nothing of the hub is left on screen, the busy overlay neither.
+        QStringList shownAtTheEnd;
+        connect(hub->api()->threadsManage(), &QHid_Threads_Manage::Idle, this, [&] {
+            // The GUI thread waits for this thread meanwhile: nothing changes the widgets.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    shownAtTheEnd << QString::fromLatin1(w->metaObject()->className());
+        }, Qt::DirectConnection);
         hub->main.reset();
+        QCOMPARE(shownAtTheEnd, QStringList());
         QCOMPARE(hub->device(id)->keyMap(0).mid(keypos - 8, 4), code);
 
         hub->device(id)->setReplyDelayMs(0);
