@@ -53,7 +53,7 @@ using namespace KeyboardPageFixture;
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
 // What happens while a question is up, and how it is answered.
-enum class UnderTheQuestion { PulledOut, Asleep, Napping, OtherPlugged, OtherPulledOut };
+enum class UnderTheQuestion { PulledOut, PulledOutInItsBuild, Asleep, Napping, OtherPlugged, OtherPulledOut };
 enum class Answer { Yes, No, Return, Escape };
 
 class TestKeyboardWindow : public QObject
@@ -1539,6 +1539,7 @@ private slots:
         QTest::addColumn<int>("answer");
         const QList<QPair<const char *, UnderTheQuestion>> events{
             {"pulled out", UnderTheQuestion::PulledOut},
+            {"pulled out as it is built", UnderTheQuestion::PulledOutInItsBuild},
             {"asleep", UnderTheQuestion::Asleep},
             {"napping", UnderTheQuestion::Napping},
             {"another keyboard plugged", UnderTheQuestion::OtherPlugged},
@@ -1586,6 +1587,8 @@ private slots:
             case UnderTheQuestion::PulledOut:
                 hub->sim->unplug(id);
                 break;
+            case UnderTheQuestion::PulledOutInItsBuild:
+                break;
             case UnderTheQuestion::Asleep:
                 hub->device(id)->setOnline(false);
                 break;
@@ -1626,22 +1629,31 @@ private slots:
                 break;
             }
         });
+        // The mask is up, the dialog still being built.
+        bool pulledInBuild = false;
+        OnShow inItsBuild(main()->mMaskGrayLabel, [&] {
+            if (happening == UnderTheQuestion::PulledOutInItsBuild && !main()->popup) {
+                pulledInBuild = true;
+                hub->sim->unplug(id);
+            }
+        });
         click(child<QPushButton>(page(), "ButResetConfing"));
         QTRY_VERIFY_WITH_TIMEOUT(answerer.acted(), 30000);
+        QCOMPARE(pulledInBuild, happening == UnderTheQuestion::PulledOutInItsBuild);
         QVERIFY(hub->settle(30000));
         QTRY_VERIFY_WITH_TIMEOUT(!main()->popup, 30000);
         QTRY_VERIFY(!busy());
         for (QWidget *top : QApplication::topLevelWidgets())
             QVERIFY2(!top->inherits("QDottomMessgDlg") || !top->isVisible(), "a question left behind");
 
-        const bool gone = happening == UnderTheQuestion::PulledOut || happening == UnderTheQuestion::Asleep
-            || happening == UnderTheQuestion::Napping;
+        const bool pulledOut = happening == UnderTheQuestion::PulledOut || happening == UnderTheQuestion::PulledOutInItsBuild;
+        const bool gone = pulledOut || happening == UnderTheQuestion::Asleep || happening == UnderTheQuestion::Napping;
         const bool yes = said == Answer::Yes || said == Answer::Return;
         QCOMPARE(main()->pageContainer()->currentIndex(), gone ? 0 : 2);
         QCOMPARE(resets.count(), yes && !gone ? 1 : 0);
         const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
         QCOMPARE(file.value(0).contains(QStringLiteral("KEY_F1")), !(yes && !gone));
-        if (happening != UnderTheQuestion::PulledOut) {
+        if (!pulledOut) {
             const QByteArray now = hub->device(id)->keyMap(0).mid(keypos - 8, 4);
             if (yes && !gone)
                 QVERIFY(now != copied);
