@@ -1672,18 +1672,21 @@ private slots:
                      QStringLiteral("Copy"));
         }
     }
-    // The keyboard is pulled out (or, behind the receiver, falls asleep) while the user types the
-    // new macro's name: the window has turned to the device list, and the name given afterwards
-    // opens no editor over it.
+    // The keyboard is pulled out (or, behind the receiver, falls asleep, and may wake again) while
+    // the user types the new macro's name: the window has turned to the device list, and the name
+    // given afterwards opens no editor over it.
     void aNewMacroNamedAfterTheKeyboardLeft_data()
     {
         QTest::addColumn<bool>("receiver");
-        QTest::newRow("cable pulled out") << false;
-        QTest::newRow("receiver asleep") << true;
+        QTest::addColumn<bool>("awakeAgain");
+        QTest::newRow("cable pulled out") << false << false;
+        QTest::newRow("receiver asleep") << true << false;
+        QTest::newRow("receiver asleep and awake again") << true << true;
     }
     void aNewMacroNamedAfterTheKeyboardLeft()
     {
         QFETCH(bool, receiver);
+        QFETCH(bool, awakeAgain);
         const quint32 id = openByClick(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
         click(child<QRadioButton>(page(), "ButBora"));
         click(page()->mTabButtonGroup->button(2));
@@ -1700,6 +1703,10 @@ private slots:
             else
                 hub->sim->unplug(id);
             QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            if (awakeAgain) {
+                hub->device(id)->setOnline(true);
+                QTRY_VERIFY(hub->api()->deviceById(id)->link.load() == LinkWirelessOnline);
+            }
             auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
             QVERIFY(field);
             QTest::keyClicks(field, QStringLiteral("late"));
