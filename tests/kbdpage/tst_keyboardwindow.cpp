@@ -54,6 +54,10 @@ using namespace KeyboardPageFixture;
 // firmware update button, which has no action, looks and acts inactive; the lighting sliders show
 // the level the keyboard has, whether the wheel turns over them or a click on the groove is held;
 // the effect list moves by clicks only, and after a reset shows the effect the keyboard runs.
+// What happens while a question is up, and how it is answered.
+enum class UnderTheQuestion { PulledOut, PulledOutInItsBuild, Asleep, Napping, OtherPlugged, OtherPulledOut };
+enum class Answer { Yes, No, Return, Escape };
+
 class TestKeyboardWindow : public QObject
 {
     Q_OBJECT
@@ -1526,18 +1530,165 @@ private slots:
         QVERIFY(hub->device(id));
     }
 
-    // The keyboard is pulled out (or, behind the receiver, falls asleep) while the user types the
-    // new macro's name: the window has turned to the device list, and the name given afterwards
-    // opens no editor over it.
+
+    // The reset question is up when a keyboard comes or goes. The answer is carried out only on
+    // the keyboard whose page asked, and only while that page is still open: a keyboard pulled
+    // out or asleep (even awake again by the answer) takes nothing and keeps its file, another
+    // keyboard never gets the reset, and no question, busy overlay or page is left behind.
+    void aKeyboardComingOrGoingUnderTheResetQuestion_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("answer");
+        const QList<QPair<const char *, UnderTheQuestion>> events{
+            {"pulled out", UnderTheQuestion::PulledOut},
+            {"pulled out as it is built", UnderTheQuestion::PulledOutInItsBuild},
+            {"asleep", UnderTheQuestion::Asleep},
+            {"napping", UnderTheQuestion::Napping},
+            {"another keyboard plugged", UnderTheQuestion::OtherPlugged},
+            {"another keyboard pulled out", UnderTheQuestion::OtherPulledOut}};
+        const QList<QPair<const char *, Answer>> answers{
+            {"yes", Answer::Yes}, {"no", Answer::No}, {"Return", Answer::Return}, {"Escape", Answer::Escape}};
+        for (const auto &e : events)
+            for (const auto &a : answers)
+                QTest::addRow("%s, %s", e.first, a.first) << int(e.second) << int(a.second);
+    }
+    void aKeyboardComingOrGoingUnderTheResetQuestion()
+    {
+        QFETCH(int, event);
+        QFETCH(int, answer);
+        const auto happening = UnderTheQuestion(event);
+        const Answer said = Answer(answer);
+        const bool receiver = happening == UnderTheQuestion::Asleep || happening == UnderTheQuestion::Napping;
+        const QString product = receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1");
+        quint32 other = 0;
+        if (happening == UnderTheQuestion::OtherPulledOut)
+            other = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(QStringLiteral("PRD3"))));
+        const quint32 id = openByClick(product, receiver);
+        if (QTest::currentTestFailed())
+            return;
+        click(child<QRadioButton>(page(), "ButBora"));
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        dropOn(board(), QStringLiteral("KEY_F1"), function(QStringLiteral("Copy"), 0x00010600));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        const QByteArray copied = keyEntry(id, f1);
+        const int keypos = f1->keypos;
+        QByteArray otherKeys, otherConfig;
+        if (other) {
+            otherKeys = hub->device(other)->keyMap(0);
+            otherConfig = hub->device(other)->config();
+        }
+
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        QSignalSpy resets(page(), &QLStyleKeybordTabWidget::ResetKeyboradConfig);
+        const int handled = Clock::scaledMs(1500);
+        ModalAnswerer answerer(30000);
+        answerer.forClass("QDottomMessgDlg").run([&](QWidget *widget) {
+            QPointer<QDottomMessgDlg> dialog = static_cast<QDottomMessgDlg *>(widget);
+            switch (happening) {
+            case UnderTheQuestion::PulledOut:
+                hub->sim->unplug(id);
+                break;
+            case UnderTheQuestion::PulledOutInItsBuild:
+                break;
+            case UnderTheQuestion::Asleep:
+                hub->device(id)->setOnline(false);
+                break;
+            case UnderTheQuestion::Napping:
+                hub->device(id)->setOnline(false);
+                QTest::qWait(handled);
+                hub->device(id)->setOnline(true);
+                break;
+            case UnderTheQuestion::OtherPlugged:
+                other = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(QStringLiteral("PRD3"))));
+                break;
+            case UnderTheQuestion::OtherPulledOut:
+                hub->sim->unplug(other);
+                break;
+            }
+            QTest::qWait(handled); // heard while the question is up
+            QVERIFY(dialog && dialog->isVisible());
+            if (happening == UnderTheQuestion::OtherPlugged) {
+                otherKeys = hub->device(other)->keyMap(0);
+                otherConfig = hub->device(other)->config();
+            }
+            const auto press = [&](QPushButton *button) {
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  button->mapTo(dialog, button->rect().center()));
+            };
+            switch (said) {
+            case Answer::Yes:
+                press(dialog->yesButton());
+                break;
+            case Answer::No:
+                press(dialog->cancelButton());
+                break;
+            case Answer::Return:
+                QTest::keyClick(dialog.data(), Qt::Key_Return);
+                break;
+            case Answer::Escape:
+                QTest::keyClick(dialog.data(), Qt::Key_Escape); // left open: it times out as no
+                break;
+            }
+        });
+        // The mask is up, the dialog still being built.
+        bool pulledInBuild = false;
+        OnShow inItsBuild(main()->mMaskGrayLabel, [&] {
+            if (happening == UnderTheQuestion::PulledOutInItsBuild && !main()->popup) {
+                pulledInBuild = true;
+                hub->sim->unplug(id);
+            }
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.acted(), 30000);
+        QCOMPARE(pulledInBuild, happening == UnderTheQuestion::PulledOutInItsBuild);
+        QVERIFY(hub->settle(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->popup, 30000);
+        QTRY_VERIFY(!busy());
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(!top->inherits("QDottomMessgDlg") || !top->isVisible(), "a question left behind");
+
+        const bool pulledOut = happening == UnderTheQuestion::PulledOut || happening == UnderTheQuestion::PulledOutInItsBuild;
+        const bool gone = pulledOut || happening == UnderTheQuestion::Asleep || happening == UnderTheQuestion::Napping;
+        const bool yes = said == Answer::Yes || said == Answer::Return;
+        QCOMPARE(main()->pageContainer()->currentIndex(), gone ? 0 : 2);
+        QCOMPARE(resets.count(), yes && !gone ? 1 : 0);
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(configPath(product), product);
+        QCOMPARE(file.value(0).contains(QStringLiteral("KEY_F1")), !(yes && !gone));
+        if (!pulledOut) {
+            const QByteArray now = hub->device(id)->keyMap(0).mid(keypos - 8, 4);
+            if (yes && !gone)
+                QVERIFY(now != copied);
+            else
+                QCOMPARE(now, copied);
+        }
+        if (other && happening != UnderTheQuestion::OtherPulledOut) {
+            QCOMPARE(hub->device(other)->keyMap(0), otherKeys);
+            QCOMPARE(hub->device(other)->config(), otherConfig);
+        }
+        if (happening == UnderTheQuestion::Napping) {
+            // Awake again, it opens as it is.
+            clickCard(id);
+            QCOMPARE(board()->keyByName(QStringLiteral("KEY_F1"))->assignment
+                         ? board()->keyByName(QStringLiteral("KEY_F1"))->assignment->text : QString(),
+                     QStringLiteral("Copy"));
+        }
+    }
+    // The keyboard is pulled out (or, behind the receiver, falls asleep, and may wake again) while
+    // the user types the new macro's name: the window has turned to the device list, and the name
+    // given afterwards opens no editor over it.
     void aNewMacroNamedAfterTheKeyboardLeft_data()
     {
         QTest::addColumn<bool>("receiver");
-        QTest::newRow("cable pulled out") << false;
-        QTest::newRow("receiver asleep") << true;
+        QTest::addColumn<bool>("awakeAgain");
+        QTest::newRow("cable pulled out") << false << false;
+        QTest::newRow("receiver asleep") << true << false;
+        QTest::newRow("receiver asleep and awake again") << true << true;
     }
     void aNewMacroNamedAfterTheKeyboardLeft()
     {
         QFETCH(bool, receiver);
+        QFETCH(bool, awakeAgain);
         const quint32 id = openByClick(receiver ? QStringLiteral("PRD2") : QStringLiteral("PRD1"), receiver);
         click(child<QRadioButton>(page(), "ButBora"));
         click(page()->mTabButtonGroup->button(2));
@@ -1554,6 +1705,10 @@ private slots:
             else
                 hub->sim->unplug(id);
             QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            if (awakeAgain) {
+                hub->device(id)->setOnline(true);
+                QTRY_VERIFY(hub->api()->deviceById(id)->link.load() == LinkWirelessOnline);
+            }
             auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
             QVERIFY(field);
             QTest::keyClicks(field, QStringLiteral("late"));

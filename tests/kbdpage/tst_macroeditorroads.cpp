@@ -810,6 +810,72 @@ private slots:
         QCOMPARE(keyboard->received().size(), keyboardReports);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // Another keyboard is plugged in, or pulled out, while the page asks whether to send the
+    // changed macro to the keys holding it: the yes reaches the keyboard whose page asked, and
+    // that one only.
+    void anotherKeyboardUnderTheLeavingQuestion_data()
+    {
+        QTest::addColumn<bool>("plugged");
+        QTest::addRow("another keyboard plugged in") << true;
+        QTest::addRow("another keyboard pulled out") << false;
+    }
+    void anotherKeyboardUnderTheLeavingQuestion()
+    {
+        QFETCH(bool, plugged);
+        const QString name = QStringLiteral("other");
+        const QVector<uchar> buffer = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        QVERIFY(QJsonConfing(macroFolder(QStringLiteral("PRD1"))).writeMacroFile(name, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        hub.reset(new Hub);
+        const ProductRecord prd3 = product(QStringLiteral("PRD3"));
+        quint32 other = plugged ? 0 : hub->sim->plug(SimDeviceSetup::kbdCable(prd3));
+        const quint32 id = hub->sim->plug(SimDeviceSetup::kbdCable(product(QStringLiteral("PRD1"))));
+        startAndOpen(id);
+        if (QTest::currentTestFailed())
+            return;
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
+        openFromList(name);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(click(child<QRadioButton>(editor(), "RunKeyDown")));
+
+        QByteArray otherMacros;
+        int otherWrites = 0;
+        WindowRoad::WindowWatch watch(main());
+        watch.answerAfter = [&](QDottomMessgDlg *) {
+            if (plugged) {
+                other = hub->sim->plug(SimDeviceSetup::kbdCable(prd3));
+                QTRY_VERIFY(hub->api()->deviceCards().value(other));
+                QVERIFY(hub->settle());
+                otherMacros = hub->device(other)->macroPayload();
+                otherWrites = hub->device(other)->macroWrites();
+            } else {
+                hub->sim->unplug(other);
+                QTRY_VERIFY(!hub->api()->deviceById(other));
+            }
+        };
+        QVERIFY(click(child<QPushButton>(editor(), "ExitButton")));
+        QTRY_COMPARE(watch.dialogs.size(), 1);
+        QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(117));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QCOMPARE(hub->api()->currentDevice(), hub->api()->deviceById(id));
+        SimDevice *keyboard = hub->device(id);
+        QTRY_COMPARE(keyboard->macroWrites(), 2);
+        int runWay = 0;
+        int runOne = 0;
+        const QVector<uchar> sent = QJsonConfing::readMacroFile(macroFolder(QStringLiteral("PRD1")), name, &runWay, &runOne);
+        QCOMPARE(runWay, 2);
+        QVERIFY(keyboard->macroPayload().contains(QByteArray(reinterpret_cast<const char *>(sent.constData()), sent.size())));
+        if (plugged) {
+            QCOMPARE(hub->device(other)->macroWrites(), otherWrites);
+            QCOMPARE(hub->device(other)->macroPayload(), otherMacros);
+        }
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMacroEditorRoads)

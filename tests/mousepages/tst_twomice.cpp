@@ -16,6 +16,7 @@
 #include "pages/QMouseResetDialog.h"
 
 #include <QButtonGroup>
+#include <QScopeGuard>
 #include <QWindow>
 
 using namespace MousePageFixture;
@@ -460,6 +461,103 @@ private slots:
         QVERIFY(openCard(receiverId));
         QCOMPARE(line(0, 1)->head->titleText(), text(213));
         QCOMPARE(line(0, 2)->head->titleText(), text(246));
+    }
+
+    // A mouse comes, goes or naps while the reset dialog of the receiver mouse's button is up.
+    // Asleep (or awake again by then) its page goes, taking the dialog with it, and nothing is
+    // written; the other mouse pulled out or plugged in leaves the dialog up, and its answer
+    // reaches the receiver mouse alone, as the page then shows it.
+    void aMouseComingOrGoingUnderTheResetDialog_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("receiver mouse asleep") << "asleep" << "";
+        QTest::newRow("receiver mouse napping") << "napping" << "";
+        for (const char *event : {"other pulled out", "other plugged in"})
+            for (const char *answer : {"default", "disabled"})
+                QTest::addRow("%s, %s", event, answer) << event << answer;
+    }
+    void aMouseComingOrGoingUnderTheResetDialog()
+    {
+        QFETCH(QString, event);
+        QFETCH(QString, answer);
+        const auto plugCableBack = qScopeGuard([this] {
+            if (!cable()->isPlugged()) {
+                cableId = sim->plug(SimDeviceSetup::mouse(product));
+                QTRY_VERIFY(main->mHID_API->deviceCards().value(cableId));
+            }
+        });
+        if (event == QLatin1String("other plugged in")) {
+            sim->unplug(cableId);
+            QTRY_VERIFY(!main->mHID_API->deviceCards().value(cableId));
+        }
+        QVERIFY(openCard(receiverId));
+        dragOnto(commandRow(QStringLiteral("00010600")), line(0, 2));
+        settle();
+        const QByteArray mapBefore = receiver()->buttonMap();
+        const int writesBefore = receiver()->buttonMapWrites();
+        const QStringList keptBefore = storedLine("420_10_60_190");
+        QCOMPARE(keptBefore.value(1), QStringLiteral("00010600"));
+        const int cableWrites = cable()->buttonMapWrites();
+
+        QPointer<QLineInfo> target = line(0, 2);
+        const QPoint start = at(target, target->startPoint);
+        QTest::mouseMove(window(), start);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, start);
+        QMouseResetDialog *dialog = resetDialogInstance();
+        QTRY_VERIFY(dialog->isVisible());
+        QPushButton *button = answer == QLatin1String("disabled") ? dialog->disabledButton() : dialog->defaultButton();
+        const QPoint where = at(button, button->rect().center());
+
+        if (event == QLatin1String("asleep") || event == QLatin1String("napping")) {
+            receiver()->setOnline(false, true);
+            if (event == QLatin1String("napping")) {
+                QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOffline));
+                receiver()->setOnline(true, true);
+                QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOnline));
+            }
+            QTRY_COMPARE(main->pageContainer()->currentIndex(), 0);
+            QTRY_VERIFY(!target);
+            QVERIFY(!dialog->isVisible());
+            QVERIFY(!dialog->parentWidget());
+            QCOMPARE(receiver()->buttonMapWrites(), writesBefore);
+            QCOMPARE(storedLine("420_10_60_190"), keptBefore);
+            if (event == QLatin1String("asleep")) {
+                receiver()->setOnline(true, true);
+                QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOnline));
+            }
+            // Open again, the page shows what the mouse holds.
+            QVERIFY(openCard(receiverId));
+            settle();
+            QCOMPARE(line(0, 2)->head->titleText(), text(210));
+            QCOMPARE(receiver()->buttonMap(), mapBefore);
+            return;
+        }
+
+        if (event == QLatin1String("other pulled out")) {
+            sim->unplug(cableId);
+            QTRY_VERIFY(!main->mHID_API->deviceCards().value(cableId));
+        } else {
+            cableId = sim->plug(SimDeviceSetup::mouse(product));
+            QTRY_VERIFY(main->mHID_API->deviceCards().value(cableId));
+        }
+        QTest::qWait(300);
+        QCOMPARE(main->pageContainer()->currentIndex(), 1);
+        QVERIFY(target);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(at(button, button->rect().center()), where);
+        QTest::mouseMove(window(), where);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, where);
+        settle();
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(receiver()->buttonMapWrites(), writesBefore + 1);
+        const MouseButtonMap::ButtonMap shown = shownMap();
+        uchar report[MouseProtocol::ReportLength];
+        MouseProtocol::buildKeyMap(report, 0, shown.keys, nullptr);
+        QCOMPARE(receiver()->buttonMap().toHex(), QByteArray(reinterpret_cast<char *>(report) + 8, 512).toHex());
+        QVERIFY(receiver()->buttonMap() != mapBefore);
+        QCOMPARE(line(0, 2)->head->titleText(), answer == QLatin1String("disabled") ? text(250) : text(246));
+        QCOMPARE(cable()->buttonMapWrites(), event == QLatin1String("other plugged in") ? 0 : cableWrites);
     }
 };
 
