@@ -334,7 +334,7 @@ void QLightConfigWIdget::selectLightEffect(int code)
     if (mEffectCodes.isEmpty()) {
         // An empty table selects nothing; the controls that the previous keyboard's effect enabled
         // would otherwise stay enabled here and change nothing.
-        applyEditAttributes(QString());
+        applyBacklightEditAttributes(QString());
         return;
     }
     int row = code < 0 ? -1 : mEffectCodes.indexOf(uchar(code & 0xFF));
