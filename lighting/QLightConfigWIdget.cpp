@@ -334,7 +334,7 @@ void QLightConfigWIdget::selectLightEffect(int code)
     if (mEffectCodes.isEmpty()) {
         // An empty table selects nothing; the controls that the previous keyboard's effect enabled
         // would otherwise stay enabled here and change nothing.
-        applyEditAttributes(QString());
+        applyBacklightEditAttributes(QString());
         return;
     }
     int row = code < 0 ? -1 : mEffectCodes.indexOf(uchar(code & 0xFF));
@@ -342,8 +342,11 @@ void QLightConfigWIdget::selectLightEffect(int code)
         row = 0;
     ui->LightListWidget->setCurrentRow(row);
     const int selected = mEffectCodes.at(row);
-    applyEditAttributes(editModelOf(selected));
-    readLightSettings();
+    // The effect's controls are on the backlight tab, also when the music tab shows (a reset asked
+    // for after music was chosen): read into the music tab, its colour and levels left the
+    // backlight tab showing those of before the reset, which a slider release then sent back.
+    applyBacklightEditAttributes(editModelOf(selected));
+    readBacklightSettings();
     showPainting(selected);
     // The preview restarts only where it is seen. The page follows the keyboard also out of sight
     // (a reset asked for on the settings view, the hub hidden in the tray or minimised while a
@@ -400,8 +403,12 @@ void QLightConfigWIdget::applyEditAttributes(const QString &editModel)
         applyMusicEditAttributes();
         return;
     }
-    if (tab != BacklightTab)
-        return;
+    if (tab == BacklightTab)
+        applyBacklightEditAttributes(editModel);
+}
+
+void QLightConfigWIdget::applyBacklightEditAttributes(const QString &editModel)
+{
     bool speed = false;
     bool brightness = false;
     bool colour = false;
@@ -437,8 +444,12 @@ void QLightConfigWIdget::readLightSettings()
         readMusicSettings();
         return;
     }
-    if (tab != BacklightTab)
-        return;
+    if (tab == BacklightTab)
+        readBacklightSettings();
+}
+
+void QLightConfigWIdget::readBacklightSettings()
+{
     const int code = currentBacklightCode();
     QKeyBoradMApMange *keys = currentKeyMap();
     uchar speed = 0, brightness = 0, R = 0, G = 0, B = 0;

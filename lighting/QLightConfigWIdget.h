@@ -130,6 +130,9 @@ private:
     int currentBacklightCode() const; // -1 without a current row
     QString editModelOf(int code) const;
     void setBacklightRowsEnabled(bool speed, bool brightness);
+    // The backlight tab's part of applyEditAttributes and readLightSettings, whichever tab shows.
+    void applyBacklightEditAttributes(const QString &editModel);
+    void readBacklightSettings();
     void showPainting(int code);
     void runShowHandling();
     // The multicolour-off colour task: through the dispatcher, waiting for it with events.

@@ -708,6 +708,74 @@ private slots:
         QTRY_VERIFY(effectThreadInstance()->isRunning());
     }
 
+    // The reset is asked for while the lighting view was left on its music tab. Once it has run,
+    // the backlight tab is to show the keyboard's factory lighting: its effect was selected there,
+    // but the effect's colour and levels were read into the music tab, so the backlight tab kept
+    // the colour and brightness of before the reset (the preview showing them) while the keyboard
+    // ran the factory ones, and the next slider release sent that old brightness back.
+    void aResetMadeFromTheMusicTabShowsTheFactoryLighting()
+    {
+        const QString product = QStringLiteral("PRD1");
+        const quint32 id = openByClick(product, false);
+        chooseEffect(82);
+        click(child<QRadioButton>(colours(), "BiyColor_7"), QPoint(5, 5));
+        settle();
+        auto *brightness = child<QSlider>(light(), "Back_Slider_Lumin");
+        const QPoint handle = brightness->mapTo(main(), sliderHandle(brightness).center());
+        dragInWindow(handle, brightness->mapTo(main(), QPoint(0, handle.y() - brightness->mapTo(main(), QPoint()).y())));
+        settle();
+        QCOMPARE(colours()->currentColour(), QColor(0, 0, 255));
+        QCOMPARE(brightness->value(), 10);
+        QCOMPARE(keyboardColour(id, effectOf(product, 82)), QColor(0, 0, 255));
+
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        settle();
+        click(child<QRadioButton>(page(), "ButSysSet"));
+        settle();
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        settle();
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QCOMPARE(hub->cacheDiffers(id), QString());
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        settle();
+        click(child<QRadioButton>(page(), "ButBaseLight"));
+        settle();
+        const int code = light()->selectedLightEffect();
+        QCOMPARE(code, keyboardEffect(id, product));
+        uchar speed = 0, level = 0, R = 0, G = 0, B = 0;
+        bool multi = false;
+        QVERIFY(hub->api()->deviceById(id)->keyMap()->readEffectSettings(short(code), &speed, &level, &multi, &R, &G, &B));
+        if (colours()->isColourEditEnabled())
+            QCOMPARE(colours()->currentColour(), keyboardColour(id, effectOf(product, code)));
+        if (!brightness->isHidden())
+            QCOMPARE(brightness->value(), level * 10);
+        QVERIFY(!(colours()->isColourEditEnabled() && colours()->currentColour() == QColor(0, 0, 255)
+                  && brightness->value() == 10));
+        // The preview shows the same.
+        QTRY_COMPARE(int(effectThreadInstance()->effectCode()), code);
+
+        // A speed change leaves the keyboard's brightness as the reset made it.
+        auto *speedSlider = child<QSlider>(light(), "Backlight_Slider");
+        if (speedSlider->isEnabled() && !brightness->isHidden()) {
+            const QPoint from = speedSlider->mapTo(main(), sliderHandle(speedSlider).center());
+            dragInWindow(from, speedSlider->mapTo(main(), QPoint(speedSlider->width() - 1, sliderHandle(speedSlider).center().y())));
+            settle();
+            uchar newSpeed = 0, newLevel = 0;
+            QVERIFY(hub->api()->deviceById(id)->keyMap()->readEffectSettings(short(code), &newSpeed, &newLevel, &multi, &R, &G, &B));
+            QVERIFY(newSpeed != speed);
+            QCOMPARE(int(newLevel), int(level));
+            QCOMPARE(hub->cacheDiffers(id), QString());
+        }
+    }
+
     // The hub goes to the tray (its close button, with closing to the tray chosen) while a keyboard
     // opens: the page loads the keyboard out of sight, and its preview waits for the window to
     // come back rather than animate a board nobody sees.
