@@ -5,7 +5,8 @@
 // of its card's flow and then plugged back and opened; two mice of one product, each written alone;
 // two keyboards of one product, each page showing and writing its own keyboard; a device replaced
 // at once by another in the hidraw node it left; a keyboard leaving or falling asleep while the window
-// is minimised or restored on its page.
+// is minimised or restored on its page; another device sleeping, waking, leaving or arriving while
+// a change made on one device's page is on its way.
 #include "TestSupport.h"
 #include "WindowRoad.h"
 
@@ -14,6 +15,8 @@
 #include "device/DeviceRecord.h"
 #include "device/HID_API.h"
 #include "device/LinkState.h"
+#include "device/QHidListWidget.h"
+#include "device/QKeyBoradMApMange.h"
 #include "device/QKeyLableItem.h"
 #include "device/files/ProductRecord.h"
 #include "frame/MainWidget.h"
@@ -1008,6 +1011,162 @@ private slots:
         QCOMPARE(int(uchar(after.at(52)) & 0x0F), brightness->value() / 100 - 1);
         QCOMPARE(int(uchar(after.at(53))), 0x13);
         QCOMPARE(sim->device(first)->mouseConfig(), firstConfig);
+    }
+
+    // The page of one device is open and a change made there is on its way when another device's
+    // link changes: a keyboard behind its receiver falls asleep, naps, wakes, two of them sleep and
+    // wake in turn, a device is pulled out or another of the written one's product is plugged in.
+    // The event comes at a chosen report of the write. The page stays with its device, the write
+    // reaches that device whole and no other device is sent anything, and back on the list every
+    // card shows its device's link, in the order the devices came.
+    void anotherDeviceChangesInsideAWrite_data()
+    {
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("road");
+        QTest::addColumn<int>("atReport");
+        const char *names[] = {"cable keyboard", "receiver keyboard", "mouse"};
+        const char *roads[] = {"another receiver keyboard falls asleep", "another receiver keyboard naps",
+                               "another receiver keyboard wakes", "another device pulled out",
+                               "one more of its product plugged in", "two receiver keyboards sleep and wake in turn",
+                               "the receiver keyboard of its product falls asleep"};
+        // The cable keyboard takes an effect in one report, the receiver in several packets, the
+        // mouse's report rate in a query, a read and a write.
+        const QVector<QVector<int>> reports = {{1}, {1, 4}, {1, 2}};
+        for (int written : {int(Cable), int(Receiver), int(Mouse)})
+            for (int road = 0; road < 7; ++road)
+                for (int at : reports.at(written))
+                    if (road != 6 || written == Receiver)
+                        QTest::addRow("%s, %s, at report %d", names[written], roads[road], at) << written << road << at;
+    }
+
+    void anotherDeviceChangesInsideAWrite()
+    {
+        QFETCH(int, written);
+        QFETCH(int, road);
+        QFETCH(int, atReport);
+        for (Which w : {Cable, Receiver, Mouse})
+            ids[w] = sim->plug(setupOf(w));
+        // Another product's keyboard behind a receiver of its own, asleep for the road that wakes
+        // it, and a second receiver keyboard of the receiver keyboard's product.
+        const quint32 other =
+            sim->plug(SimDeviceSetup::kbdReceiver(TestSupport::shippedProduct(QStringLiteral("PRD4")), road != 2));
+        const quint32 sameProduct = sim->plug(setupOf(Receiver));
+        showWindow();
+        for (quint32 id : ids)
+            QVERIFY(shownCard(main.get(), id));
+        const quint32 id = ids[written];
+        clickCard(main.get(), id);
+        QCOMPARE(currentId(), id);
+        const int page = written == Mouse ? PageMouse : PageKeyboard;
+        QCOMPARE(currentPage(), page);
+        QTRY_VERIFY(windowFree(main.get()));
+
+        WindowWatch watch(main.get());
+        SimHidBackend *simulator = sim.get();
+        const quint32 pulled = ids[written == Cable ? Mouse : Cable];
+        const quint32 napping = road == 6 ? sameProduct : other;
+        quint32 plugged = 0;
+        bool came = false;
+        QObject scope; // the plug is done on the GUI thread, after this road's hook has returned
+        SimDevice *device = sim->device(id);
+        // At that report of the write (on the thread that sends it), the other device's change.
+        device->setUnplugRequest([&came, &scope, &plugged, simulator, road, written, other, napping, sameProduct,
+                                  pulled](quint32) {
+            came = true;
+            SimDevice *a = simulator->device(napping);
+            switch (road) {
+            case 0:
+                a->setOnline(false);
+                break;
+            case 1:
+                a->setOnline(false);
+                a->setOnline(true);
+                break;
+            case 2:
+                a->setOnline(true);
+                break;
+            case 3:
+                simulator->unplug(pulled);
+                break;
+            case 4:
+                QMetaObject::invokeMethod(&scope, [simulator, &plugged, written] {
+                    plugged = simulator->plug(setupOf(Which(written)));
+                }, Qt::QueuedConnection);
+                break;
+            case 5:
+                for (int i = 0; i < 4; ++i) {
+                    simulator->device(other)->setOnline(i % 2 != 0);
+                    QThread::msleep(3);
+                    simulator->device(sameProduct)->setOnline(i % 2 != 0);
+                    QThread::msleep(3);
+                }
+                break;
+            case 6:
+                a->setOnline(false);
+                break;
+            }
+        });
+        const QList<quint32> all = {ids[Cable], ids[Receiver], ids[Mouse], other, sameProduct};
+        for (quint32 d : all)
+            sim->device(d)->clearRecords();
+        const QByteArray mouseBefore = sim->device(ids[Mouse])->mouseConfig();
+        device->unplugAfterReports(atReport);
+
+        QLightConfigWIdget *light = main->mKeybordTabWidget->lightPage();
+        if (written == Mouse) {
+            clickOtherReportRate();
+        } else {
+            auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+            const int row = light->effectCodes().indexOf(uchar(EffectSelfDefine));
+            QVERIFY(row >= 0);
+            effects->scrollToItem(effects->item(row));
+            clickOn(effects->viewport(), effects->visualItemRect(effects->item(row)).center());
+        }
+        settle();
+        QVERIFY(came);
+        QCOMPARE(watch.dialogs.size(), 0);
+        QCOMPARE(currentPage(), page);
+        QCOMPARE(currentId(), id);
+        if (written == Mouse) {
+            QVERIFY(sim->device(id)->mouseConfig() != mouseBefore);
+        } else {
+            QCOMPARE(int(light->selectedLightEffect()), int(EffectSelfDefine));
+            const std::shared_ptr<DeviceRecord> record = api()->deviceById(id);
+            QVERIFY(record && record->keyMap());
+            QCOMPARE(int(record->keyMap()->currentEffectCode()), int(EffectSelfDefine));
+            // The effect byte the keyboard holds is the one the hub's copy holds.
+            uchar *block = record->keyMap()->copyConfigBlock(QKeyBoradMApMange::MapLength);
+            QVERIFY(block);
+            const QByteArray cached(reinterpret_cast<const char *>(block) + 8, 128);
+            free(block);
+            QCOMPARE(sim->device(id)->config().toHex(), cached.toHex());
+        }
+        for (quint32 d : all) {
+            // A keyboard that wakes without its code is asked for it; nothing else goes out.
+            if (d == id || !sim->device(d)->isPlugged())
+                continue;
+            for (const SimReport &r : sim->device(d)->received())
+                QVERIFY2(r.bytes.size() > 1 && uchar(r.bytes.at(1)) == 0x05,
+                         qPrintable(QStringLiteral("device %1 was sent %2").arg(d).arg(QString::fromLatin1(r.bytes.left(8).toHex(' ')))));
+        }
+
+        backToTheList();
+        if (plugged)
+            QVERIFY(shownCard(main.get(), plugged));
+        quint32 before = 0;
+        for (QWidget *widget : api()->listWidget()->cards()) {
+            auto *card = qobject_cast<QKeyLableItem *>(widget);
+            QVERIFY(card && card->deviceId() > before);
+            before = card->deviceId();
+            const std::shared_ptr<DeviceRecord> record = api()->deviceById(card->deviceId());
+            QVERIFY(record);
+            const uchar link = record->link.load();
+            QTRY_COMPARE(card->isVisible(), link == LinkWired || link == LinkWirelessOnline);
+            const SimDevice *simulated = sim->device(card->deviceId());
+            if (simulated->isReceiver())
+                QCOMPARE(link == LinkWirelessOnline, simulated->isOnline());
+        }
+        QCOMPARE(api()->listWidget()->cards().size(), road == 3 ? 4 : road == 4 ? 6 : 5);
     }
 };
 

@@ -215,6 +215,9 @@ private slots:
         receiver()->clearRecords();
         QKeyLableItem *card = main->mHID_API->deviceCards().value(receiverId).data();
         QVERIFY(card);
+        // The mouse is awake once its listener has heard it; its card shows once the window has
+        // handled that, which a busy machine can leave until after the check above.
+        QTRY_VERIFY(card->isVisible());
         settle();
         watch.start();
         const QPoint point = at(card->body(), QPoint(card->body()->width() / 2, 20));
