@@ -1028,6 +1028,105 @@ private slots:
         QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
+
+    // A key holds a macro whose file the user deletes from the macro list; another macro is then
+    // renamed to that name with a right click on its row. The page asks whether to send it, as for
+    // a macro saved under a held name: agreed, the keyboard runs the renamed macro's steps under
+    // the name the page shows on the key, not the deleted macro's; declined, nothing is sent.
+    void renamedOntoAHeldName_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("unplug");
+        QTest::addRow("sent") << true << false;
+        QTest::addRow("not sent") << false << false;
+        QTest::addRow("keyboard unplugged while the page asks") << true << true;
+    }
+
+    void renamedOntoAHeldName()
+    {
+        QFETCH(bool, agree);
+        QFETCH(bool, unplug);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("jump");
+        const QString other = QStringLiteral("jump2");
+        const QVector<uchar> old = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        const QVector<uchar> renamed = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+66/40 K-66/60")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(other, QJsonConfing::encodeMdfData(makeMacroBuffer(
+                                                                  other, MacroTestSupport::records(QStringLiteral("K+66/40 K-66/60")))),
+                                                    1, 1));
+        const auto removeMacros = qScopeGuard([&] {
+            for (const QString &n : {name, other})
+                QFile::remove(folder + QLatin1Char('/') + n + QStringLiteral(".bin"));
+        });
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const auto bytes = [](const QVector<uchar> &v) {
+            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+        };
+        QVERIFY(keyboard->macroPayload().contains(bytes(old)));
+        const int writes = keyboard->macroWrites();
+
+        // Deleted with the row's delete box: its last 20 pixels.
+        QConfigListItemBase *row = macroRow(name);
+        QVERIFY(row && row->isVisible());
+        const QPoint onBox = row->mapTo(main(), QPoint(row->width() - 10, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onBox);
+        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onBox);
+        QTRY_VERIFY(!QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        QTRY_VERIFY(windowFree());
+
+        // The other macro renamed to the held name: a right click on its row, the name typed.
+        row = macroRow(other);
+        QVERIFY(row && row->isVisible());
+        ModalAnswerer rename;
+        rename.forClass("Vortan::QInputDialog").after(100).run([&](QWidget *dialog) {
+            for (const QChar c : name)
+                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        });
+        ModalAnswerer question;
+        question.forClass("QDottomMessgDlg").after(100).run([&](QWidget *dialog) {
+            auto *message = static_cast<QDottomMessgDlg *>(dialog);
+            QCOMPARE(message->messageLabel()->text(), languageTableInstance()->codeById(117));
+            if (unplug) {
+                hub->sim->unplug(id);
+                QTest::qWait(Clock::scaledMs(1500)); // the removal is handled while the question is up
+            }
+            QPushButton *button = agree ? message->yesButton() : message->cancelButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(dialog, button->rect().center()));
+        });
+        const QPoint onName = row->mapTo(main(), QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onName);
+        QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onName);
+        QTRY_VERIFY(rename.acted());
+        QTRY_VERIFY(question.acted());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QVERIFY(QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + other + QStringLiteral(".bin")));
+
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        if (unplug) {
+            // The keyboard that left is sent nothing; the device list shows.
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QCOMPARE(keyboard->macroWrites(), writes);
+            QCOMPARE(hub->sim->totalErrors(), 0);
+            return;
+        }
+        QCOMPARE(keyboard->macroWrites(), agree ? writes + 1 : writes);
+        QCOMPARE(keyboard->macroPayload().contains(bytes(renamed)), agree);
+        QCOMPARE(keyboard->macroPayload().contains(bytes(old)), !agree);
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
 };
 
 VORTAN_TEST_MAIN(TestMacroEditorRoads)
