@@ -228,6 +228,16 @@ class TestMacroEditorRoads : public QObject
         return nullptr;
     }
 
+    // The shipped key configuration of PRD1, not what the roads before left in it.
+    QString shippedConfig() const
+    {
+        const QString config = install->filePath(QStringLiteral("Products/PRD1/UserConfig/Base.xml"));
+        QFile::remove(config);
+        QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"), config);
+        QFile(config).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return config;
+    }
+
     // Opens a stored macro from the key view's macro list with a click on its name.
     void openFromList(const QString &name)
     {
@@ -907,11 +917,8 @@ private slots:
         QFETCH(bool, tooMuch);
         QFETCH(bool, removal);
         const QString folder = macroFolder(QStringLiteral("PRD1"));
-        // The shipped key configuration, not what the roads before left in it.
-        const QString config = install->filePath(QStringLiteral("Products/PRD1/UserConfig/Base.xml"));
-        QFile::remove(config);
-        QVERIFY(QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"), config));
-        QFile(config).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString config = shippedConfig();
+        QVERIFY(QFile::exists(config));
         // Too much: seven macros of the editor's 150 steps on the Fn layer's number keys fill the
         // keyboard's eight 512-byte chunks but for one more such macro.
         QString steps;
@@ -937,9 +944,12 @@ private slots:
             const QVector<uchar> buffer = makeMacroBuffer(n, MacroTestSupport::records(steps.trimmed()));
             QVERIFY(QJsonConfing(folder).writeMacroFile(n, QJsonConfing::encodeMdfData(buffer), 1, 1));
         }
+        // Keys holding macros that are gone would refuse every later road's changes.
         const auto removeMacros = qScopeGuard([&] {
+            hub.reset();
             for (const QString &n : qAsConst(names))
                 QFile::remove(folder + QLatin1Char('/') + n + QStringLiteral(".bin"));
+            shippedConfig();
         });
         hub.reset(new Hub);
         const ProductRecord prd1 = product(QStringLiteral("PRD1"));
@@ -1054,9 +1064,12 @@ private slots:
         QVERIFY(QJsonConfing(folder).writeMacroFile(other, QJsonConfing::encodeMdfData(makeMacroBuffer(
                                                                   other, MacroTestSupport::records(QStringLiteral("K+66/40 K-66/60")))),
                                                     1, 1));
+        QVERIFY(QFile::exists(shippedConfig()));
         const auto removeMacros = qScopeGuard([&] {
+            hub.reset();
             for (const QString &n : {name, other})
                 QFile::remove(folder + QLatin1Char('/') + n + QStringLiteral(".bin"));
+            shippedConfig();
         });
         quint32 id = 0;
         startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
