@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -176,6 +177,9 @@ private:
 
     QHid_Threads_Manage *mThreadsManage = nullptr;
     QMap<quint32, std::shared_ptr<DeviceRecord>> mDevices;
+    // Product folders of keyboards that left with their key map behind their file: plugged in
+    // again, they still hold the old one.
+    QSet<QString> mKeyMapsBehind;
     QMap<quint32, QPointer<QKeyLableItem>> mCards;
     bool mHoldNotifications = true;
     QList<HeldNotification> mHeldNotifications;

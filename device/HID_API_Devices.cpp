@@ -342,8 +342,13 @@ std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint
             const bool registered = d.registration == DeviceMatching::Registration::Device
                                         ? registerDevice(entry, record, product, d.reportId, d.link, d.kind)
                                         : registerWirelessDevice(entry, record, product, d.reportId);
-            if (registered)
+            if (registered) {
+                // A keyboard that left after a key-map sync it missed keeps the old map: its next
+                // sync sends every layer, as it would have on the old connection.
+                if (mKeyMapsBehind.remove(product.ProductDir))
+                    record->keyMapBehind = 1;
                 return record;
+            }
         }
         record->close();
     }
@@ -427,6 +432,8 @@ void HID_API::on_usb_Output(uint deviceId, quint16, quint16)
         return;
     // Ends the task running on the device's thread and joins it before anything is released.
     mThreadsManage->removeDeviceThread(deviceId);
+    if (record->keyMapBehind.load() != 0 && !record->productDir().isEmpty())
+        mKeyMapsBehind.insert(record->productDir());
     showNotice(record->productName(), text(TextDeviceOutput));
     if (m_currentDevice == record) {
         setCurrentDevice(0);

@@ -621,6 +621,8 @@ bool QHid_Report_Thread::syncKeyMap()
         QStringList skipped;
         if (!KeyMapUpload::applyAssignments(image, layers.at(layer), keyPos, runMode, macros, &skipped)) {
             showMacroLimitMessage();
+            // Refused, as a sync lost to a sleep: the saved change waits for the next one.
+            mDevice->keyMapBehind = 1;
             emit ErrorPop(false, 1);
             return false;
         }
@@ -636,6 +638,9 @@ bool QHid_Report_Thread::syncKeyMap()
         } else {
             showMacroLimitMessage();
         }
+        // The file holds a change the keyboard did not get; once the macros are put right, a
+        // sync of another layer alone would leave it out for good.
+        mDevice->keyMapBehind = 1;
         emit ErrorPop(false, 1);
         return false;
     }

@@ -4,11 +4,13 @@
 #include "MainWidget.h"
 #include "QInputDialog.h"
 #include "QLStyleBoraWidget.h"
+#include "QLStyleKeybordTabWidget.h"
 #include "base/QXM_Process.h"
 #include "device/files/ProductFileNames.h"
 #include "device/files/QJsonConfing.h"
 
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -134,6 +136,13 @@ void QMacro_Item::rename()
             m_liftText = name;
             m_filePath = ProductFileNames::filePathInFolder(folder, name, kSuffix);
             update();
+            // A key may hold the new name (its old file deleted from the list): the keyboard would
+            // go on running the deleted macro's steps under it. The keyboard page asks whether to
+            // send the macro now behind that name, as for one saved under it in the editor.
+            MainWidget *main = GETMAININSTANCE();
+            QLStyleKeybordTabWidget *keyboard = main ? main->mKeybordTabWidget.peek() : nullptr;
+            if (keyboard && main->pageContainer()->currentWidget() == static_cast<QWidget *>(keyboard))
+                keyboard->on_MacroFileChangge(name);
             return;
         }
         if (!self)

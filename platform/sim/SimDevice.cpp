@@ -126,6 +126,8 @@ SimDevice::SimDevice(const SimDeviceSetup &setup, quint32 id, const QString &pat
         m_base = sized(setup.base, 512);
     }
     m_keyMap = QVector<QByteArray>(16, QByteArray(512, '\0'));
+    for (int layer = 0; layer < qMin(setup.keyMaps.size(), m_keyMap.size()); ++layer)
+        m_keyMap[layer] = sized(setup.keyMaps.at(layer), 512);
     m_keyMapWrites = QVector<int>(16, 0);
     m_buttonMap = QByteArray(512, '\0');
 

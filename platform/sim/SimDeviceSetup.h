@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -85,6 +86,7 @@ struct SimDeviceSetup
     QByteArray diy;         // 384 DIY colour bytes (image bytes 8-391)
     QByteArray base;        // 512 base colour bytes (image bytes 8-519)
     QByteArray mouseConfig; // the whole 520-byte mouse configuration report image
+    QVector<QByteArray> keyMaps; // key-map layers (image bytes 8-519 each), as a keyboard keeps them unplugged
 
     // Fixture builders from a catalogue entry.
     static SimDeviceSetup kbdCable(const SimProduct &product);

@@ -2989,6 +2989,131 @@ private slots:
         QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), assigned);
         QCOMPARE(device->keyMap(lost).mid(f1, 4), assigned ? copy : f1Own);
     }
+
+    // A change on the Fn layer lost as the keyboard behind the receiver falls asleep (a macro taken
+    // off F1 by a right click, or a function dropped there): the user is told, and pulls the
+    // receiver out and plugs it in again to wake the keyboard, which keeps its key maps. Back on
+    // the page, F1 of the Fn layer shows the change; a function then dropped on the standard layer
+    // must take it along, as it does when the keyboard only woke. (The new connection forgot the
+    // lost change: F1 went on running the macro the page no longer showed, or without the
+    // function, for good.)
+    void aChangeLostToASleepSurvivesReplugging_data()
+    {
+        QTest::addColumn<bool>("macroTakenOff");
+        QTest::addColumn<int>("moment"); // the host report the keyboard falls asleep at
+        for (int moment : {1, 12, 29}) {
+            QTest::addRow("macro taken off, report %d", moment) << true << moment;
+            QTest::addRow("function put on, report %d", moment) << false << moment;
+        }
+    }
+    void aChangeLostToASleepSurvivesReplugging()
+    {
+        QFETCH(bool, macroTakenOff);
+        QFETCH(int, moment);
+        const QString product = QStringLiteral("PRD2");
+        const QString macroFile = install->filePath(QStringLiteral("Products/%1/moidefConfig/123.bin").arg(product));
+        QVERIFY(QDir().mkpath(QFileInfo(macroFile).absolutePath()));
+        QFile::remove(macroFile);
+        QVERIFY(QFile::copy(install->filePath(QStringLiteral("Products/PRD4/moidefConfig/123.bin")), macroFile));
+        const auto removeMacro = qScopeGuard([&] { QFile::remove(macroFile); });
+        const quint32 id = openByClick(product, true);
+        SimDevice *device = hub->device(id);
+        const auto link = [&](quint32 which) {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(which);
+            return record ? int(record->link.load()) : -1;
+        };
+        const auto dropCopy = [&](const QString &keyName) {
+            click(child<QAbstractButton>(page(), "Button_0"));
+            QConfigList *commands = page()->listPages().value(0);
+            QVERIFY(commands);
+            QPointer<QComandeItem> copy;
+            for (int i = 0; i < commands->count() && !copy; ++i) {
+                auto *r = qobject_cast<QComandeItem *>(commands->itemWidget(commands->item(i)));
+                if (r && r->code() == QLatin1String("00010600")) {
+                    commands->scrollToItem(commands->item(i));
+                    copy = r;
+                }
+            }
+            QVERIFY(copy);
+            QTRY_VERIFY(copy->isVisible());
+            QMultifunKeyButton *k = board()->keyByName(keyName);
+            drag(inWindow(copy, copy->rect().center()), inWindow(k, k->rect().center()));
+        };
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        pickLayer(1);
+        QMultifunKeyButton *key = board()->keyByName(QStringLiteral("KEY_F1"));
+        const int f1 = key->keypos - 8;
+        const int f2 = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
+        const QByteArray copy = QByteArray::fromHex("00010600");
+
+        if (macroTakenOff) {
+            // The macro row, held until it lifts, dragged onto F1; the keyboard takes it.
+            click(page()->mTabButtonGroup->button(2));
+            QConfigList *list = page()->leftTabs()->listOfPage(2);
+            QVERIFY(list);
+            QPointer<QConfigListItemBase> row;
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
+                    row = list->rowWidget(i);
+            }
+            QVERIFY(row && row->isVisible());
+            const QPoint from = inWindow(row, row->rect().center());
+            const QPoint over = inWindow(key, key->rect().center());
+            moveTo(from);
+            QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+            QTest::qWait(250);
+            for (int step = 1; step <= 4; ++step)
+                moveTo(from + (over - from) * step / 4);
+            QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, over);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+            QCOMPARE(int(uchar(device->keyMap(1).at(f1))), 3);
+        }
+        device->sleepAfterReports(moment);
+        if (macroTakenOff)
+            click(key, Qt::RightButton);
+        else
+            dropCopy(QStringLiteral("KEY_F1"));
+        QTRY_COMPARE(link(id), int(LinkWirelessOffline));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        device->sleepAfterReports(-1);
+        const QByteArray lost = device->keyMap(1).mid(f1, 4);
+        QVERIFY(macroTakenOff ? uchar(lost.at(0)) == 3 : lost != copy);
+
+        // Out and in again: the keyboard keeps what it holds, and wakes.
+        QVector<QByteArray> kept;
+        for (int layer = 0; layer < 3; ++layer)
+            kept << device->keyMap(layer);
+        hub->sim->unplug(id);
+        QTRY_VERIFY(!hub->api()->deviceById(id));
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(product), true);
+        setup.keyMaps = kept;
+        const quint32 again = hub->sim->plug(setup);
+        QTRY_COMPARE(link(again), int(LinkWirelessOnline));
+        clickCard(again);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        pickLayer(1);
+        QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), !macroTakenOff);
+        pickLayer(0);
+        dropCopy(QStringLiteral("KEY_F2"));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+
+        SimDevice *keyboard = hub->device(again);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
+        const QByteArray entry = keyboard->keyMap(1).mid(f1, 4);
+        if (macroTakenOff)
+            QVERIFY2(uchar(entry.at(0)) != 3, entry.toHex().constData());
+        else
+            QCOMPARE(entry, copy);
+    }
 };
 
 VORTAN_TEST_MAIN(TestKeyboardWindow)

@@ -3,6 +3,7 @@
 #include "MacroTestSupport.h"
 #include "ModalAnswerer.h"
 
+#include "QComandeItem.h"
 #include "QCreatMacroButton.h"
 #include "QEditMacroItemBase.h"
 #include "QEditPage.h"
@@ -17,8 +18,11 @@
 #include "WindowRoad.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QWindow>
 
 using namespace KeyboardPageFixture;
@@ -33,7 +37,9 @@ enum { VK_A = 65, VK_B = 66 };
 // device list: the macro belongs to the product, not to the keyboard, so what was recorded is
 // saved as leaving the editor saves it, the recording ends, and the next macro starts on an empty
 // page. A stored macro whose only step is removed is saved without it. A macro that a key holds,
-// emptied by the reset, reaches the keyboard empty once the user agrees on the way out.
+// emptied by the reset, reaches the keyboard empty once the user agrees on the way out. A change
+// refused for the macros (a file deleted, too much macro data) reaches the keyboard with the
+// next sync that goes through, whichever layer that one is for.
 class TestMacroEditorRoads : public QObject
 {
     Q_OBJECT
@@ -154,6 +160,82 @@ class TestMacroEditorRoads : public QObject
         QVERIFY(hub->settle());
         QTRY_VERIFY(windowFree());
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+    }
+
+    // The layer picked from the layer box's list with clicks.
+    void pickLayer(int layer)
+    {
+        auto *combo = child<QComboBox>(hub->page(), "LevaCombox");
+        QVERIFY(click(combo));
+        QAbstractItemView *list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        // The list takes no release that comes right after it opened.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QPoint at = list->visualRect(list->model()->index(layer, 0)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(combo->currentIndex(), layer);
+    }
+
+    // A row pressed, held past the moment a macro row lifts, dragged onto the key and let go.
+    void dragOnto(QWidget *row, const QString &key)
+    {
+        QMultifunKeyButton *target = hub->board()->keyByName(key);
+        QVERIFY(target);
+        QWindow *window = main()->windowHandle();
+        const QPoint from = row->mapTo(main(), QPoint(row->width() / 3, row->height() / 2));
+        const QPoint over = target->mapTo(main(), target->rect().center());
+        QCursor::setPos(window->mapToGlobal(from));
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::qWait(250);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (over - from) * step / 4;
+            QCursor::setPos(window->mapToGlobal(at));
+            QTest::mouseMove(window, at);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, over);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+    }
+
+    // The row of a macro in the key view's macro list.
+    QConfigListItemBase *macroRow(const QString &name)
+    {
+        QLStyleKeybordTabWidget *page = hub->page();
+        click(page->mTabButtonGroup->button(2));
+        QConfigList *macros = page->leftTabs()->listOfPage(2);
+        for (int i = 0; macros && i < macros->count(); ++i)
+            if (macros->rowWidget(i) && macros->rowWidget(i)->liftText() == name)
+                return macros->rowWidget(i);
+        return nullptr;
+    }
+
+    // The "Copy" row of the key view's command list, in sight.
+    QWidget *copyRow()
+    {
+        click(child<QAbstractButton>(hub->page(), "Button_0"));
+        QConfigList *list = hub->page()->listPages().value(0);
+        for (int i = 0; list && i < list->count(); ++i) {
+            auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+            if (row && row->code() == QLatin1String("00010600")) {
+                list->scrollToItem(list->item(i));
+                return row;
+            }
+        }
+        return nullptr;
+    }
+
+    // The shipped key configuration of PRD1, not what the roads before left in it.
+    QString shippedConfig() const
+    {
+        const QString config = install->filePath(QStringLiteral("Products/PRD1/UserConfig/Base.xml"));
+        QFile::remove(config);
+        QFile::copy(TestSupport::sourceDataDir() + QStringLiteral("/Products/PRD1/UserConfig/Base.xml"), config);
+        QFile(config).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return config;
     }
 
     // Opens a stored macro from the key view's macro list with a click on its name.
@@ -874,6 +956,254 @@ private slots:
             QCOMPARE(hub->device(other)->macroWrites(), otherWrites);
             QCOMPARE(hub->device(other)->macroPayload(), otherMacros);
         }
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A sync refused for the macros: a key of the Fn layer holds a macro whose file the user then
+    // deletes from the macro list, or holds one macro too many for the keyboard's macro memory. A
+    // function dropped on the standard layer is refused ("macro file not found", "macro data
+    // exceeds the limit"; the keyboard keeps its map, page and file show the function). The user
+    // then frees the Fn layer's key: that sync goes through, and the standard layer's function
+    // must reach the keyboard with it, as after a sync lost to a sleep (only the Fn layer went,
+    // and the keyboard never got the function the page showed).
+    void aChangeRefusedForTheMacrosReachesTheKeyboardLater_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("tooMuch");
+        QTest::addColumn<bool>("removal");
+        QTest::addRow("file deleted, cable, key freed by a right click") << false << false << true;
+        QTest::addRow("file deleted, receiver, key freed by a right click") << true << false << true;
+        QTest::addRow("file deleted, cable, function dropped on the key") << false << false << false;
+        QTest::addRow("too much macro data, cable, key freed by a right click") << false << true << true;
+    }
+
+    void aChangeRefusedForTheMacrosReachesTheKeyboardLater()
+    {
+        QFETCH(bool, receiver);
+        QFETCH(bool, tooMuch);
+        QFETCH(bool, removal);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString config = shippedConfig();
+        QVERIFY(QFile::exists(config));
+        // Too much: seven macros of the editor's 150 steps on the Fn layer's number keys fill the
+        // keyboard's eight 512-byte chunks but for one more such macro.
+        QString steps;
+        for (int i = 0; i < (tooMuch ? 75 : 1); ++i)
+            steps += QStringLiteral("K+65/20 K-65/30 ");
+        const QString name = tooMuch ? QStringLiteral("big7") : QStringLiteral("gone");
+        QStringList names = {name};
+        if (tooMuch) {
+            KeyAssignmentLayers layers = QConfigBuildManage_Pro().readKeyAssignments(config, QStringLiteral("PRD1"));
+            QVERIFY(layers.size() > 1);
+            for (int i = 0; i < 7; ++i) {
+                names << QStringLiteral("big%1").arg(i);
+                const QString key = QStringLiteral("KEY_%1").arg(i + 1);
+                _KeyValueInfo info = macro(names.last());
+                info.KeyButtonName = key;
+                layers[1].insert(key, info);
+            }
+            QVERIFY(QConfigBuildManage_Pro().writeKeyAssignments(config, layers,
+                                                                 {QStringLiteral("@1"), QStringLiteral("@2"), QStringLiteral("@3")},
+                                                                 QStringLiteral("PRD1")));
+        }
+        for (const QString &n : qAsConst(names)) {
+            const QVector<uchar> buffer = makeMacroBuffer(n, MacroTestSupport::records(steps.trimmed()));
+            QVERIFY(QJsonConfing(folder).writeMacroFile(n, QJsonConfing::encodeMdfData(buffer), 1, 1));
+        }
+        // Keys holding macros that are gone would refuse every later road's changes.
+        const auto removeMacros = qScopeGuard([&] {
+            hub.reset();
+            for (const QString &n : qAsConst(names))
+                QFile::remove(folder + QLatin1Char('/') + n + QStringLiteral(".bin"));
+            shippedConfig();
+        });
+        hub.reset(new Hub);
+        const ProductRecord prd1 = product(QStringLiteral("PRD1"));
+        const quint32 id = hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(prd1, true) : SimDeviceSetup::kbdCable(prd1));
+        startAndOpen(id);
+        if (QTest::currentTestFailed())
+            return;
+        const int refusal = tooMuch ? 131 : 178;
+        WindowRoad::WindowWatch watch(main());
+        QVERIFY(click(child<QRadioButton>(hub->page(), "ButBora")));
+        pickLayer(1);
+        QConfigListItemBase *row = macroRow(name);
+        QVERIFY(row && row->isVisible());
+        dragOnto(row, QStringLiteral("KEY_F1"));
+        if (QTest::currentTestFailed())
+            return;
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const int f1 = hub->board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8;
+        const int f2 = hub->board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
+        if (tooMuch) {
+            QTRY_COMPARE(watch.dialogs.size(), 1);
+            QCOMPARE(watch.dialogs.at(0).text, languageTableInstance()->codeById(refusal));
+            QTRY_VERIFY(windowFree());
+        } else {
+            QCOMPARE(int(uchar(keyboard->keyMap(1).at(f1))), 3);
+            // Deleted with the row's delete box: its last 20 pixels.
+            row = macroRow(name);
+            QVERIFY(row && row->isVisible());
+            const QPoint onBox = row->mapTo(main(), QPoint(row->width() - 10, row->height() / 2));
+            QTest::mouseMove(main()->windowHandle(), onBox);
+            QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onBox);
+            QTRY_VERIFY(!QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+            QTRY_VERIFY(windowFree());
+        }
+        const int refusals = watch.dialogs.size();
+
+        const QByteArray copy = QByteArray::fromHex("00010600");
+        const QByteArray f2Before = keyboard->keyMap(0).mid(f2, 4);
+        pickLayer(0);
+        QWidget *function = copyRow();
+        QVERIFY(function);
+        QTRY_VERIFY(function->isVisible());
+        dragOnto(function, QStringLiteral("KEY_F2"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(watch.dialogs.size(), refusals + 1);
+        QCOMPARE(watch.dialogs.last().text, languageTableInstance()->codeById(refusal));
+        QTRY_VERIFY(windowFree());
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), f2Before);
+
+        // The Fn layer's key freed of its macro: the keyboard takes the change now.
+        pickLayer(1);
+        if (removal) {
+            QMultifunKeyButton *key = hub->board()->keyByName(QStringLiteral("KEY_F1"));
+            const QPoint at = key->mapTo(main(), key->rect().center());
+            QCursor::setPos(main()->windowHandle()->mapToGlobal(at));
+            QTest::mouseMove(main()->windowHandle(), at);
+            QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(windowFree());
+            QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        } else {
+            function = copyRow();
+            QVERIFY(function);
+            QTRY_VERIFY(function->isVisible());
+            dragOnto(function, QStringLiteral("KEY_F1"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(watch.dialogs.size(), refusals + 1);
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        QVERIFY(uchar(keyboard->keyMap(1).at(f1)) != 3);
+        if (!removal)
+            QCOMPARE(keyboard->keyMap(1).mid(f1, 4), copy);
+
+        // File, page and keyboard agree on the standard layer's function.
+        const KeyAssignmentLayers file = QConfigBuildManage_Pro().readKeyAssignments(config, QStringLiteral("PRD1"));
+        QVERIFY(!file.isEmpty());
+        QVERIFY(file.at(0).contains(QStringLiteral("KEY_F2")));
+        pickLayer(0);
+        QVERIFY(hub->board()->keyByName(QStringLiteral("KEY_F2"))->assignment);
+        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
+        QCOMPARE(hub->sim->totalErrors(), 0);
+    }
+
+    // A key holds a macro whose file the user deletes from the macro list; another macro is then
+    // renamed to that name with a right click on its row. The page asks whether to send it, as for
+    // a macro saved under a held name: agreed, the keyboard runs the renamed macro's steps under
+    // the name the page shows on the key, not the deleted macro's; declined, nothing is sent.
+    void renamedOntoAHeldName_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("unplug");
+        QTest::addRow("sent") << true << false;
+        QTest::addRow("not sent") << false << false;
+        QTest::addRow("keyboard unplugged while the page asks") << true << true;
+    }
+
+    void renamedOntoAHeldName()
+    {
+        QFETCH(bool, agree);
+        QFETCH(bool, unplug);
+        const QString folder = macroFolder(QStringLiteral("PRD1"));
+        const QString name = QStringLiteral("jump");
+        const QString other = QStringLiteral("jump2");
+        const QVector<uchar> old = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
+        const QVector<uchar> renamed = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+66/40 K-66/60")));
+        QVERIFY(QJsonConfing(folder).writeMacroFile(other, QJsonConfing::encodeMdfData(makeMacroBuffer(
+                                                                  other, MacroTestSupport::records(QStringLiteral("K+66/40 K-66/60")))),
+                                                    1, 1));
+        QVERIFY(QFile::exists(shippedConfig()));
+        const auto removeMacros = qScopeGuard([&] {
+            hub.reset();
+            for (const QString &n : {name, other})
+                QFile::remove(folder + QLatin1Char('/') + n + QStringLiteral(".bin"));
+            shippedConfig();
+        });
+        quint32 id = 0;
+        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (QTest::currentTestFailed())
+            return;
+        putOnF1(name, id);
+        if (QTest::currentTestFailed())
+            return;
+        SimDevice *keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        const auto bytes = [](const QVector<uchar> &v) {
+            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+        };
+        QVERIFY(keyboard->macroPayload().contains(bytes(old)));
+        const int writes = keyboard->macroWrites();
+
+        // Deleted with the row's delete box: its last 20 pixels.
+        QConfigListItemBase *row = macroRow(name);
+        QVERIFY(row && row->isVisible());
+        const QPoint onBox = row->mapTo(main(), QPoint(row->width() - 10, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onBox);
+        QTest::mouseClick(main()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onBox);
+        QTRY_VERIFY(!QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        QTRY_VERIFY(windowFree());
+
+        // The other macro renamed to the held name: a right click on its row, the name typed.
+        row = macroRow(other);
+        QVERIFY(row && row->isVisible());
+        ModalAnswerer rename;
+        rename.forClass("Vortan::QInputDialog").after(100).run([&](QWidget *dialog) {
+            for (const QChar c : name)
+                QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        });
+        ModalAnswerer question;
+        question.forClass("QDottomMessgDlg").after(100).run([&](QWidget *dialog) {
+            auto *message = static_cast<QDottomMessgDlg *>(dialog);
+            QCOMPARE(message->messageLabel()->text(), languageTableInstance()->codeById(117));
+            if (unplug) {
+                hub->sim->unplug(id);
+                QTest::qWait(Clock::scaledMs(1500)); // the removal is handled while the question is up
+            }
+            QPushButton *button = agree ? message->yesButton() : message->cancelButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, button->mapTo(dialog, button->rect().center()));
+        });
+        const QPoint onName = row->mapTo(main(), QPoint(row->width() / 3, row->height() / 2));
+        QTest::mouseMove(main()->windowHandle(), onName);
+        QTest::mouseClick(main()->windowHandle(), Qt::RightButton, Qt::NoModifier, onName);
+        QTRY_VERIFY(rename.acted());
+        QTRY_VERIFY(question.acted());
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(windowFree());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QVERIFY(QFile::exists(folder + QLatin1Char('/') + name + QStringLiteral(".bin")));
+        QVERIFY(!QFile::exists(folder + QLatin1Char('/') + other + QStringLiteral(".bin")));
+
+        keyboard = hub->device(id);
+        QVERIFY(keyboard);
+        if (unplug) {
+            // The keyboard that left is sent nothing; the device list shows.
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            QCOMPARE(keyboard->macroWrites(), writes);
+            QCOMPARE(hub->sim->totalErrors(), 0);
+            return;
+        }
+        QCOMPARE(keyboard->macroWrites(), agree ? writes + 1 : writes);
+        QCOMPARE(keyboard->macroPayload().contains(bytes(renamed)), agree);
+        QCOMPARE(keyboard->macroPayload().contains(bytes(old)), !agree);
         QCOMPARE(hub->sim->totalErrors(), 0);
     }
 };
