@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 
 #include <QButtonGroup>
+#include <QTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -822,6 +823,56 @@ private slots:
         QVERIFY(page()->LodButtons.button(2)->isChecked());
         QCOMPARE(writes(), 2);
         QCOMPARE(int(uchar(config().at(RateByte))), 4);
+    }
+
+    // An arrow key held on the focused rate or lift-off button: the window system's repeated
+    // presses arrive inside the write's wait, where they may move the choice on again. Once the
+    // key is let go the button checked is the value the mouse holds, and nothing stays busy.
+    void heldArrowKeyOnTheRow_data()
+    {
+        QTest::addColumn<bool>("rate");
+        QTest::newRow("report rate") << true;
+        QTest::newRow("lift-off") << false;
+    }
+    void heldArrowKeyOnTheRow()
+    {
+        QFETCH(bool, rate);
+        QButtonGroup &group = rate ? page()->ReportButtons : page()->LodButtons;
+        const int byte = rate ? RateByte : LiftByte;
+        QAbstractButton *first = group.checkedButton();
+        QVERIFY(first);
+        road.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(road.main.get()));
+        first->setFocus(Qt::TabFocusReason);
+        QWindow *window = road.main->windowHandle();
+        const Qt::Key key = Qt::Key_Right;
+        int repeats = 0;
+        QTimer repeat;
+        repeat.setInterval(30);
+        connect(&repeat, &QTimer::timeout, this, [&] {
+            if (++repeats > 12) {
+                repeat.stop();
+                qt_handleKeyEvent(
+                    window, QEvent::KeyRelease, key, Qt::NoModifier);
+                return;
+            }
+            qt_handleKeyEvent(
+                window, QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+            qt_handleKeyEvent(
+                window, QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        });
+        Clock::setScale(0.2);
+        repeat.start();
+        qt_handleKeyEvent(
+            window, QEvent::KeyPress, key, Qt::NoModifier);
+        QTRY_VERIFY(!repeat.isActive());
+        QTRY_VERIFY(road.main->mMaskGrayLabel->isHidden());
+        QTest::qWait(600);
+        Clock::setScale(0.01);
+        QVERIFY(group.checkedButton());
+        QCOMPARE(group.checkedId(), int(uchar(config().at(byte))));
+        QVERIFY(road.main->mMaskGrayLabel->isHidden());
+        QVERIFY(road.main->mWaitingAnimationDlg.isNull());
     }
 
     // A description whose rate or lift-off value does not fit the byte the mouse keeps (1000 for
