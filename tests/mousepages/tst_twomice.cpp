@@ -515,7 +515,11 @@ private slots:
         if (event == QLatin1String("asleep") || event == QLatin1String("napping")) {
             receiver()->setOnline(false, true);
             if (event == QLatin1String("napping")) {
+                // Awake again only once the window has heard the sleep: the link flips on the
+                // mouse's thread first, and a wake before the window handled the sleep is no nap
+                // for the page at all (a loaded machine showed the page still open).
                 QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOffline));
+                QTRY_COMPARE(main->pageContainer()->currentIndex(), 0);
                 receiver()->setOnline(true, true);
                 QTRY_COMPARE(int(main->mHID_API->deviceById(receiverId)->link.load()), int(LinkWirelessOnline));
             }
