@@ -353,7 +353,6 @@ QMultifunKeyButton *QMultifunKeyBoard::keyAt(const QPoint &globalPos) const
 
 void QMultifunKeyBoard::on_freeButton()
 {
-    effectThreadInstance()->On_StopThread();
     effectThreadInstance()->setKeyLightOffsets(QVector<ushort>());
     const QVector<QMultifunKeyButton *> keys = m_keyList;
     m_keyList.clear();
@@ -369,6 +368,10 @@ void QMultifunKeyBoard::on_freeButton()
         // application for every top-level window, once per key.)
         key->deleteLater();
     }
+    // The preview stops last: its stop waits with events, and a keyboard opened in that wait (its
+    // card clicked just after the page was left) builds its keys here, which must stay. Frames
+    // arriving meanwhile find no key.
+    effectThreadInstance()->On_StopThread();
 }
 
 // ---- layers ----------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "device/files/By_KeyBord_Key_Info_toXml.h"
 #include "frame/InerWidget.h"
+#include "frame/QCaroonMaskLabel.h"
 #include "frame/QGlobalSetWidget.h"
 #include "frame/QTitleWin.h"
 #include "frame/TrayIcon.h"
@@ -774,6 +775,63 @@ private slots:
             QCOMPARE(int(newLevel), int(level));
             QCOMPARE(hub->cacheDiffers(id), QString());
         }
+    }
+
+    // The user leaves the page and clicks the keyboard's card again at once: the click lands in the
+    // wait of the preview's stop while the page is being emptied, and the card's own wait opens the
+    // page inside it. The emptying then went on with the keys the new page had just built: the page
+    // came back with no keys at all, its picture unlit, nothing to click or drop a function on.
+    void aCardClickedInThePreviewsStopKeepsTheNewKeys()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        const int steady = light()->effectCodes().value(0);
+        chooseEffect(steady);
+        settle();
+        const QStringList names{QStringLiteral("KEY_ESC"), QStringLiteral("KEY_F1"), QStringLiteral("KEY_A")};
+        const auto lit = [&] {
+            for (const QString &name : names) {
+                QMultifunKeyButton *key = hub->board()->keyByName(name);
+                if (!key || key->buttonColor() == QColor(Qt::black))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(lit());
+        const int keys = hub->board()->findChildren<QMultifunKeyButton *>().size();
+        QVERIFY(keys > 0);
+
+        // At the real pace: the rest is then long enough for the exit's fade (on real time) to end
+        // in it, and the card takes the click as a user's.
+        Clock::setScale(1.0);
+        const auto scaledAgain = qScopeGuard([] { Clock::setScale(0.05); });
+        bool clicked = false;
+        QTimer clicker;
+        clicker.setInterval(5);
+        connect(&clicker, &QTimer::timeout, main(), [&] {
+            if (caroonMaskInstance())
+                return; // the exit's fade takes clicks until it ends
+            clicker.stop();
+            clicked = true;
+            QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+            QVERIFY(card);
+            click(child<QPushButton>(card, "DeviceName"));
+        });
+        const QMetaObject::Connection inTheRest
+            = connect(effectThreadInstance(), &QBaseEffctThread::ClearDisp, main(), [&] {
+                  if (!clicked && !clicker.isActive() && main()->pageContainer()->currentIndex() == 0)
+                      clicker.start();
+              });
+        const auto unhook = qScopeGuard([&] { disconnect(inTheRest); });
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_VERIFY(clicked);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        settle();
+        QVERIFY(light()->isVisible());
+        QTRY_COMPARE(hub->board()->findChildren<QMultifunKeyButton *>().size(), keys);
+        QCOMPARE(light()->effectCodes().value(child<QListWidget>(light(), "LightListWidget")->currentRow()), steady);
+        // Long enough for the rest and the new preview to be over.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QTRY_VERIFY(lit());
     }
 
     // The hub goes to the tray (its close button, with closing to the tray chosen) while a keyboard
