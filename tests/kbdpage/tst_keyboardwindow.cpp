@@ -259,6 +259,18 @@ class TestKeyboardWindow : public QObject
         return {esc, topLast, bottomRight};
     }
 
+    // The macro list shown with a click on its tab, and its row of that name (null: none).
+    QConfigListItemBase *macroRowShown(const QString &name)
+    {
+        click(page()->mTabButtonGroup->button(2));
+        QConfigList *list = page()->leftTabs()->listOfPage(2);
+        for (int i = 0; list && i < list->count(); ++i) {
+            if (list->rowWidget(i) && list->rowWidget(i)->liftText() == name)
+                return list->rowWidget(i);
+        }
+        return nullptr;
+    }
+
     // A palette function in sight in the first tab of the key view (a group opened when none is).
     QComandeItem *functionInSight()
     {
@@ -2256,19 +2268,12 @@ private slots:
         const quint32 id = openByClick(QStringLiteral("PRD1"), false);
         click(child<QRadioButton>(page(), "ButBora"));
         QTRY_COMPARE(int(board()->pageMode), 0);
-        click(page()->mTabButtonGroup->button(2));
-        QConfigList *list = page()->leftTabs()->listOfPage(2);
-        QVERIFY(list);
-        QPointer<QConfigListItemBase> row;
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
-                row = list->rowWidget(i);
-        }
+        QPointer<QConfigListItemBase> row = macroRowShown(QStringLiteral("123"));
         QVERIFY(row && row->isVisible());
         QMultifunKeyButton *e = board()->keyByName(QStringLiteral("KEY_E"));
         const QPoint from = inWindow(row, row->rect().center());
         const QPoint over = inWindow(e, e->rect().center());
-        QTextAndpictue *label = list->dragLabel();
+        QTextAndpictue *label = page()->leftTabs()->listOfPage(2)->dragLabel();
         const auto pressAndHold = [&] {
             moveTo(from);
             QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
@@ -2333,13 +2338,7 @@ private slots:
         QTRY_COMPARE(int(board()->pageMode), 0);
         QPointer<QConfigListItemBase> row;
         if (macro) {
-            click(page()->mTabButtonGroup->button(2));
-            QConfigList *list = page()->leftTabs()->listOfPage(2);
-            QVERIFY(list);
-            for (int i = 0; i < list->count(); ++i) {
-                if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
-                    row = list->rowWidget(i);
-            }
+            row = macroRowShown(QStringLiteral("123"));
         } else {
             row = functionInSight();
         }
@@ -3049,14 +3048,7 @@ private slots:
 
         if (macroTakenOff) {
             // The macro row, held until it lifts, dragged onto F1; the keyboard takes it.
-            click(page()->mTabButtonGroup->button(2));
-            QConfigList *list = page()->leftTabs()->listOfPage(2);
-            QVERIFY(list);
-            QPointer<QConfigListItemBase> row;
-            for (int i = 0; i < list->count(); ++i) {
-                if (list->rowWidget(i) && list->rowWidget(i)->liftText() == QStringLiteral("123"))
-                    row = list->rowWidget(i);
-            }
+            QPointer<QConfigListItemBase> row = macroRowShown(QStringLiteral("123"));
             QVERIFY(row && row->isVisible());
             const QPoint from = inWindow(row, row->rect().center());
             const QPoint over = inWindow(key, key->rect().center());

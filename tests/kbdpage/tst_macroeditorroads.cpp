@@ -149,6 +149,21 @@ class TestMacroEditorRoads : public QObject
         QTRY_COMPARE(keyboard->macroWrites(), 1);
     }
 
+    // The two above: the started keyboard, holding the stored macro on F1 (null once a step failed).
+    SimDevice *keyboardWithMacroOnF1(const QString &name, const QString &steps, quint32 *id)
+    {
+        startWithStoredMacro(name, steps, id);
+        if (QTest::currentTestFailed())
+            return nullptr;
+        putOnF1(name, *id);
+        return QTest::currentTestFailed() ? nullptr : hub->device(*id);
+    }
+
+    static QByteArray bytes(const QVector<uchar> &v)
+    {
+        return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
+    }
+
     // The editor left with its exit button, the question whether to send the changed macro to
     // the keys holding it answered yes, and the keyboard page back.
     void leaveAgreeingToSend()
@@ -408,9 +423,6 @@ private slots:
         QTRY_VERIFY(windowFree());
         SimDevice *keyboard = hub->device(id);
         QVERIFY(keyboard);
-        const auto bytes = [](const QVector<uchar> &v) {
-            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
-        };
         QVERIFY(keyboard->macroPayload().contains(bytes(full)));
         const int writes = keyboard->macroWrites();
 
@@ -704,14 +716,9 @@ private slots:
         const QString folder = macroFolder(QStringLiteral("PRD1"));
         const QString name = QStringLiteral("typed");
         quint32 id = 0;
-        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
-        if (QTest::currentTestFailed())
+        SimDevice *keyboard = keyboardWithMacroOnF1(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (!keyboard)
             return;
-        putOnF1(name, id);
-        if (QTest::currentTestFailed())
-            return;
-        SimDevice *keyboard = hub->device(id);
-        QVERIFY(keyboard);
         openFromList(name);
         if (QTest::currentTestFailed())
             return;
@@ -763,17 +770,9 @@ private slots:
         const QString name = QStringLiteral("again");
         const QVector<uchar> old = makeMacroBuffer(name, MacroTestSupport::records(QStringLiteral("K+65/20 K-65/30")));
         quint32 id = 0;
-        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
-        if (QTest::currentTestFailed())
+        SimDevice *keyboard = keyboardWithMacroOnF1(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (!keyboard)
             return;
-        putOnF1(name, id);
-        if (QTest::currentTestFailed())
-            return;
-        SimDevice *keyboard = hub->device(id);
-        QVERIFY(keyboard);
-        const auto bytes = [](const QVector<uchar> &v) {
-            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
-        };
         QVERIFY(keyboard->macroPayload().contains(bytes(old)));
 
         // Deleted with the row's delete box.
@@ -1138,17 +1137,9 @@ private slots:
             shippedConfig();
         });
         quint32 id = 0;
-        startWithStoredMacro(name, QStringLiteral("K+65/20 K-65/30"), &id);
-        if (QTest::currentTestFailed())
+        SimDevice *keyboard = keyboardWithMacroOnF1(name, QStringLiteral("K+65/20 K-65/30"), &id);
+        if (!keyboard)
             return;
-        putOnF1(name, id);
-        if (QTest::currentTestFailed())
-            return;
-        SimDevice *keyboard = hub->device(id);
-        QVERIFY(keyboard);
-        const auto bytes = [](const QVector<uchar> &v) {
-            return QByteArray(reinterpret_cast<const char *>(v.constData()), v.size());
-        };
         QVERIFY(keyboard->macroPayload().contains(bytes(old)));
         const int writes = keyboard->macroWrites();
 

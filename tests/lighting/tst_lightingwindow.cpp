@@ -206,6 +206,20 @@ class TestLightingWindow : public QObject
         QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    // The factory reset on the settings view, its question answered yes with a click.
+    void resetConfirmed()
+    {
+        ModalAnswerer confirm;
+        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              yes->mapTo(dialog, yes->rect().center()));
+        });
+        click(child<QPushButton>(page(), "ButResetConfing"));
+        QTRY_VERIFY(confirm.acted());
+        settle();
+    }
+
     // Opens the keyboard's page by a click on its card's name, as a user does once the card is
     // there (a click the card's own wait swallows is repeated).
     void reopenByItsCard(quint32 id)
@@ -686,15 +700,7 @@ private slots:
         settle();
         QTRY_VERIFY(!effectThreadInstance()->isRunning());
 
-        ModalAnswerer confirm;
-        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
-            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              yes->mapTo(dialog, yes->rect().center()));
-        });
-        click(child<QPushButton>(page(), "ButResetConfing"));
-        QTRY_VERIFY(confirm.acted());
-        settle();
+        resetConfirmed();
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
         // Long enough for a restarted preview to be under way.
         QTest::qWait(Clock::scaledMs(1000) + 100);
@@ -733,15 +739,7 @@ private slots:
         settle();
         click(child<QRadioButton>(page(), "ButSysSet"));
         settle();
-        ModalAnswerer confirm;
-        confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
-            QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
-            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              yes->mapTo(dialog, yes->rect().center()));
-        });
-        click(child<QPushButton>(page(), "ButResetConfing"));
-        QTRY_VERIFY(confirm.acted());
-        settle();
+        resetConfirmed();
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
         QCOMPARE(hub->cacheDiffers(id), QString());
 
