@@ -10,10 +10,10 @@
 #include "device/files/QJsonConfing.h"
 
 #include <QFileInfo>
-#include <QTabWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTabWidget>
 
 namespace {
 const QString kSuffix = QStringLiteral(".bin");

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QVector>
 #include <QList>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 #include <optional>
