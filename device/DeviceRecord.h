@@ -90,8 +90,9 @@ public:
     std::atomic<uchar> batteryLevel{255};
     std::atomic<uchar> configRead{0};
     std::atomic<uchar> configReadState{ConfigReadIdle};
-    // A key-map sync that failed (the keyboard asleep or gone inside it) left the keyboard with
-    // layers the configuration file no longer matches; the next sync sends every layer.
+    // The keyboard may hold layers the configuration file no longer matches: set as a key-map
+    // sync starts, cleared once it went through (asleep, gone, refused for its macros: the mark
+    // stays), so the next sync sends every layer.
     std::atomic<uchar> keyMapBehind{0};
     // How often a receiver link event said the device fell asleep. A write that sees it change
     // knows packets may have been lost, also when the device is awake again before the window

@@ -573,12 +573,16 @@ bool QHid_Report_Thread::syncKeyMap()
     const bool fnKey = mArgs.value(0) != 0;
     const bool reset = mArgs.value(1) != 0;
     const uchar link = mDevice->link.load();
+    // After a failed or refused sync the keyboard may lack any layer the file holds (a change on
+    // another layer, a removal): sending only the layer edited now would leave those behind for
+    // good. The file was saved before this sync, so until the keyboard has taken it, it is behind:
+    // the mark stays if anything below fails (asleep, refused for the macros, cut off).
+    const bool everyLayer = fnKey || reset || mDevice->keyMapBehind.load() != 0;
+    if (!layers.isEmpty())
+        mDevice->keyMapBehind = 1;
     // An offline keyboard, or a configuration without layers, is told as a failure rather than
     // passed over in silence.
     if ((link != LinkWired && link != LinkWirelessOnline) || layers.isEmpty()) {
-        // The file was saved before the sync: an asleep keyboard misses what it holds now.
-        if (!layers.isEmpty())
-            mDevice->keyMapBehind = 1;
         emit ErrorPop(false, 1);
         return false;
     }
@@ -621,8 +625,6 @@ bool QHid_Report_Thread::syncKeyMap()
         QStringList skipped;
         if (!KeyMapUpload::applyAssignments(image, layers.at(layer), keyPos, runMode, macros, &skipped)) {
             showMacroLimitMessage();
-            // Refused, as a sync lost to a sleep: the saved change waits for the next one.
-            mDevice->keyMapBehind = 1;
             emit ErrorPop(false, 1);
             return false;
         }
@@ -638,16 +640,10 @@ bool QHid_Report_Thread::syncKeyMap()
         } else {
             showMacroLimitMessage();
         }
-        // The file holds a change the keyboard did not get; once the macros are put right, a
-        // sync of another layer alone would leave it out for good.
-        mDevice->keyMapBehind = 1;
         emit ErrorPop(false, 1);
         return false;
     }
 
-    // After a failed sync the keyboard may lack any layer the file holds (a change on another
-    // layer, a removal): sending only the layer edited now would leave those behind for good.
-    const bool everyLayer = fnKey || reset || mDevice->keyMapBehind.load() != 0;
     bool ok = true;
     for (int layer = 0; layer < images.size() && ok; ++layer) {
         if (mCancel.load()) {
@@ -662,7 +658,8 @@ bool QHid_Report_Thread::syncKeyMap()
     }
     if (ok)
         ok = sendMacroUpload(upload, link);
-    mDevice->keyMapBehind = ok ? 0 : 1;
+    if (ok)
+        mDevice->keyMapBehind = 0;
     emit ErrorPop(false, ok ? 0 : 1);
     return ok;
 }
