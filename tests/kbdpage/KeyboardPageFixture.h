@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QComandeItem.h"
 #include "QConfigList.h"
 #include "QKeyBoradConfigSet.h"
 #include "QLeftMuenTabWidget.h"
@@ -51,6 +52,20 @@ inline QString text(int id)
 inline ProductRecord product(const QString &name)
 {
     return TestSupport::shippedProduct(name);
+}
+
+// The row of the first command list (its tab shown) holding that code, scrolled into sight.
+inline QComandeItem *commandRowInSight(QLStyleKeybordTabWidget *page, const QString &code)
+{
+    QConfigList *list = page->listPages().value(0);
+    for (int i = 0; list && i < list->count(); ++i) {
+        auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
+        if (row && row->code() == code) {
+            list->scrollToItem(list->item(i));
+            return row;
+        }
+    }
+    return nullptr;
 }
 
 // A palette function with a four-byte code, as the function lists hand it over.

@@ -2904,17 +2904,9 @@ private slots:
             const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
             return record ? int(record->link.load()) : -1;
         };
-        const auto copyRow = [&]() -> QComandeItem * {
+        const auto copyRow = [&] {
             click(child<QAbstractButton>(page(), "Button_0"));
-            QConfigList *list = page()->listPages().value(0);
-            for (int i = 0; list && i < list->count(); ++i) {
-                auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
-                if (row && row->code() == QLatin1String("00010600")) {
-                    list->scrollToItem(list->item(i));
-                    return row;
-                }
-            }
-            return nullptr;
+            return commandRowInSight(page(), QStringLiteral("00010600"));
         };
         const auto dropCopy = [&](const QString &key) {
             QPointer<QComandeItem> row = copyRow();

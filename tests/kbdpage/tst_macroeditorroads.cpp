@@ -232,15 +232,7 @@ class TestMacroEditorRoads : public QObject
     QWidget *copyRow()
     {
         click(child<QAbstractButton>(hub->page(), "Button_0"));
-        QConfigList *list = hub->page()->listPages().value(0);
-        for (int i = 0; list && i < list->count(); ++i) {
-            auto *row = qobject_cast<QComandeItem *>(list->itemWidget(list->item(i)));
-            if (row && row->code() == QLatin1String("00010600")) {
-                list->scrollToItem(list->item(i));
-                return row;
-            }
-        }
-        return nullptr;
+        return commandRowInSight(hub->page(), QStringLiteral("00010600"));
     }
 
     // The shipped key configuration of PRD1, not what the roads before left in it.

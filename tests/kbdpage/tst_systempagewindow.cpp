@@ -58,6 +58,14 @@ class TestSystemPageWindow : public QObject
         return hub->sim->plug(receiver ? SimDeviceSetup::kbdReceiver(p, true) : SimDeviceSetup::kbdCable(p));
     }
 
+    // The hub started, its main window shown at its own size.
+    void startShown()
+    {
+        hub->start();
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        QCOMPARE(main()->size(), Hub::WindowSize);
+    }
+
     // Clicks the keyboard's card in the device list and waits until its page is open.
     void clickCard(quint32 id)
     {
@@ -185,9 +193,7 @@ class TestSystemPageWindow : public QObject
     void napRoad(const QString &change, int moment, bool wakes)
     {
         const quint32 id = plug(QStringLiteral("PRD2"), true);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
         clickCard(id);
         toSystemView();
         SimDevice *device = hub->device(id);
@@ -383,9 +389,7 @@ private slots:
         QFETCH(QString, product);
         QFETCH(bool, receiver);
         const quint32 id = plug(product, receiver);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
         clickCard(id);
         toSystemView();
         const int ios = hub->api()->modeByteOffset.load();
@@ -527,9 +531,7 @@ private slots:
         receiver.config[23 - 8] = 7;
         receiver.config[11 - 8] = 1;
         const quint32 b = hub->sim->plug(receiver);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
 
         clickCard(a);
         toSystemView();
@@ -590,9 +592,7 @@ private slots:
         receiver.config[23 - 8] = 7;
         receiver.config[11 - 8] = 1;
         const quint32 id = hub->sim->plug(receiver);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
 
         clickCard(id);
         toSystemView();
@@ -635,9 +635,7 @@ private slots:
 
         const quint32 a = plug(QStringLiteral("PRD1"), false);
         const quint32 b = plug(QStringLiteral("PRD3"), false);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
 
         clickCard(a);
         toSystemView();
@@ -730,9 +728,7 @@ private slots:
         Clock::setScale(0.2);
         const auto restoreScale = qScopeGuard([] { Clock::setScale(0.05); });
         const quint32 id = plug(QStringLiteral("PRD2"), true);
-        hub->start();
-        QVERIFY(QTest::qWaitForWindowExposed(main()));
-        QCOMPARE(main()->size(), Hub::WindowSize);
+        startShown();
         clickCard(id);
         toSystemView();
         // The user's own settings, away from the factory's (5 minutes, lock off).

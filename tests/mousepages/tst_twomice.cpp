@@ -35,6 +35,21 @@ class TestTwoMice : public QObject
     SimDevice *cable() const { return sim->device(cableId); }
     SimDevice *receiver() const { return sim->device(receiverId); }
     QLStyleBoraWidget *page() const { return main->mMouseTabWidget->buttonPage(); }
+    // Once started, the timer puts the receiver mouse to sleep as its button map write (command
+    // 0x07) comes, and stops.
+    void asleepAtTheMapWrite(QTimer &asleep)
+    {
+        asleep.setInterval(1);
+        connect(&asleep, &QTimer::timeout, this, [this, &asleep] {
+            for (const SimReport &r : receiver()->received()) {
+                if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x07) {
+                    asleep.stop();
+                    receiver()->setOnline(false, true);
+                    return;
+                }
+            }
+        });
+    }
     QLineInfo *line(int layer, int i) const
     {
         QGradualChangeLine *l = page()->layerPages().value(layer);
@@ -317,16 +332,7 @@ private slots:
         receiver()->clearRecords();
         delete QLR_PopWidget::current();
         QTimer asleep;
-        asleep.setInterval(1);
-        connect(&asleep, &QTimer::timeout, this, [&] {
-            for (const SimReport &r : receiver()->received()) {
-                if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x07) {
-                    asleep.stop();
-                    receiver()->setOnline(false, true);
-                    return;
-                }
-            }
-        });
+        asleepAtTheMapWrite(asleep);
         const auto armed = [&] {
             if (moment == InTheWait)
                 asleep.start();
@@ -421,16 +427,7 @@ private slots:
         const QByteArray mapBefore = receiver()->buttonMap();
 
         QTimer asleep;
-        asleep.setInterval(1);
-        connect(&asleep, &QTimer::timeout, this, [&] {
-            for (const SimReport &r : receiver()->received()) {
-                if (r.kind == SimReport::SetFeature && uchar(r.bytes.at(2)) == 0x07) {
-                    asleep.stop();
-                    receiver()->setOnline(false, true);
-                    return;
-                }
-            }
-        });
+        asleepAtTheMapWrite(asleep);
         receiver()->clearRecords();
         QPointer<QLineInfo> target = line(0, 2);
         if (byResetDialog) {
