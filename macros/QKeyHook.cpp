@@ -33,6 +33,7 @@ void QKeyHook::uninstall()
         m_hooks->uninstall(InputHooks::KeyboardHook);
     disconnect(m_connection);
     m_hooks = nullptr;
+    m_pressSeen = false;
     m_lastPressTime = 0;
     m_pressed.clear();
 }
@@ -55,7 +56,8 @@ void QKeyHook::keyboardHookProc(bool press, quint32 virtualKey, quint32 time)
         // A press of a key already down is the key repeating itself.
         if (m_pressed.contains(virtualKey))
             return;
-        const quint32 interval = m_lastPressTime ? hookInterval(m_lastPressTime, time) : 0;
+        const quint32 interval = m_pressSeen ? hookInterval(m_lastPressTime, time) : 0;
+        m_pressSeen = true;
         m_lastPressTime = time;
         m_pressed.insert(virtualKey, time);
         emit HookKeyCodeValue(true, virtualKey, interval);

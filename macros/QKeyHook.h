@@ -39,7 +39,9 @@ private:
 
     QPointer<InputHooks> m_hooks; // set while installed
     QMetaObject::Connection m_connection;
-    quint32 m_lastPressTime = 0; // 0: no press yet
+    // The window system's clock passes 0 as it wraps around: no stamp can stand for "none yet".
+    bool m_pressSeen = false;
+    quint32 m_lastPressTime = 0;
     QHash<quint32, quint32> m_pressed; // key held down -> time of its press
     quint8 m_swallow = 1;
 };

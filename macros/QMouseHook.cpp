@@ -59,6 +59,7 @@ void QMouseHook::uninstall()
     disconnect(m_buttonConnection);
     disconnect(m_wheelConnection);
     m_hooks = nullptr;
+    m_eventSeen = false;
     m_lastTime = 0;
     m_pressed.clear();
     m_sideDown.clear();
@@ -103,7 +104,8 @@ void QMouseHook::mouseHookProc(unsigned message, unsigned mouseData, quint32 tim
     if (message < WM_LBUTTONDOWN || message > WM_XBUTTONUP)
         return;
     // Every button and wheel event moves the clock on, also those reported below as nothing.
-    const quint32 interval = m_lastTime ? hookInterval(m_lastTime, time) : 0;
+    const quint32 interval = m_eventSeen ? hookInterval(m_lastTime, time) : 0;
+    m_eventSeen = true;
     m_lastTime = time;
 
     switch (message) {

@@ -52,7 +52,9 @@ private:
     QPointer<InputHooks> m_hooks; // set while installed
     QMetaObject::Connection m_buttonConnection;
     QMetaObject::Connection m_wheelConnection;
-    quint32 m_lastTime = 0; // 0: no event yet
+    // The window system's clock passes 0 as it wraps around: no stamp can stand for "none yet".
+    bool m_eventSeen = false;
+    quint32 m_lastTime = 0;
     QHash<unsigned, quint32> m_pressed; // button-down message -> time of the press
     // Side buttons seen going down since installing (their word); they are kept apart from
     // m_pressed, whose hold times they don't have.

@@ -96,6 +96,12 @@ private slots:
         QTest::newRow("the clock wrapping around")
             << QList<Injected> { { 'p', 65, 0xFFFFFFF0u }, { 'p', 66, 0x10 }, { 'r', 65, 0x20 } }
             << "+65/0 +66/32 -65/48";
+        // The clock reads 0 for one millisecond as it wraps: a time like any other.
+        QTest::newRow("a press stamped 0 as the clock wraps")
+            << QList<Injected> { { 'p', 65, 0xFFFFFFF0u }, { 'p', 66, 0 }, { 'r', 66, 40 }, { 'p', 67, 300 } }
+            << "+65/0 +66/16 -66/40 +67/300";
+        QTest::newRow("the first press stamped 0")
+            << QList<Injected> { { 'p', 65, 0 }, { 'p', 66, 250 } } << "+65/0 +66/250";
         QTest::newRow("stamps out of order count as no time, not as weeks")
             << QList<Injected> { { 'p', 65, 1000 }, { 'p', 66, 900 }, { 'r', 66, 850 }, { 'r', 65, 1100 },
                                  { 'p', 67, 950 } }
@@ -231,6 +237,11 @@ private slots:
             << "201/0/0 202/0/100 204/0/100";
         QTest::newRow("the clock wrapping around")
             << QList<Injected> { { 'd', 1, 0xFFFFFFFFu }, { 'u', 1, 9 } } << "201/0/0 202/0/10";
+        QTest::newRow("a release stamped 0 as the clock wraps")
+            << QList<Injected> { { 'd', 1, 0xFFFFFFF8u }, { 'u', 1, 0 }, { 'd', 3, 200 } }
+            << "201/0/0 202/0/8 204/0/200";
+        QTest::newRow("the first event stamped 0")
+            << QList<Injected> { { 'd', 8, 0 }, { 'u', 8, 120 } } << "20b/10000/0 20c/10000/120";
         QTest::newRow("stamps out of order count as no time, not as weeks")
             << QList<Injected> { { 'd', 1, 1000 }, { 'd', 3, 990 }, { 'u', 3, 980 }, { 'u', 1, 1050 },
                                  { 'd', 8, 1040 } }
