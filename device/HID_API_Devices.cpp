@@ -344,8 +344,12 @@ std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint
                                         : registerWirelessDevice(entry, record, product, d.reportId);
             if (registered) {
                 // A keyboard that left after a key-map sync it missed keeps the old map: its next
-                // sync sends every layer, as it would have on the old connection.
-                if (mKeyMapsBehind.remove(product.ProductDir))
+                // sync sends every layer, as it would have on the old connection. Keyboards of one
+                // product look the same to the hub (ids and model code), so any of them coming in
+                // may be that one: the mark is kept for each, not used up by the first (another
+                // keyboard of the product plugged in first took it, and the one that left went on
+                // with its old layers). Sending every layer to one that was not behind costs time only.
+                if (mKeyMapsBehind.contains(product.ProductDir))
                     record->keyMapBehind = 1;
                 return record;
             }
