@@ -349,7 +349,7 @@ std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint
                 // may be that one: the mark is kept for each, not used up by the first (another
                 // keyboard of the product plugged in first took it, and the one that left went on
                 // with its old layers). Sending every layer to one that was not behind costs time only.
-                if (mKeyMapsBehind.contains(product.ProductDir))
+                if (!record->productDir().isEmpty() && mKeyMapsBehind.contains(record->productDir()))
                     record->keyMapBehind = 1;
                 return record;
             }
@@ -503,9 +503,16 @@ void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
     case QHid_Threads_Manage::EventBattery:
         card->On_UpPowvalue();
         break;
-    case QHid_Threads_Manage::EventProduct:
+    case QHid_Threads_Manage::EventProduct: {
         card->On_UpdataProduct();
+        // A keyboard asleep when it came in has its product from now on: one that left behind its
+        // file, plugged in again before it woke, still holds the old key map.
+        const std::shared_ptr<DeviceRecord> record = mDevices.value(comID);
+        if (record && record->kind == YKEYBORD && !record->productDir().isEmpty()
+            && mKeyMapsBehind.contains(record->productDir()))
+            record->keyMapBehind = 1;
         break;
+    }
     default:
         break;
     }
