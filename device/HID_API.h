@@ -178,7 +178,8 @@ private:
     QHid_Threads_Manage *mThreadsManage = nullptr;
     QMap<quint32, std::shared_ptr<DeviceRecord>> mDevices;
     // Product folders of keyboards that left with their key map behind their file: plugged in
-    // again, they still hold the old one.
+    // again, they still hold the old one. Kept for the run: the keyboards of a product cannot be
+    // told apart.
     QSet<QString> mKeyMapsBehind;
     QMap<quint32, QPointer<QKeyLableItem>> mCards;
     bool mHoldNotifications = true;

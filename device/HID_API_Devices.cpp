@@ -344,8 +344,12 @@ std::shared_ptr<DeviceRecord> HID_API::openArrivedDevice(quint16 vendorId, quint
                                         : registerWirelessDevice(entry, record, product, d.reportId);
             if (registered) {
                 // A keyboard that left after a key-map sync it missed keeps the old map: its next
-                // sync sends every layer, as it would have on the old connection.
-                if (mKeyMapsBehind.remove(product.ProductDir))
+                // sync sends every layer, as it would have on the old connection. Keyboards of one
+                // product look the same to the hub (ids and model code), so any of them coming in
+                // may be that one: the mark is kept for each, not used up by the first (another
+                // keyboard of the product plugged in first took it, and the one that left went on
+                // with its old layers). Sending every layer to one that was not behind costs time only.
+                if (!record->productDir().isEmpty() && mKeyMapsBehind.contains(record->productDir()))
                     record->keyMapBehind = 1;
                 return record;
             }
@@ -499,9 +503,16 @@ void HID_API::On_UpdataHidDevice(uint comID, uchar updadaEven)
     case QHid_Threads_Manage::EventBattery:
         card->On_UpPowvalue();
         break;
-    case QHid_Threads_Manage::EventProduct:
+    case QHid_Threads_Manage::EventProduct: {
         card->On_UpdataProduct();
+        // A keyboard asleep when it came in has its product from now on: one that left behind its
+        // file, plugged in again before it woke, still holds the old key map.
+        const std::shared_ptr<DeviceRecord> record = mDevices.value(comID);
+        if (record && record->kind == YKEYBORD && !record->productDir().isEmpty()
+            && mKeyMapsBehind.contains(record->productDir()))
+            record->keyMapBehind = 1;
         break;
+    }
     default:
         break;
     }

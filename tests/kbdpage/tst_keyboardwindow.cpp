@@ -2988,19 +2988,33 @@ private slots:
     // must take it along, as it does when the keyboard only woke. (The new connection forgot the
     // lost change: F1 went on running the macro the page no longer showed, or without the
     // function, for good.)
+    // With "another keyboard first", a second keyboard of the same product is plugged in while the
+    // first is out: the hub cannot tell the two apart, so the one coming back must still be sent
+    // every layer. (The second one took the first one's mark, and the first went on running the
+    // old Fn layer.) With "asleep when back", the receiver goes in again while the keyboard still
+    // sleeps, and a key press wakes it afterwards: its product is known only then. (It was sent
+    // the edited layer only.)
     void aChangeLostToASleepSurvivesReplugging_data()
     {
         QTest::addColumn<bool>("macroTakenOff");
         QTest::addColumn<int>("moment"); // the host report the keyboard falls asleep at
+        QTest::addColumn<bool>("anotherFirst");
+        QTest::addColumn<bool>("asleepWhenBack");
         for (int moment : {1, 12, 29}) {
-            QTest::addRow("macro taken off, report %d", moment) << true << moment;
-            QTest::addRow("function put on, report %d", moment) << false << moment;
+            QTest::addRow("macro taken off, report %d", moment) << true << moment << false << false;
+            QTest::addRow("function put on, report %d", moment) << false << moment << false << false;
         }
+        QTest::addRow("macro taken off, another keyboard first") << true << 12 << true << false;
+        QTest::addRow("function put on, another keyboard first") << false << 12 << true << false;
+        QTest::addRow("macro taken off, asleep when back") << true << 12 << false << true;
+        QTest::addRow("function put on, asleep when back") << false << 12 << false << true;
     }
     void aChangeLostToASleepSurvivesReplugging()
     {
         QFETCH(bool, macroTakenOff);
         QFETCH(int, moment);
+        QFETCH(bool, anotherFirst);
+        QFETCH(bool, asleepWhenBack);
         const QString product = QStringLiteral("PRD2");
         const QString macroFile = install->filePath(QStringLiteral("Products/%1/moidefConfig/123.bin").arg(product));
         QVERIFY(QDir().mkpath(QFileInfo(macroFile).absolutePath()));
@@ -3074,10 +3088,21 @@ private slots:
             kept << device->keyMap(layer);
         hub->sim->unplug(id);
         QTRY_VERIFY(!hub->api()->deviceById(id));
-        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(product), true);
+        if (anotherFirst) {
+            const quint32 other = hub->sim->plug(SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(product), true));
+            QTRY_COMPARE(link(other), int(LinkWirelessOnline));
+            QTRY_VERIFY(!hub->api()->deviceCards().value(other).isNull());
+        }
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(product), !asleepWhenBack);
         setup.keyMaps = kept;
         const quint32 again = hub->sim->plug(setup);
+        if (asleepWhenBack) {
+            QTRY_COMPARE(link(again), int(LinkWirelessOffline));
+            QTRY_VERIFY(!hub->api()->deviceCards().value(again).isNull());
+            hub->device(again)->setOnline(true);
+        }
         QTRY_COMPARE(link(again), int(LinkWirelessOnline));
+        QTRY_COMPARE(hub->api()->deviceCards().value(again)->dirpath, product);
         clickCard(again);
         click(child<QRadioButton>(page(), "ButBora"));
         QTRY_COMPARE(int(board()->pageMode), 0);
