@@ -3212,6 +3212,46 @@ private slots:
         if (second)
             QCOMPARE(hub->device(id)->diy(), first);
     }
+    // Music's "off" row clicked, and the backlight tab chosen within the short wait the "off" takes
+    // before clearing the music display: the painted effect's keys show the keyboard's colours, not
+    // black (the clear, meant for the music tab, came after the backlight tab had shown them).
+    void paintedKeysStayWhenTheBacklightTabComesInMusicsOff()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        click(esc);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(deviceColour(id, esc), QColor(0, 215, 15));
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+
+        QLightConfigWIdget *light = page()->lightPage();
+        bool switched = false;
+        const QMetaObject::Connection inTheWait = connect(light, &QLightConfigWIdget::ReSetAudioEffectModel, this, [&](uchar code) {
+            if (code != EffectLightOff || switched)
+                return;
+            switched = true;
+            QTimer::singleShot(0, this, [this] { click(child<QRadioButton>(page(), "ButBaseLight")); });
+        });
+        const auto unhook = qScopeGuard([&] { disconnect(inTheWait); });
+        chooseMusic(EffectLightOff);
+        QVERIFY(switched);
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        for (const char *name : {"KEY_ESC", "KEY_W"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QCOMPARE(k->buttonColor(), deviceColour(id, k));
+            QCOMPARE(int(k->color[3]), 175);
+        }
+    }
 };
 
 VORTAN_TEST_MAIN(TestKeyboardWindow)
