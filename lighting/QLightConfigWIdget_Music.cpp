@@ -117,7 +117,10 @@ void QLightConfigWIdget::readMusicSettings()
         emit ReSetAudioEffectModel(EffectLightOff);
         QPointer<QLightConfigWIdget> self(this);
         waitWithEvents(OffWaitMs);
-        if (self)
+        // The clear is the music display's: the backlight tab (or another music row) chosen in
+        // the wait has shown its own keys, the painted effect's in the keyboard's colours, which
+        // it blacked out until repainted.
+        if (self && ui->LightConfigWIdget->currentIndex() == MusicTab && currentMusicCode() == EffectLightOff)
             emit ClearEfeect();
         return;
     }

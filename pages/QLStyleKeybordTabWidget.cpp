@@ -342,7 +342,7 @@ void QLStyleKeybordTabWidget::ButExit_on_clicked()
 
 void QLStyleKeybordTabWidget::release(bool toDeviceList)
 {
-    ++mLoadSerial;
+    const quint64 serial = ++mLoadSerial;
     QPointer<QLStyleKeybordTabWidget> self(this);
     hideKeyInfoPopup();
     if (AudioMonitor *monitor = audioMonitorInstance())
@@ -376,7 +376,11 @@ void QLStyleKeybordTabWidget::release(bool toDeviceList)
     mListPages.clear();
 
     emit KeybortCleartabs();
-    if (!self)
+    // The board's emptying ends with the preview's stop, which waits with events: the keyboard's
+    // card clicked in that wait opens the page again, and that opening emptied the page itself.
+    // What follows here would go to the keyboard just opened: it blacked the painted keys the new
+    // page had shown in the keyboard's colours, which stayed black over a lit keyboard.
+    if (!self || serial != mLoadSerial)
         return;
     emit Exit();
     board->on_ClearDisp();

@@ -94,7 +94,7 @@ QMultifunKeyBoard::~QMultifunKeyBoard()
 void QMultifunKeyBoard::connectLighting()
 {
     QBaseEffctThread *preview = effectThreadInstance();
-    connect(preview, &QBaseEffctThread::ClearDisp, this, &QMultifunKeyBoard::on_ClearDisp);
+    connect(preview, &QBaseEffctThread::ClearDisp, this, &QMultifunKeyBoard::previewCleared);
     // The ticks of a hand-over come together: one wake-up and one repaint per screen frame.
     connect(preview, &QBaseEffctThread::DispTicks, this, &QMultifunKeyBoard::on_DispTicks);
     connect(preview, &QBaseEffctThread::DispButtonColor, this, &QMultifunKeyBoard::on_DispButtonColor);
@@ -703,6 +703,20 @@ void QMultifunKeyBoard::on_PageChange(uchar page)
     if (audioMonitor && musicSwitchedOn())
         audioMonitor->startGrab();
     update();
+}
+
+void QMultifunKeyBoard::previewCleared()
+{
+    on_ClearDisp();
+    // With the painted effect on the lighting view the preview shows nothing of its own: a clear
+    // of it is that of what ran before, and the keys show the keyboard's own colours again. One
+    // that came late (the page opened again while the preview still rested from its leaving, the
+    // painted effect's request waiting behind that rest) blacked the keys the page had just shown,
+    // and they stayed black over a lit keyboard until repainted.
+    QLightConfigWIdget *light = lightConfigPageInstance();
+    if (pageMode == 1 && paintEnabled && isVisible() && light && light->isVisible()
+        && light->selectedLightEffect() == EffectSelfDefine)
+        light->showDiyColours();
 }
 
 void QMultifunKeyBoard::on_CLosingUsb()

@@ -170,6 +170,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The preview's clear; with the painted effect shown the keys take the keyboard's colours again.
+    void previewCleared();
     // Takes away the key popup of the keyboard page this board is on.
     void hideOwnKeyPopup();
     // Ends a selection being dragged without painting it.

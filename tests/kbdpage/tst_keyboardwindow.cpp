@@ -3,6 +3,7 @@
 #include "ModalAnswerer.h"
 #include "OnShow.h"
 #include "SharedWorkersHeld.h"
+#include "frame/QCaroonMaskLabel.h"
 #include "frame/QAnimationEffectsLable.h"
 #include "frame/QLR_PopWidget.h"
 #include "frame/TrayIcon.h"
@@ -168,6 +169,38 @@ class TestKeyboardWindow : public QObject
         [&] { QCOMPARE(main()->pageContainer()->currentIndex(), 2); }();
         [&] { QVERIFY(hub->settle()); }();
         [&] { QTRY_VERIFY(!busy()); }();
+    }
+
+    // Leaves the page by its exit arrow and clicks the card of `card`'s keyboard inside the rest of
+    // the preview that the leaving stopped, at the real pace: the rest is then long enough for the
+    // exit's fade (on real time) to end in it, and the card takes the click as a user's.
+    void exitAndClickInTheRest(quint32 card)
+    {
+        Clock::setScale(1.0);
+        const auto scaledAgain = qScopeGuard([] { Clock::setScale(0.05); });
+        bool clicked = false;
+        QTimer clicker;
+        clicker.setInterval(5);
+        connect(&clicker, &QTimer::timeout, main(), [&] {
+            if (caroonMaskInstance())
+                return; // the exit's fade takes clicks until it ends
+            clicker.stop();
+            clicked = true;
+            QKeyLableItem *c = hub->api()->deviceCards().value(card).data();
+            QVERIFY(c);
+            click(child<QPushButton>(c, "DeviceName"));
+        });
+        const QMetaObject::Connection inTheRest
+            = connect(effectThreadInstance(), &QBaseEffctThread::ClearDisp, main(), [&] {
+                  if (!clicked && !clicker.isActive() && main()->pageContainer()->currentIndex() == 0)
+                      clicker.start();
+              });
+        const auto unhook = qScopeGuard([&] { disconnect(inTheRest); });
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_VERIFY(clicked);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 2);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
     }
 
     // A click on the effect's row of the lighting page's list.
@@ -3122,6 +3155,127 @@ private slots:
             QVERIFY2(uchar(entry.at(0)) != 3, entry.toHex().constData());
         else
             QCOMPARE(entry, copy);
+    }
+    // The user leaves the page by its exit arrow and clicks a keyboard's card again at once, inside
+    // the rest of the preview that the leaving stopped: the same keyboard, or a second one, with the
+    // painted effect. The page the click opens shows the keys in the colours that keyboard holds,
+    // not black (the leaving's emptying went on with the new page's keys after the rest, and the
+    // painted effect's preview request, waiting behind it, cleared them); a key painted then goes
+    // to that keyboard alone, and every other colour stays where it was.
+    void paintedKeysShowOnAPageOpenedInTheLeavingsRest_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("receiver");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("PRD1 cable, opened again") << "PRD1" << false << false;
+        QTest::newRow("PRD2 receiver, opened again") << "PRD2" << true << false;
+        QTest::newRow("PRD1 cable, a second keyboard opened") << "PRD1" << false << true;
+    }
+    void paintedKeysShowOnAPageOpenedInTheLeavingsRest()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, receiver);
+        QFETCH(bool, second);
+        quint32 other = 0;
+        if (second) {
+            other = hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(QStringLiteral("PRD3"))));
+            hub->sim->device(other)->setDiy(QByteArray(384, char(0x40)));
+        }
+        const quint32 id = openByClick(product, receiver);
+        if (second) {
+            // The second keyboard runs the painted effect too.
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            clickCard(other);
+            chooseEffect(97);
+            click(child<QPushButton>(page(), "ButExit"));
+            QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+            clickCard(id);
+        }
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        const QColor picked(0, 215, 15);
+        for (const char *name : {"KEY_ESC", "KEY_Q", "KEY_F5"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            click(k);
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_COMPARE(deviceColour(id, k), picked);
+        }
+
+        const quint32 opened = second ? other : id;
+        const QByteArray held = hub->device(opened)->diy();
+        exitAndClickInTheRest(opened);
+        QCOMPARE(hub->api()->currentDevice()->deviceId, opened);
+        QCOMPARE(int(page()->lightPage()->selectedLightEffect()), 97);
+        QVERIFY(board()->paintEnabled);
+        // Long enough for the rest and the new page's preview request to be over.
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        QCOMPARE(hub->device(opened)->diy(), held);
+        for (const char *name : {"KEY_ESC", "KEY_Q", "KEY_F5", "KEY_W"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QVERIFY2(k->buttonColor() == deviceColour(opened, k),
+                     qPrintable(QStringLiteral("%1 shows %2, the keyboard holds %3")
+                                    .arg(QString::fromLatin1(name), k->buttonColor().name(), deviceColour(opened, k).name())));
+            QCOMPARE(int(k->color[3]), 175); // shown as the keyboard's colours show, not cleared
+        }
+
+        // One more key painted: that keyboard gets it, and nothing else changes anywhere.
+        const QByteArray first = hub->device(id)->diy();
+        QMultifunKeyButton *w = board()->keyByName(QStringLiteral("KEY_W"));
+        click(w);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QByteArray expected = held;
+        const int p = w->Diypos - 8;
+        expected[p] = char(picked.red());
+        expected[p + 126] = char(picked.green());
+        expected[p + 252] = char(picked.blue());
+        QCOMPARE(hub->device(opened)->diy(), expected);
+        if (second)
+            QCOMPARE(hub->device(id)->diy(), first);
+    }
+    // Music's "off" row clicked, and the backlight tab chosen within the short wait the "off" takes
+    // before clearing the music display: the painted effect's keys show the keyboard's colours, not
+    // black (the clear, meant for the music tab, came after the backlight tab had shown them).
+    void paintedKeysStayWhenTheBacklightTabComesInMusicsOff()
+    {
+        const quint32 id = openByClick(QStringLiteral("PRD1"), false);
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        QMultifunKeyButton *esc = board()->keyByName(QStringLiteral("KEY_ESC"));
+        click(esc);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(deviceColour(id, esc), QColor(0, 215, 15));
+        click(child<QRadioButton>(page(), "ButAudionLight"));
+        QTRY_COMPARE(int(board()->pageMode), 2);
+        QTRY_VERIFY(!busy());
+
+        QLightConfigWIdget *light = page()->lightPage();
+        bool switched = false;
+        const QMetaObject::Connection inTheWait = connect(light, &QLightConfigWIdget::ReSetAudioEffectModel, this, [&](uchar code) {
+            if (code != EffectLightOff || switched)
+                return;
+            switched = true;
+            QTimer::singleShot(0, this, [this] { click(child<QRadioButton>(page(), "ButBaseLight")); });
+        });
+        const auto unhook = qScopeGuard([&] { disconnect(inTheWait); });
+        chooseMusic(EffectLightOff);
+        QVERIFY(switched);
+        QTRY_COMPARE(int(board()->pageMode), 1);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTest::qWait(Clock::scaledMs(1000) + 100);
+        for (const char *name : {"KEY_ESC", "KEY_W"}) {
+            QMultifunKeyButton *k = board()->keyByName(QString::fromLatin1(name));
+            QCOMPARE(k->buttonColor(), deviceColour(id, k));
+            QCOMPARE(int(k->color[3]), 175);
+        }
     }
 };
 
