@@ -94,6 +94,10 @@ public:
     // sync starts, cleared once it went through (asleep, gone, refused for its macros: the mark
     // stays), so the next sync sends every layer.
     std::atomic<uchar> keyMapBehind{0};
+    // Key-map syncs (and resets) asked for that have not started yet. One still waiting behind
+    // another write when the keyboard leaves is dropped unsent, after its file was saved: the
+    // keyboard left behind, as for a sync that started and failed.
+    std::atomic<int> keyMapSyncsWaiting{0};
     // How often a receiver link event said the device fell asleep. A write that sees it change
     // knows packets may have been lost, also when the device is awake again before the window
     // hears of either event.

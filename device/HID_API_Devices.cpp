@@ -436,7 +436,7 @@ void HID_API::on_usb_Output(uint deviceId, quint16, quint16)
         return;
     // Ends the task running on the device's thread and joins it before anything is released.
     mThreadsManage->removeDeviceThread(deviceId);
-    if (record->keyMapBehind.load() != 0 && !record->productDir().isEmpty())
+    if ((record->keyMapBehind.load() != 0 || record->keyMapSyncsWaiting.load() > 0) && !record->productDir().isEmpty())
         mKeyMapsBehind.insert(record->productDir());
     showNotice(record->productName(), text(TextDeviceOutput));
     if (m_currentDevice == record) {

@@ -580,6 +580,8 @@ bool QHid_Report_Thread::syncKeyMap()
     const bool everyLayer = fnKey || reset || mDevice->keyMapBehind.load() != 0;
     if (!layers.isEmpty())
         mDevice->keyMapBehind = 1;
+    if (mDevice->keyMapSyncsWaiting.load() > 0)
+        --mDevice->keyMapSyncsWaiting;
     // An offline keyboard, or a configuration without layers, is told as a failure rather than
     // passed over in silence.
     if ((link != LinkWired && link != LinkWirelessOnline) || layers.isEmpty()) {

@@ -200,6 +200,11 @@ void QHid_Threads_Manage::request(int task, QVector<QString> args, uchar *image,
     r.image = image;
     if (task == TaskReset)
         holdBusyUntilRun(r);
+    if (task == TaskKeyMapSync || task == TaskReset) {
+        QHid_Report_Thread *thread = threadForDevice(r.deviceId);
+        if (DeviceRecord *device = thread ? thread->device() : nullptr)
+            ++device->keyMapSyncsWaiting;
+    }
     if (withContext) {
         KeyMapSyncContext context = mSyncContextProvider ? mSyncContextProvider(r.deviceId) : KeyMapSyncContext();
         if (!context.readLayers) {

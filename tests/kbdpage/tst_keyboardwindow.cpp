@@ -346,6 +346,18 @@ class TestKeyboardWindow : public QObject
         return nullptr;
     }
 
+    // Drags the "copy" function (00010600) of the command list onto the key of that name.
+    void dropCopyOn(const QString &keyName)
+    {
+        click(child<QAbstractButton>(page(), "Button_0"));
+        QPointer<QComandeItem> copy = commandRowInSight(page(), QStringLiteral("00010600"));
+        QVERIFY(copy);
+        QTRY_VERIFY(copy->isVisible());
+        QMultifunKeyButton *k = board()->keyByName(keyName);
+        QVERIFY(k);
+        drag(inWindow(copy, copy->rect().center()), inWindow(k, k->rect().center()));
+    }
+
     // Picks a layer in the layer selector with the pointer: its list opens, the item is clicked.
     void pickLayer(int layer)
     {
@@ -2937,18 +2949,6 @@ private slots:
             const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(id);
             return record ? int(record->link.load()) : -1;
         };
-        const auto copyRow = [&] {
-            click(child<QAbstractButton>(page(), "Button_0"));
-            return commandRowInSight(page(), QStringLiteral("00010600"));
-        };
-        const auto dropCopy = [&](const QString &key) {
-            QPointer<QComandeItem> row = copyRow();
-            QVERIFY(row);
-            QTRY_VERIFY(row->isVisible());
-            QMultifunKeyButton *k = board()->keyByName(key);
-            QVERIFY(k);
-            drag(inWindow(row, row->rect().center()), inWindow(k, k->rect().center()));
-        };
         const QByteArray copy = QByteArray::fromHex("00010600");
         const int lost = change == QLatin1String("function, Fn layer") ? 1 : 0;
         const int next = 1 - lost;
@@ -2961,7 +2961,7 @@ private slots:
         const QVector<uchar> own = KeyMapUpload::keyValueBytes(board()->keyByName(QStringLiteral("KEY_F1"))->KeyValue);
         const QByteArray f1Own(reinterpret_cast<const char *>(own.constData()), 4);
         if (change == QLatin1String("removal")) {
-            dropCopy(QStringLiteral("KEY_F1"));
+            dropCopyOn(QStringLiteral("KEY_F1"));
             QVERIFY(hub->settle());
             QTRY_VERIFY(!busy());
             QCOMPARE(device->keyMap(0).mid(f1, 4), copy);
@@ -2982,7 +2982,7 @@ private slots:
         if (change == QLatin1String("removal"))
             click(board()->keyByName(QStringLiteral("KEY_F1")), Qt::RightButton);
         else
-            dropCopy(QStringLiteral("KEY_F1"));
+            dropCopyOn(QStringLiteral("KEY_F1"));
         QTRY_COMPARE(link(), int(LinkWirelessOffline));
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
         QVERIFY(hub->settle());
@@ -2998,7 +2998,7 @@ private slots:
         click(child<QRadioButton>(page(), "ButBora"));
         if (next)
             pickLayer(next);
-        dropCopy(QStringLiteral("KEY_F2"));
+        dropCopyOn(QStringLiteral("KEY_F2"));
         QVERIFY(hub->settle());
         QTRY_VERIFY(!busy());
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
@@ -3060,23 +3060,6 @@ private slots:
             const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(which);
             return record ? int(record->link.load()) : -1;
         };
-        const auto dropCopy = [&](const QString &keyName) {
-            click(child<QAbstractButton>(page(), "Button_0"));
-            QConfigList *commands = page()->listPages().value(0);
-            QVERIFY(commands);
-            QPointer<QComandeItem> copy;
-            for (int i = 0; i < commands->count() && !copy; ++i) {
-                auto *r = qobject_cast<QComandeItem *>(commands->itemWidget(commands->item(i)));
-                if (r && r->code() == QLatin1String("00010600")) {
-                    commands->scrollToItem(commands->item(i));
-                    copy = r;
-                }
-            }
-            QVERIFY(copy);
-            QTRY_VERIFY(copy->isVisible());
-            QMultifunKeyButton *k = board()->keyByName(keyName);
-            drag(inWindow(copy, copy->rect().center()), inWindow(k, k->rect().center()));
-        };
         click(child<QRadioButton>(page(), "ButBora"));
         QTRY_COMPARE(int(board()->pageMode), 0);
         pickLayer(1);
@@ -3106,7 +3089,7 @@ private slots:
         if (macroTakenOff)
             click(key, Qt::RightButton);
         else
-            dropCopy(QStringLiteral("KEY_F1"));
+            dropCopyOn(QStringLiteral("KEY_F1"));
         QTRY_COMPARE(link(id), int(LinkWirelessOffline));
         QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
         QVERIFY(hub->settle());
@@ -3142,7 +3125,7 @@ private slots:
         pickLayer(1);
         QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), !macroTakenOff);
         pickLayer(0);
-        dropCopy(QStringLiteral("KEY_F2"));
+        dropCopyOn(QStringLiteral("KEY_F2"));
         QVERIFY(hub->settle());
         QTRY_VERIFY(!busy());
         QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
@@ -3276,6 +3259,111 @@ private slots:
             QCOMPARE(k->buttonColor(), deviceColour(id, k));
             QCOMPARE(int(k->color[3]), 175);
         }
+    }
+
+    // A key change or a factory reset asked for while an earlier write to the keyboard (an effect
+    // picked on a slow receiver keyboard) is still under way waits its turn; the keyboard pulled
+    // out before that turn never gets it. Plugged in again with what it kept, its next change, on
+    // another layer, brings it everything the page and the file show.
+    void aChangeWaitingItsTurnSurvivesReplugging_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("asleepFirst");
+        QTest::addRow("function put on, pulled out") << false << false;
+        QTest::addRow("function put on, asleep, then pulled out") << false << true;
+        QTest::addRow("factory reset, pulled out") << true << false;
+    }
+    void aChangeWaitingItsTurnSurvivesReplugging()
+    {
+        QFETCH(bool, reset);
+        QFETCH(bool, asleepFirst);
+        const QString product = QStringLiteral("PRD2");
+        const quint32 id = openByClick(product, true);
+        SimDevice *device = hub->device(id);
+        const auto link = [&](quint32 which) {
+            const std::shared_ptr<DeviceRecord> record = hub->api()->deviceById(which);
+            return record ? int(record->link.load()) : -1;
+        };
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        pickLayer(1);
+        const int f1 = board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8;
+        const int f2 = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
+        const QByteArray copy = QByteArray::fromHex("00010600");
+        if (reset) {
+            // The reset is to take back a function the keyboard holds on the Fn layer.
+            dropCopyOn(QStringLiteral("KEY_F1"));
+            QVERIFY(hub->settle());
+            QTRY_VERIFY(!busy());
+            QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+            QCOMPARE(device->keyMap(1).mid(f1, 4), copy);
+        } else {
+            QVERIFY(device->keyMap(1).mid(f1, 4) != copy);
+        }
+        QVector<QByteArray> kept;
+        for (int layer = 0; layer < 3; ++layer)
+            kept << device->keyMap(layer);
+
+        click(child<QRadioButton>(page(), "ButLight"));
+        QLightConfigWIdget *light = page()->lightPage();
+        auto *effects = light->findChild<QListWidget *>(QStringLiteral("LightListWidget"));
+        QTRY_VERIFY(effects->isVisible());
+        int row = 0;
+        while (row < light->effectCodes().size() && light->effectCodes().at(row) == light->selectedLightEffect())
+            ++row;
+        QVERIFY(row < effects->count());
+        device->setReplyDelayMs(300);
+        effects->scrollToItem(effects->item(row));
+        click(effects->viewport(), Qt::LeftButton, effects->visualItemRect(effects->item(row)).center());
+        if (reset) {
+            click(child<QRadioButton>(page(), "ButSysSet"));
+            ModalAnswerer confirm;
+            confirm.forClass("QDottomMessgDlg").run([](QWidget *dialog) {
+                QWidget *yes = static_cast<QDottomMessgDlg *>(dialog)->yesButton();
+                QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, yes->mapTo(dialog, yes->rect().center()));
+            });
+            click(child<QPushButton>(page(), "ButResetConfing"));
+            QTRY_VERIFY(confirm.acted());
+        } else {
+            click(child<QRadioButton>(page(), "ButBora"));
+            QTRY_COMPARE(int(board()->pageMode), 0);
+            QCOMPARE(child<QComboBox>(page(), "LevaCombox")->currentIndex(), 1);
+            dropCopyOn(QStringLiteral("KEY_F1"));
+        }
+        QVERIFY(!hub->api()->threadsManage()->isIdle()); // the effect is still being written
+        if (asleepFirst) {
+            device->setOnline(false);
+            QTRY_COMPARE(link(id), int(LinkWirelessOffline));
+            QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        }
+        hub->sim->unplug(id);
+        QTRY_VERIFY(!hub->api()->deviceById(id));
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        QTRY_VERIFY(!busy());
+        QCOMPARE(device->keyMap(1), kept.at(1)); // what was asked for never reached it
+
+        SimDeviceSetup setup = SimDeviceSetup::kbdReceiver(KeyboardPageFixture::product(product), true);
+        setup.keyMaps = kept;
+        const quint32 again = hub->sim->plug(setup);
+        QTRY_VERIFY(!hub->api()->deviceCards().value(again).isNull());
+        QTRY_COMPARE(hub->api()->deviceCards().value(again)->dirpath, product);
+        clickCard(again);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        pickLayer(1);
+        // The file holds what was asked for.
+        QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), !reset);
+        pickLayer(0);
+        dropCopyOn(QStringLiteral("KEY_F2"));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+
+        SimDevice *keyboard = hub->device(again);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
+        const QByteArray entry = keyboard->keyMap(1).mid(f1, 4);
+        QVERIFY2((entry == copy) == !reset, entry.toHex().constData());
     }
 };
 
