@@ -477,6 +477,61 @@ private slots:
         QCOMPARE(held(id, 32), otherValue);
     }
 
+    // A user of the keyboard alone opens an option's list with Space, and the keyboard is pulled
+    // out or falls asleep while the list is open. The list goes with the page; the arrows and Enter
+    // typed next pick nothing, and nothing reaches the other keyboard, whose page shows what it holds.
+    void aListOpenedFromTheKeysAsTheKeyboardLeaves_data()
+    {
+        QTest::addColumn<bool>("receiver");
+        QTest::newRow("cable keyboard pulled out") << false;
+        QTest::newRow("receiver keyboard falls asleep") << true;
+    }
+
+    void aListOpenedFromTheKeysAsTheKeyboardLeaves()
+    {
+        QFETCH(bool, receiver);
+        const quint32 other = plug(QStringLiteral("PRD3"), false);
+        const quint32 id = receiver ? plug(QStringLiteral("PRD2"), true) : plug(QStringLiteral("PRD1"), false);
+        startShown();
+        clickCard(id);
+        toSystemView();
+        main()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main()));
+        QPointer<QComboBox> box = system()->sleepCombo();
+        for (int i = 0; i < 10 && QApplication::focusWidget() != box; ++i)
+            QTest::keyClick(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box.data());
+        QTest::keyClick(window(), Qt::Key_Space);
+        QTRY_VERIFY(box->view()->isVisible());
+        const int otherHeld = held(other, 32);
+        const int otherReports = hub->device(other)->received().size();
+
+        if (receiver)
+            hub->device(id)->setOnline(false);
+        else
+            hub->sim->unplug(id);
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QVERIFY(!box || !box->view()->isVisible());
+        QVERIFY(!QApplication::activePopupWidget());
+
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Space}) {
+            QWindow *focused = QGuiApplication::focusWindow();
+            QTest::keyClick(focused ? focused : window(), key);
+            QVERIFY(hub->settle());
+        }
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+        QCOMPARE(hub->device(other)->received().size(), otherReports);
+
+        clickCard(other);
+        toSystemView();
+        QCOMPARE(held(other, 32), otherHeld);
+        QCOMPARE(hub->cacheDiffers(other), QString());
+        const int sleepIndex = QByteArray::fromRawData("\x01\x02\x03\x04\x0a\x14\x1e\x28\xff", 9).indexOf(char(otherHeld));
+        QCOMPARE(system()->sleepCombo()->currentIndex(), sleepIndex);
+    }
+
     // The receiver keyboard is pulled out inside an option's write: the hub goes back to the device
     // list and hangs on nothing; the cable keyboard opened next shows its own options, and a pick
     // reaches it.
