@@ -357,7 +357,9 @@ void QKeyLableItem::on_test()
         // A wireless keyboard that fell asleep during the wait has had its pages closed already
         // (the link event of the current device does that): its page is not opened after the
         // fact, for a keyboard that takes nothing. It fails as a read that lost the link does.
-        const bool wentOffline = now && link == LinkWirelessOnline && now->link.load() == LinkWirelessOffline;
+        // Likewise one asleep already at the click, its card not yet hidden: its page opened with
+        // no read, and a key painted there showed a colour the keyboard never got.
+        const bool wentOffline = now && now->link.load() == LinkWirelessOffline;
         if (!now || !main || api->currentDevice() != now || opened != g_pagesOpened || !stillOnTheList()) {
             // The device left, or another click made its device current meanwhile, or opened
             // the page meanwhile, or the user went to another page: it is not opened over the

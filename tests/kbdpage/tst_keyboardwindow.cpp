@@ -26,8 +26,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QSettings>
 #include <QLineEdit>
@@ -3364,6 +3367,62 @@ private slots:
         QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
         const QByteArray entry = keyboard->keyMap(1).mid(f1, 4);
         QVERIFY2((entry == copy) == !reset, entry.toHex().constData());
+    }
+    // A receiver keyboard falls asleep and its card, still in sight until the hub has hidden it,
+    // is clicked in that moment: no page opens for a keyboard that takes nothing (it opened, and a
+    // key painted there showed its new colour while the keyboard never got it). The click fails
+    // as one whose read lost the link does; woken, the card opens the page and a paint arrives.
+    void aCardClickedAsItsKeyboardFallsAsleepOpensNoPage()
+    {
+        // A second keyboard keeps the list in sight when the first one's card goes.
+        hub->sim->plug(SimDeviceSetup::kbdCable(KeyboardPageFixture::product(QStringLiteral("PRD1"))));
+        const quint32 id = openByClick(QStringLiteral("PRD2"), true);
+        click(child<QPushButton>(page(), "ButExit"));
+        QTRY_COMPARE(main()->pageContainer()->currentIndex(), 0);
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(!caroonMaskInstance()); // the list's fade takes clicks until it ends
+        QKeyLableItem *card = hub->api()->deviceCards().value(id).data();
+        QVERIFY(card);
+        QPushButton *name = child<QPushButton>(card, "DeviceName");
+        const QPoint at = inWindow(name, name->rect().center());
+        QTRY_VERIFY(main()->childAt(at) == name || name->isAncestorOf(main()->childAt(at)));
+        moveTo(at);
+
+        // The report thread has heard of the sleep; the card's hiding still waits in the event queue.
+        hub->device(id)->setOnline(false);
+        QElapsedTimer heard;
+        heard.start();
+        while (hub->api()->deviceById(id)->link.load() != LinkWirelessOffline && heard.elapsed() < 5000)
+            QThread::msleep(1);
+        QCOMPARE(int(hub->api()->deviceById(id)->link.load()), int(LinkWirelessOffline));
+        QVERIFY(name->isVisible());
+        const qint64 logged = QFileInfo(install->filePath(QStringLiteral("Log.txt"))).size();
+        MessageWatcher watcher;
+        int clicks = 0;
+        connect(name, &QPushButton::clicked, this, [&] { ++clicks; });
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(clicks, 1);
+        QTRY_VERIFY(!busy());
+        QCOMPARE(main()->pageContainer()->currentIndex(), 0);
+        QCOMPARE(watcher.texts, QStringList(text(329))); // the failed read's notice
+        QFile log(install->filePath(QStringLiteral("Log.txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().mid(logged).contains("toKeybordEditPage(dirpath);")); // no page opened
+        QTRY_VERIFY(hub->api()->deviceCards().value(id)->isHidden());
+
+        hub->device(id)->setOnline(true);
+        QTRY_VERIFY(hub->api()->deviceCards().value(id)->isVisible());
+        clickCard(id);
+        QCOMPARE(hub->api()->currentDevice()->deviceId, id);
+        chooseEffect(97);
+        auto *colours = page()->lightPage()->findChild<QEditColourDialog *>(QStringLiteral("ColourWidget_Back"));
+        click(child<QAbstractButton>(colours, "BiyColor_4"));
+        QTRY_VERIFY(!busy());
+        QMultifunKeyButton *h = board()->keyByName(QStringLiteral("KEY_H"));
+        click(h);
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_COMPARE(deviceColour(id, h), QColor(0, 215, 15));
     }
 };
 
