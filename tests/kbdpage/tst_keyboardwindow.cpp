@@ -361,6 +361,31 @@ class TestKeyboardWindow : public QObject
         drag(inWindow(copy, copy->rect().center()), inWindow(k, k->rect().center()));
     }
 
+    // Opens a keyboard that came back by its card, checks that F1 of the Fn layer shows what the
+    // file holds (assigned or not), drops the copy function on F2 of the standard layer and checks
+    // the keyboard got it; *fnF1 is what the keyboard then holds on F1 of the Fn layer.
+    void changeTheStandardLayerOfOneBack(quint32 again, const QString &product, bool f1Assigned, QByteArray *fnF1)
+    {
+        QTRY_COMPARE(hub->api()->deviceCards().value(again)->dirpath, product);
+        clickCard(again);
+        click(child<QRadioButton>(page(), "ButBora"));
+        QTRY_COMPARE(int(board()->pageMode), 0);
+        pickLayer(1);
+        QMultifunKeyButton *f1 = board()->keyByName(QStringLiteral("KEY_F1"));
+        const int f1At = f1->keypos - 8;
+        const int f2At = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
+        QCOMPARE(bool(f1->assignment), f1Assigned);
+        pickLayer(0);
+        dropCopyOn(QStringLiteral("KEY_F2"));
+        QVERIFY(hub->settle());
+        QTRY_VERIFY(!busy());
+        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
+        SimDevice *keyboard = hub->device(again);
+        QVERIFY(keyboard);
+        QCOMPARE(keyboard->keyMap(0).mid(f2At, 4), QByteArray::fromHex("00010600"));
+        *fnF1 = keyboard->keyMap(1).mid(f1At, 4);
+    }
+
     // Picks a layer in the layer selector with the pointer: its list opens, the item is clicked.
     void pickLayer(int layer)
     {
@@ -3068,7 +3093,6 @@ private slots:
         pickLayer(1);
         QMultifunKeyButton *key = board()->keyByName(QStringLiteral("KEY_F1"));
         const int f1 = key->keypos - 8;
-        const int f2 = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
         const QByteArray copy = QByteArray::fromHex("00010600");
 
         if (macroTakenOff) {
@@ -3121,22 +3145,10 @@ private slots:
             hub->device(again)->setOnline(true);
         }
         QTRY_COMPARE(link(again), int(LinkWirelessOnline));
-        QTRY_COMPARE(hub->api()->deviceCards().value(again)->dirpath, product);
-        clickCard(again);
-        click(child<QRadioButton>(page(), "ButBora"));
-        QTRY_COMPARE(int(board()->pageMode), 0);
-        pickLayer(1);
-        QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), !macroTakenOff);
-        pickLayer(0);
-        dropCopyOn(QStringLiteral("KEY_F2"));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(!busy());
-        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
-
-        SimDevice *keyboard = hub->device(again);
-        QVERIFY(keyboard);
-        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
-        const QByteArray entry = keyboard->keyMap(1).mid(f1, 4);
+        QByteArray entry;
+        changeTheStandardLayerOfOneBack(again, product, !macroTakenOff, &entry);
+        if (QTest::currentTestFailed())
+            return;
         if (macroTakenOff)
             QVERIFY2(uchar(entry.at(0)) != 3, entry.toHex().constData());
         else
@@ -3291,7 +3303,6 @@ private slots:
         QTRY_COMPARE(int(board()->pageMode), 0);
         pickLayer(1);
         const int f1 = board()->keyByName(QStringLiteral("KEY_F1"))->keypos - 8;
-        const int f2 = board()->keyByName(QStringLiteral("KEY_F2"))->keypos - 8;
         const QByteArray copy = QByteArray::fromHex("00010600");
         if (reset) {
             // The reset is to take back a function the keyboard holds on the Fn layer.
@@ -3349,23 +3360,11 @@ private slots:
         setup.keyMaps = kept;
         const quint32 again = hub->sim->plug(setup);
         QTRY_VERIFY(!hub->api()->deviceCards().value(again).isNull());
-        QTRY_COMPARE(hub->api()->deviceCards().value(again)->dirpath, product);
-        clickCard(again);
-        click(child<QRadioButton>(page(), "ButBora"));
-        QTRY_COMPARE(int(board()->pageMode), 0);
-        pickLayer(1);
         // The file holds what was asked for.
-        QCOMPARE(bool(board()->keyByName(QStringLiteral("KEY_F1"))->assignment), !reset);
-        pickLayer(0);
-        dropCopyOn(QStringLiteral("KEY_F2"));
-        QVERIFY(hub->settle());
-        QTRY_VERIFY(!busy());
-        QTRY_VERIFY(hub->api()->threadsManage()->isIdle());
-
-        SimDevice *keyboard = hub->device(again);
-        QVERIFY(keyboard);
-        QCOMPARE(keyboard->keyMap(0).mid(f2, 4), copy);
-        const QByteArray entry = keyboard->keyMap(1).mid(f1, 4);
+        QByteArray entry;
+        changeTheStandardLayerOfOneBack(again, product, !reset, &entry);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2((entry == copy) == !reset, entry.toHex().constData());
     }
     // A receiver keyboard falls asleep and its card, still in sight until the hub has hidden it,
