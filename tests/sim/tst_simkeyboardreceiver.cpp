@@ -218,7 +218,9 @@ void TstSimKeyboardReceiver::chunksNeedTheirPause()
 {
     QFETCH(int, command);
     QFETCH(int, pauseMs);
-    Clock::setScale(0.1);
+    // At the real pace: "at once" must stay well inside the pause on a loaded machine (a tenth of
+    // it, 3 ms, was overrun now and then while the suite ran in parallel).
+    Clock::setScale(1.0);
     Rig rig(SimDeviceSetup::kbdReceiver(keyboardProduct(), true));
     const QByteArray d14(14, '\x05');
     rig.write(packet(0x13, uchar(command), 10, 0, 14, d14));
